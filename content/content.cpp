@@ -1,0 +1,2 @@
+// Templates and level files of the game.
+namespace rr {}

@@ -1,0 +1,43 @@
+#pragma once
+// The primary pointer (mouse button 1 or the first touch finger) and the screen size.
+// Positions are in pixels with the origin at the bottom-left of the screen.
+// The platform layer or an input script feeds it; the frame loop turns the feed into the
+// per-frame flags at the start of each frame.
+#include "engine/core/math.h"
+
+namespace rr {
+
+class Input {
+public:
+    // ---- Read by the game
+    static bool GetMouseButton(int button = 0) { return button == 0 && s_held; }         // held
+    static bool GetMouseButtonDown(int button = 0) { return button == 0 && s_pressed; }  // pressed this frame
+    static bool GetMouseButtonUp(int button = 0) { return button == 0 && s_released; }   // released this frame
+    static Vec2 mousePosition() { return s_position; }
+
+    // ---- Fed by the platform or a script (any number of times between frames)
+    static void FeedDown(Vec2 position);
+    static void FeedUp(Vec2 position);
+    static void FeedMove(Vec2 position);
+    static void SetScreenSize(int width, int height);
+
+    // ---- Called by the frame loop at the start of a frame
+    static void BeginFrame();
+    static void Reset();
+    static bool feedHeld() { return s_feedHeld; }
+
+private:
+    friend class Screen;
+    static inline bool s_held = false, s_pressed = false, s_released = false;
+    static inline bool s_feedHeld = false, s_feedPressed = false, s_feedReleased = false;
+    static inline Vec2 s_position{0.0f}, s_feedPosition{0.0f};
+    static inline int  s_width = 1080, s_height = 1920;
+};
+
+class Screen {
+public:
+    static int width() { return Input::s_width; }
+    static int height() { return Input::s_height; }
+};
+
+} // namespace rr

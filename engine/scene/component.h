@@ -1,0 +1,71 @@
+#pragma once
+// Component: a script on a scene object, called by the engine through its life-cycle hooks.
+//
+//   Awake          when it is made (for a scene load or an instantiated copy: after the whole
+//                  scene or copy exists, so every Awake of a scene runs before any Start)
+//   Start          once, before its first frame tick, and only once its object is active
+//   Update         every frame tick while active and enabled
+//   FixedUpdate    every physics tick while active and enabled
+//   OnDestroy      when it or its object is destroyed (at the end of the frame)
+//   OnGUI          in the GUI pass of every frame while active and enabled
+//   OnTriggerEnter when another collider starts to overlap a trigger it takes part in
+#include "engine/routine/routine.h"
+#include "engine/scene/ref.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rr {
+
+class SceneObject;
+class Transform;
+class Collider;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    // ---- Life-cycle hooks
+    virtual void Awake() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void OnDestroy() {}
+    virtual void OnGUI() {}
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+
+    // ---- Where it lives
+    SceneObject* gameObject() const { return m_owner; }
+    Transform*   transform() const;
+    template <class T> T* GetComponent() const;
+
+    // ---- Switches
+    bool enabled() const { return m_enabled; }
+    void SetEnabled(bool on) { m_enabled = on; }
+    bool isActiveAndEnabled() const;
+
+    // ---- Routines that end with this component
+    RoutineHandle StartRoutine(Routine routine) { return Routines::StartOwned(std::move(routine), handle()); }
+    void          StopAllRoutines() { Routines::StopOwned(handle()); }
+
+    // Runs `action` when this component is destroyed (subscriptions bound to its life use this).
+    void OnDestroyDo(std::function<void()> action) { m_onDestroy.push_back(std::move(action)); }
+
+    // "objectName (TypeName)": the text form of a component in log lines.
+    std::string ToString() const;
+    std::string TypeName() const;
+
+private:
+    friend class SceneObject;
+    friend class Scene;
+    SceneObject*                       m_owner   = nullptr;
+    bool                               m_enabled = true;
+    bool                               m_awoken  = false;
+    bool                               m_started = false;
+    bool                               m_dying   = false;
+    std::vector<std::function<void()>> m_onDestroy;
+};
+
+} // namespace rr

@@ -1,0 +1,262 @@
+// Scene objects, components and their life cycle.
+//
+// Contents
+//   1. Component and SceneObject
+//   2. Scene: creation, building, lookup
+//   3. Ticks, in the order of the frame contract
+//   4. Destruction
+//   5. Instantiate and Destroy
+#include "engine/scene/scene.h"
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+
+#include <algorithm>
+#include <cxxabi.h>
+#include <typeinfo>
+
+namespace rr {
+
+namespace {
+std::vector<Scene::Listener*>& Listeners() {
+    static std::vector<Scene::Listener*> l;
+    return l;
+}
+} // namespace
+
+// ---- 1. Component and SceneObject -------------------------------------------------------------------
+Component::~Component() = default;
+
+Transform* Component::transform() const { return m_owner->transform(); }
+
+bool Component::isActiveAndEnabled() const { return m_enabled && !m_dying && m_owner->activeInHierarchy(); }
+
+std::string Component::TypeName() const {
+    int         status = 0;
+    const char* raw    = typeid(*this).name();
+    char*       dem    = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
+    std::string name   = status == 0 && dem ? dem : raw;
+    std::free(dem);
+    if (auto pos = name.rfind("::"); pos != std::string::npos) name = name.substr(pos + 2);
+    return name;
+}
+
+std::string Component::ToString() const { return m_owner->name() + " (" + TypeName() + ")"; }
+
+SceneObject::SceneObject(Scene* scene, std::string name) : m_scene(scene), m_name(std::move(name)) {}
+SceneObject::~SceneObject() = default;
+
+bool SceneObject::activeInHierarchy() const {
+    for (const Transform* t = &m_transform; t; t = t->parent())
+        if (!t->gameObject()->m_active) return false;
+    return true;
+}
+
+Component* SceneObject::Attach(std::unique_ptr<Component> c) {
+    c->m_owner     = this;
+    Component* raw = c.get();
+    m_components.push_back(std::move(c));
+    m_scene->ComponentAttached(raw);
+    return raw;
+}
+
+// ---- 2. Scene: creation, building, lookup -------------------------------------------------------------
+Scene::Scene(std::string name, int buildIndex) : m_name(std::move(name)), m_buildIndex(buildIndex) {
+    m_components.reserve(1024);
+    m_pendingDestroy.reserve(64);
+}
+
+Scene::~Scene() {
+    m_tearingDown = true;
+    for (Component* c : m_components)
+        if (c) FireOnDestroy(c);
+    for (Component* c : m_components)
+        if (c)
+            for (auto* l : Listeners()) l->OnComponentRemoved(c);
+    m_components.clear();
+    // Children before parents, so no transform outlives its parent's bookkeeping.
+    while (!m_objects.empty()) m_objects.pop_back();
+    if (s_active == this) s_active = nullptr;
+}
+
+SceneObject* Scene::CreateObject(std::string name, Transform* parent) {
+    m_objects.push_back(std::make_unique<SceneObject>(this, std::move(name)));
+    SceneObject* obj = m_objects.back().get();
+    if (parent) obj->transform()->SetParent(parent, false);
+    return obj;
+}
+
+void Scene::ComponentAttached(Component* c) {
+    m_components.push_back(c);
+    for (auto* l : Listeners()) l->OnComponentAdded(c);
+    if (m_buildDepth > 0) {
+        m_awakeQueue.push_back(c);
+        return;
+    }
+    c->m_awoken = true;
+    c->Awake();
+}
+
+void Scene::EndBuild() {
+    if (--m_buildDepth > 0) return;
+    // Awake may add components or instantiate more; those join the queue and wake in turn.
+    for (size_t i = 0; i < m_awakeQueue.size(); ++i) {
+        Component* c = m_awakeQueue[i];
+        if (c->m_dying || c->m_awoken) continue;
+        c->m_awoken = true;
+        c->Awake();
+    }
+    m_awakeQueue.clear();
+}
+
+SceneObject* Scene::Find(std::string_view name, bool includeInactive) const {
+    for (auto& o : m_objects)
+        if (!o->m_dying && o->name() == name && (includeInactive || o->activeInHierarchy())) return o.get();
+    return nullptr;
+}
+
+SceneObject* Scene::FindWithTag(std::string_view tag) const {
+    for (auto& o : m_objects)
+        if (!o->m_dying && o->tag() == tag && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<SceneObject*> Scene::RootObjects() const {
+    std::vector<SceneObject*> out;
+    for (auto& o : m_objects)
+        if (!o->transform()->parent()) out.push_back(o.get());
+    return out;
+}
+
+// ---- 3. Ticks -----------------------------------------------------------------------------------------
+bool Scene::Ticks(const Component* c) const {
+    return c && c->m_started && c->m_enabled && !c->m_dying && c->m_owner->activeInHierarchy();
+}
+
+void Scene::RunFixedUpdates() {
+    const size_t n = m_components.size();
+    for (size_t i = 0; i < n; ++i)
+        if (Ticks(m_components[i])) m_components[i]->FixedUpdate();
+}
+
+void Scene::RunStarts() {
+    const size_t n = m_components.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = m_components[i];
+        if (!c || c->m_started || !c->m_awoken || c->m_dying || !c->m_enabled) continue;
+        if (!c->m_owner->activeInHierarchy()) continue;
+        c->m_started = true;
+        c->Start();
+    }
+}
+
+void Scene::RunUpdates() {
+    const size_t n = m_components.size();
+    for (size_t i = 0; i < n; ++i)
+        if (Ticks(m_components[i])) m_components[i]->Update();
+}
+
+void Scene::RunGUI() {
+    const size_t n = m_components.size();
+    for (size_t i = 0; i < n; ++i)
+        if (Ticks(m_components[i])) m_components[i]->OnGUI();
+}
+
+// ---- 4. Destruction -----------------------------------------------------------------------------------
+void Scene::Destroy(Object* target, float delay) {
+    if (!target) return;
+    if (delay > 0.0f) {
+        m_delayedDestroy.push_back({target->handle(), Time::timeAsDouble() + delay});
+        return;
+    }
+    m_pendingDestroy.push_back(target->handle());
+}
+
+void Scene::FireOnDestroy(Component* c) {
+    if (c->m_dying && c->m_onDestroy.empty() && !c->m_awoken) return;
+    c->m_dying = true;
+    Routines::StopOwned(c->handle());
+    if (c->m_awoken) {
+        c->m_awoken = false; // OnDestroy once
+        c->OnDestroy();
+    }
+    auto actions = std::move(c->m_onDestroy);
+    c->m_onDestroy.clear();
+    for (auto& a : actions) a();
+}
+
+void Scene::DestroyNow(Component* c) {
+    FireOnDestroy(c);
+    for (auto* l : Listeners()) l->OnComponentRemoved(c);
+    auto it = std::find(m_components.begin(), m_components.end(), c);
+    if (it != m_components.end()) {
+        *it        = nullptr;
+        m_hasHoles = true;
+    }
+    auto& list = c->m_owner->m_components;
+    list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
+}
+
+void Scene::DestroyNow(SceneObject* obj) {
+    obj->m_dying = true;
+    while (!obj->transform()->children().empty())
+        DestroyNow(obj->transform()->children().back()->gameObject());
+    for (auto& c : obj->m_components) FireOnDestroy(c.get());
+    while (!obj->m_components.empty()) DestroyNow(obj->m_components.back().get());
+    obj->transform()->DetachFromParent();
+    auto it = std::find_if(m_objects.begin(), m_objects.end(), [obj](auto& p) { return p.get() == obj; });
+    if (it != m_objects.end()) m_objects.erase(it);
+}
+
+void Scene::ProcessDestroys() {
+    const double now = Time::timeAsDouble();
+    for (size_t i = 0; i < m_delayedDestroy.size();) {
+        if (now + 1e-9 >= m_delayedDestroy[i].due) {
+            m_pendingDestroy.push_back(m_delayedDestroy[i].target);
+            m_delayedDestroy[i] = m_delayedDestroy.back();
+            m_delayedDestroy.pop_back();
+        } else {
+            ++i;
+        }
+    }
+    // OnDestroy may destroy more; keep going until the list is empty.
+    for (size_t i = 0; i < m_pendingDestroy.size(); ++i) {
+        Object* target = HandleTable::Resolve(m_pendingDestroy[i]);
+        if (!target) continue;
+        if (auto* obj = dynamic_cast<SceneObject*>(target)) DestroyNow(obj);
+        else if (auto* c = dynamic_cast<Component*>(target)) DestroyNow(c);
+    }
+    m_pendingDestroy.clear();
+    if (m_hasHoles) {
+        m_components.erase(std::remove(m_components.begin(), m_components.end(), nullptr), m_components.end());
+        m_hasHoles = false;
+    }
+}
+
+void Scene::AddListener(Listener* l) { Listeners().push_back(l); }
+void Scene::RemoveListener(Listener* l) {
+    auto& v = Listeners();
+    v.erase(std::remove(v.begin(), v.end(), l), v.end());
+}
+
+// ---- 5. Instantiate and Destroy ---------------------------------------------------------------------
+SceneObject* Instantiate(const Template& tpl, Vec3 position, Quat rotation, Transform* parent) {
+    Scene* scene = Scene::Active();
+    if (!scene || !tpl.valid()) {
+        LogError("Instantiate: " + std::string(scene ? "empty template" : "no active scene"));
+        return nullptr;
+    }
+    scene->BeginBuild();
+    SceneObject* obj = scene->CreateObject(tpl.name(), parent);
+    obj->transform()->SetPosition(position);
+    obj->transform()->SetRotation(rotation);
+    tpl.Build(*obj);
+    scene->EndBuild();
+    return obj;
+}
+
+void Destroy(Object* target, float delay) {
+    if (Scene* scene = Scene::Active()) scene->Destroy(target, delay);
+}
+
+} // namespace rr

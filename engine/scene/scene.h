@@ -1,0 +1,115 @@
+#pragma once
+// Scene: owns its scene objects and their components, and runs their hooks in the order of the
+// frame contract. Templates and Instantiate copy stored set-ups into the active scene.
+#include "engine/core/math.h"
+#include "engine/scene/scene_object.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rr {
+
+// ---- Templates: named builders of a scene-object set-up -------------------------------------------
+class Template {
+public:
+    using Builder = std::function<void(SceneObject& root)>;
+    Template() = default;
+    Template(std::string name, Builder build)
+        : m_name(std::move(name)), m_build(std::make_shared<Builder>(std::move(build))) {}
+
+    const std::string& name() const { return m_name; }
+    bool               valid() const { return m_build != nullptr; }
+    void               Build(SceneObject& root) const { (*m_build)(root); }
+
+private:
+    std::string              m_name;
+    std::shared_ptr<Builder> m_build;
+};
+
+// ---- Scene --------------------------------------------------------------------------------------
+class Scene {
+public:
+    Scene(std::string name, int buildIndex);
+    ~Scene(); // destroys every object; every OnDestroy runs before anything is freed
+    Scene(const Scene&)            = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return m_name; }
+    int                buildIndex() const { return m_buildIndex; }
+    static Scene*      Active() { return s_active; }
+    static void        SetActive(Scene* s) { s_active = s; }
+
+    // ---- Objects
+    SceneObject* CreateObject(std::string name, Transform* parent = nullptr);
+    SceneObject* Find(std::string_view name, bool includeInactive = false) const; // any depth
+    SceneObject* FindWithTag(std::string_view tag) const;
+    template <class T> T* FindObjectOfType(bool includeInactive = false) const;
+    std::vector<SceneObject*> RootObjects() const;
+    size_t                    objectCount() const { return m_objects.size(); }
+
+    // ---- Building: components added in between get Awake together at EndBuild
+    void BeginBuild() { ++m_buildDepth; }
+    void EndBuild();
+
+    // ---- Destruction, deferred to the end of the frame
+    void Destroy(Object* target, float delay = 0.0f);
+
+    // ---- Called by the frame loop
+    void RunFixedUpdates();
+    void RunStarts();
+    void RunUpdates();
+    void RunGUI();
+    void ProcessDestroys();
+
+    // Hook for the engine's servers to see every component as it comes and goes.
+    struct Listener {
+        virtual ~Listener()                          = default;
+        virtual void OnComponentAdded(Component*)   = 0;
+        virtual void OnComponentRemoved(Component*) = 0;
+    };
+    static void AddListener(Listener* l);
+    static void RemoveListener(Listener* l);
+
+private:
+    friend class SceneObject;
+    void ComponentAttached(Component* c);
+    void DestroyNow(SceneObject* obj);
+    void DestroyNow(Component* c);
+    void FireOnDestroy(Component* c);
+    bool Ticks(const Component* c) const;
+
+    struct Delayed {
+        Handle target;
+        double due;
+    };
+
+    std::string                               m_name;
+    int                                       m_buildIndex;
+    std::vector<std::unique_ptr<SceneObject>> m_objects;
+    std::vector<Component*>                   m_components; // creation order; nullptr = gone
+    std::vector<Component*>                   m_awakeQueue;
+    std::vector<Handle>                       m_pendingDestroy;
+    std::vector<Delayed>                      m_delayedDestroy;
+    int                                       m_buildDepth = 0;
+    bool                                      m_hasHoles   = false;
+    bool                                      m_tearingDown = false;
+    static inline Scene*                      s_active     = nullptr;
+};
+
+template <class T> T* Scene::FindObjectOfType(bool includeInactive) const {
+    for (Component* c : m_components)
+        if (c && !c->m_dying && (includeInactive || c->gameObject()->activeInHierarchy()))
+            if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+}
+
+// ---- Scene-wide helpers on the active scene ---------------------------------------------------------
+// Copies a template into the active scene at a world position and rotation, under a parent.
+SceneObject* Instantiate(const Template& tpl, Vec3 position = Vec3(0.0f), Quat rotation = QuatIdentity(),
+                         Transform* parent = nullptr);
+// Destroys a scene object or a component at the end of the frame (or after a delay).
+void         Destroy(Object* target, float delay = 0.0f);
+
+} // namespace rr

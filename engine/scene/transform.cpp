@@ -1,0 +1,73 @@
+#include "engine/scene/transform.h"
+
+#include "engine/scene/scene_object.h"
+
+#include <algorithm>
+
+namespace rr {
+
+void Transform::DetachFromParent() {
+    if (!m_parent) return;
+    auto& siblings = m_parent->m_children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    m_parent = nullptr;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == m_parent) return;
+    Vec3 wp = position();
+    Quat wr = rotation();
+    Vec3 ws = lossyScale();
+    DetachFromParent();
+    m_parent = parent;
+    if (parent) parent->m_children.push_back(this);
+    if (worldPositionStays) {
+        SetPosition(wp);
+        SetRotation(wr);
+        Vec3 ps = parent ? parent->lossyScale() : Vec3(1.0f);
+        m_localScale = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                            ps.z != 0 ? ws.z / ps.z : ws.z);
+    }
+}
+
+Transform* Transform::Find(std::string_view childName) const {
+    for (Transform* c : m_children)
+        if (c->gameObject()->name() == childName) return c;
+    return nullptr;
+}
+
+Mat4 Transform::localToWorldMatrix() const {
+    Mat4 local = glm::translate(Mat4(1.0f), m_localPosition) * glm::mat4_cast(m_localRotation) *
+                 glm::scale(Mat4(1.0f), m_localScale);
+    return m_parent ? m_parent->localToWorldMatrix() * local : local;
+}
+
+Vec3 Transform::position() const {
+    return m_parent ? m_parent->TransformPoint(m_localPosition) : m_localPosition;
+}
+
+Quat Transform::rotation() const { return m_parent ? m_parent->rotation() * m_localRotation : m_localRotation; }
+
+Vec3 Transform::lossyScale() const { return m_parent ? m_parent->lossyScale() * m_localScale : m_localScale; }
+
+Vec3 Transform::TransformPoint(Vec3 p) const {
+    Vec3 local = m_localRotation * (m_localScale * p) + m_localPosition;
+    return m_parent ? m_parent->TransformPoint(local) : local;
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 w) const {
+    Vec3 inParent = m_parent ? m_parent->InverseTransformPoint(w) : w;
+    Vec3 v        = glm::inverse(m_localRotation) * (inParent - m_localPosition);
+    return Vec3(m_localScale.x != 0 ? v.x / m_localScale.x : 0.0f, m_localScale.y != 0 ? v.y / m_localScale.y : 0.0f,
+                m_localScale.z != 0 ? v.z / m_localScale.z : 0.0f);
+}
+
+void Transform::SetPosition(Vec3 world) {
+    m_localPosition = m_parent ? m_parent->InverseTransformPoint(world) : world;
+}
+
+void Transform::SetRotation(Quat world) {
+    m_localRotation = m_parent ? glm::inverse(m_parent->rotation()) * world : world;
+}
+
+} // namespace rr
