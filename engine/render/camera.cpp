@@ -1,0 +1,77 @@
+#include "engine/render/camera.h"
+
+#include "engine/input/input.h"
+#include "engine/scene/scene_object.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace rr {
+namespace {
+std::vector<Camera*>& Cameras() {
+    static std::vector<Camera*> c;
+    return c;
+}
+} // namespace
+
+void Camera::Awake() { Cameras().push_back(this); }
+void Camera::OnDestroy() {
+    auto& v = Cameras();
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+Camera* Camera::main() {
+    Camera* first = nullptr;
+    for (Camera* c : Cameras()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (c->gameObject()->CompareTag("MainCamera")) return c;
+        if (!first) first = c;
+    }
+    return first;
+}
+
+float Camera::aspect() const {
+    return Screen::height() > 0 ? static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()) : 1.0f;
+}
+
+Mat4 Camera::viewMatrix() const {
+    // The camera looks along its +z (forward); GL looks along -z, hence the flip.
+    const Transform* t    = transform();
+    Vec3             eye  = t->position();
+    Vec3             fwd  = t->forward();
+    Vec3             up   = t->up();
+    return glm::lookAt(eye, eye + fwd, up);
+}
+
+Mat4 Camera::projectionMatrix() const {
+    return glm::perspective(glm::radians(fieldOfView), aspect(), nearClipPlane, farClipPlane);
+}
+
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
+    Vec4 view = viewMatrix() * Vec4(world, 1.0f);
+    Vec4 clip = projectionMatrix() * view;
+    float depth = -view.z;
+    if (clip.w == 0.0f) return Vec3(0.0f, 0.0f, depth);
+    Vec3 ndc = Vec3(clip) / clip.w;
+    return Vec3((ndc.x * 0.5f + 0.5f) * static_cast<float>(Screen::width()),
+                (ndc.y * 0.5f + 0.5f) * static_cast<float>(Screen::height()), depth);
+}
+
+Vec3 Camera::ScreenToViewportPoint(Vec3 s) const {
+    return Vec3(s.x / static_cast<float>(std::max(1, Screen::width())), s.y / static_cast<float>(std::max(1, Screen::height())), s.z);
+}
+
+Vec3 Camera::ViewportToScreenPoint(Vec3 v) const {
+    return Vec3(v.x * static_cast<float>(Screen::width()), v.y * static_cast<float>(Screen::height()), v.z);
+}
+
+Vec3 Camera::ScreenToWorldPoint(Vec3 s) const {
+    Vec3  vp   = ScreenToViewportPoint(s);
+    float tanY = std::tan(glm::radians(fieldOfView) * 0.5f);
+    float x    = (vp.x * 2.0f - 1.0f) * tanY * aspect() * s.z;
+    float y    = (vp.y * 2.0f - 1.0f) * tanY * s.z;
+    const Transform* t = transform();
+    return t->position() + t->right() * x + t->up() * y + t->forward() * s.z;
+}
+
+} // namespace rr

@@ -1,0 +1,36 @@
+#pragma once
+// Camera: a component that sees the scene. Its maths works headless too (the coin flight and the
+// world-space labels use WorldToScreenPoint without a window).
+#include "engine/core/math.h"
+#include "engine/scene/component.h"
+
+namespace rr {
+
+class Camera : public Component {
+public:
+    float fieldOfView   = 60.0f; // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane  = 1000.0f;
+    Vec4  backgroundColor{0.55f, 0.75f, 0.95f, 1.0f};
+
+    // The camera the game sees through: the first enabled camera tagged "MainCamera", else the
+    // first enabled camera.
+    static Camera* main();
+
+    // x, y in screen pixels (origin bottom-left), z the depth from the camera in world units.
+    Vec3 WorldToScreenPoint(Vec3 world) const;
+    // Screen pixels to 0–1 across the screen; z passes through.
+    Vec3 ScreenToViewportPoint(Vec3 screen) const;
+    Vec3 ViewportToScreenPoint(Vec3 viewport) const;
+    // A world point at depth z (x, y in screen pixels).
+    Vec3 ScreenToWorldPoint(Vec3 screen) const;
+
+    float aspect() const; // screen width / height
+    Mat4  viewMatrix() const;
+    Mat4  projectionMatrix() const;
+
+    void Awake() override;
+    void OnDestroy() override;
+};
+
+} // namespace rr
