@@ -35,12 +35,12 @@ float Camera::aspect() const {
 }
 
 Mat4 Camera::viewMatrix() const {
-    // The camera looks along its +z (forward); GL looks along -z, hence the flip.
-    const Transform* t    = transform();
-    Vec3             eye  = t->position();
-    Vec3             fwd  = t->forward();
-    Vec3             up   = t->up();
-    return glm::lookAt(eye, eye + fwd, up);
+    // The world is left-handed, as the game's level maths expects: looking along +z with +y up,
+    // +x is to the right of the screen. lookAt is right-handed, so x is mirrored after it; the
+    // mirror flips triangle winding, which the renderer accounts for.
+    const Transform* t   = transform();
+    Vec3             eye = t->position();
+    return glm::scale(Mat4(1.0f), Vec3(-1.0f, 1.0f, 1.0f)) * glm::lookAt(eye, eye + t->forward(), t->up());
 }
 
 Mat4 Camera::projectionMatrix() const {
