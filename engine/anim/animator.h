@@ -48,7 +48,8 @@ struct AnimatorPlayback {
     float    prevTime    = 0.0f;
     float    fadeLength  = 0.0f;
     float    fadeElapsed = 0.0f;
-    uint32_t epoch       = 0; // bumped on every restart or forced jump, so callbacks can notice
+    bool     entering    = true; // the current state's time-0 events are still to fire
+    uint32_t epoch       = 0;    // bumped on every restart or forced jump, so callbacks can notice
 };
 
 class Animator : public Component {
@@ -84,7 +85,10 @@ public:
     }
 
     // Starts playback over at the next evaluation (default state, time 0).
-    void                    Restart() { m_playing = false; }
+    void                    Restart() {
+        m_playing = false;
+        ++m_playback.epoch;
+    }
     AnimatorPlayback&       playback() { return m_playback; }
     const AnimatorPlayback& playback() const { return m_playback; }
 

@@ -148,7 +148,8 @@ public:
     float NormalizedTime(const Animator& a) const;
     bool  IsFading(const Animator& a) const { return a.playback().prevState >= 0; }
     // Jumps to a state now (optionally fading into it); it is posed at the next evaluation and its
-    // time-0 events fire then. Unknown names are logged and ignored.
+    // time-0 events fire then. Unknown names are logged and ignored. Playback starting over (the
+    // animator's first evaluation, or after it was re-enabled) still begins at the default state.
     void  Play(Animator& a, std::string_view state, float fade = 0.0f);
 
     // ---- AnimatorController

@@ -1,0 +1,146 @@
+#include "engine/anim/animator.h"
+
+#include "engine/scene/scene_object.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rr {
+namespace {
+
+// Every live animator, in creation order: the animation step evaluates them in this order.
+std::vector<Animator*>& Registry() {
+    static std::vector<Animator*> all;
+    return all;
+}
+
+template <class P> P* FindParam(std::vector<P>& list, std::string_view name) {
+    for (P& p : list)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+template <class P> const P* FindParam(const std::vector<P>& list, std::string_view name) {
+    for (const P& p : list)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+template <class P, class T> void Store(std::vector<P>& list, std::string_view name, T value) {
+    if (P* p = FindParam(list, name)) p->value = value;
+    else list.push_back(P{std::string(name), value});
+}
+
+Transform* FindDepthFirst(Transform* t, std::string_view name) {
+    if (t->gameObject()->name() == name) return t;
+    for (Transform* child : t->children())
+        if (Transform* hit = FindDepthFirst(child, name)) return hit;
+    return nullptr;
+}
+
+AnimationSystem* s_system = nullptr;
+
+} // namespace
+
+// ---- Animator -------------------------------------------------------------------------------------
+Animator::Animator() { Registry().push_back(this); }
+
+Animator::~Animator() {
+    auto& all = Registry();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void Animator::SetBool(std::string_view name, bool value) { Store(m_bools, name, value); }
+bool Animator::GetBool(std::string_view name) const {
+    const auto* p = FindParam(m_bools, name);
+    return p && p->value;
+}
+void  Animator::SetFloat(std::string_view name, float value) { Store(m_floats, name, value); }
+float Animator::GetFloat(std::string_view name) const {
+    const auto* p = FindParam(m_floats, name);
+    return p ? p->value : 0.0f;
+}
+void Animator::SetTrigger(std::string_view name) { Store(m_triggers, name, true); }
+void Animator::ResetTrigger(std::string_view name) {
+    if (auto* p = FindParam(m_triggers, name)) p->value = false;
+}
+bool Animator::GetTrigger(std::string_view name) const {
+    const auto* p = FindParam(m_triggers, name);
+    return p && p->value;
+}
+bool Animator::ConsumeTrigger(std::string_view name) {
+    auto* p = FindParam(m_triggers, name);
+    if (!p || !p->value) return false;
+    p->value = false;
+    return true;
+}
+void Animator::ResetParameters() {
+    // Values go back to "never set"; the names stay so setting them again does not allocate.
+    for (auto& p : m_bools) p.value = false;
+    for (auto& p : m_floats) p.value = 0.0f;
+    for (auto& p : m_triggers) p.value = false;
+}
+
+void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
+    m_controller = std::move(controller);
+    Restart();
+}
+
+Transform* Animator::Child(std::string_view name) {
+    for (Bone& b : m_bones)
+        if (b.name == name) {
+            if (Transform* t = b.transform.Get()) return t;
+            b.transform = FindDepthFirst(transform(), name);
+            return b.transform.Get();
+        }
+    Transform* t = FindDepthFirst(transform(), name);
+    // Misses are not remembered: the child may be made later.
+    if (t) m_bones.push_back(Bone{std::string(name), t});
+    return t;
+}
+
+void Animator::Step(float deltaTime) {
+    if (!isPlaying() || !m_controller) {
+        m_playing = false; // the next time it plays, it starts over
+        return;
+    }
+    // Held for the call: a callback may replace the controller.
+    std::shared_ptr<AnimatorController> controller = m_controller;
+    if (!m_playing) {
+        m_playing                = true;
+        const uint32_t nextEpoch = m_playback.epoch + 1;
+        m_playback               = AnimatorPlayback{};
+        m_playback.epoch         = nextEpoch;
+        controller->Restart(*this);
+    }
+    float dt = deltaTime * speed;
+    if (!(dt > 0.0f) || !std::isfinite(dt)) dt = 0.0f; // forward only; NaN and negatives freeze
+    controller->Evaluate(*this, dt);
+}
+
+// ---- AnimationSystem --------------------------------------------------------------------------------
+AnimationSystem& AnimationSystem::Install() {
+    if (!s_system) {
+        s_system = new AnimationSystem();
+        FrameLoop::AddSystem(s_system);
+    }
+    return *s_system;
+}
+
+void AnimationSystem::Uninstall() {
+    if (!s_system) return;
+    FrameLoop::RemoveSystem(s_system);
+    delete s_system;
+    s_system = nullptr;
+}
+
+bool AnimationSystem::installed() { return s_system != nullptr; }
+
+void AnimationSystem::Animate(float dt) {
+    // A controller may make or destroy animators while it runs: walk a copy of the handles and
+    // skip those that are gone. Animators made during this step wait for the next frame.
+    m_scratch.clear();
+    for (Animator* a : Registry()) m_scratch.push_back(a->handle());
+    for (Handle h : m_scratch)
+        if (auto* a = static_cast<Animator*>(HandleTable::Resolve(h))) a->Step(dt);
+}
+
+} // namespace rr
