@@ -51,10 +51,9 @@ void FrameLoop::Frame(double realDelta) {
     }
 
     // 3. Starts, frame ticks, routines.
-    if (scene) {
-        scene->RunStarts();
-        scene->RunUpdates();
-    }
+    if (scene) scene->RunStarts();
+    for (EngineSystem* s : Systems()) s->PreUpdate(); // pointer to widgets, before the Updates
+    if (scene) scene->RunUpdates();
     Routines::ResumeFrameWaits();
 
     // 4. Watches, animation, rendering, GUI pass.

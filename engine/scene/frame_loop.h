@@ -17,6 +17,7 @@ class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
     virtual void PhysicsStep(float /*dt*/) {} // step 2, after every FixedUpdate
+    virtual void PreUpdate() {}               // step 3, after the Starts, before every Update
     virtual void Animate(float /*dt*/) {}     // step 4, after the watches
     virtual void Render() {}                  // step 4
     virtual void BeginGUI() {}                // step 4, around every OnGUI

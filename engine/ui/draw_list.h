@@ -29,6 +29,10 @@ struct UiDrawCmd {
     float       fontSize = 36.0f; // pixels
     bool        bold     = true;
     TextAlign   align    = TextAlign::MiddleCenter;
+    // Clipping (a scroll view's viewport): when set, only the part inside [clipMin, clipMax]
+    // (screen pixels) is drawn.
+    bool        clip = false;
+    Vec2        clipMin{0.0f}, clipMax{0.0f};
 };
 
 struct UiDrawList {

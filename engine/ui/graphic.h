@@ -1,0 +1,87 @@
+#pragma once
+// What an interface element shows: Graphic (colour, pointer target) with Image and Text.
+// A Graphic needs a RectTransform on its object and a Canvas above it to be drawn.
+#include "engine/core/math.h"
+#include "engine/scene/component.h"
+#include "engine/ui/draw_list.h"
+#include "engine/ui/sprites.h"
+
+#include <string>
+
+namespace rr {
+
+class RectTransform;
+class Canvas;
+
+class Graphic : public Component {
+public:
+    Vec4 color() const { return m_color; }
+    void SetColor(Vec4 c) { m_color = c; }
+    // Takes the pointer (the topmost target under the pointer gets it; the widget that reacts is
+    // the first Button/Toggle/Slider/Scrollbar/ScrollRect on it or above it).
+    bool raycastTarget() const { return m_raycastTarget; }
+    void SetRaycastTarget(bool on) { m_raycastTarget = on; }
+
+    RectTransform* rectTransform() const;
+    Canvas*        canvas() const;
+
+    // The draw command (rect, colour, etc. filled by the interface system) of this graphic.
+    virtual void FillCommand(UiDrawCmd& cmd) const = 0;
+
+private:
+    Vec4 m_color{1.0f};
+    bool m_raycastTarget = true;
+};
+
+class Image : public Graphic {
+public:
+    // A sprite of the generated atlas (see sprites.h); "" draws a plain quad.
+    const std::string& sprite() const { return m_sprite; }
+    void               SetSprite(std::string name) { m_sprite = std::move(name); }
+
+    // Filling: None draws the whole sprite; otherwise fillAmount (0–1) of it is shown.
+    FillMethod fillMethod() const { return m_fillMethod; }
+    void       SetFillMethod(FillMethod m) { m_fillMethod = m; }
+    float      fillAmount() const { return m_fillAmount; }
+    void       SetFillAmount(float amount); // clamped to 0–1 (NaN reads as 0)
+    // false: horizontal fills from the left, vertical from the bottom, radial from the top going
+    // clockwise; true: from the other side / counter-clockwise.
+    bool       fillOrigin() const { return m_fillOrigin; }
+    void       SetFillOrigin(bool other) { m_fillOrigin = other; }
+
+    // Gives the rectangle the sprite's native pixel size (as canvas units); an unknown sprite
+    // leaves the size as it is. Returns whether the size was set.
+    bool SetNativeSize();
+
+    void FillCommand(UiDrawCmd& cmd) const override;
+
+private:
+    std::string m_sprite;
+    FillMethod  m_fillMethod = FillMethod::None;
+    float       m_fillAmount = 1.0f;
+    bool        m_fillOrigin = false;
+};
+
+// A text label. Rich-text colour tags (<color=#rrggbb>…</color>, <b>…</b>) are passed through
+// to the renderer unchanged; fontSize is in canvas units (the draw command gets pixels).
+class Text : public Graphic {
+public:
+    const std::string& text() const { return m_text; }
+    void               SetText(std::string t) { m_text = std::move(t); }
+    float              fontSize() const { return m_fontSize; }
+    void               SetFontSize(float s) { m_fontSize = s; }
+    TextAlign          alignment() const { return m_alignment; }
+    void               SetAlignment(TextAlign a) { m_alignment = a; }
+    bool               bold() const { return m_bold; }
+    void               SetBold(bool b) { m_bold = b; }
+
+    void FillCommand(UiDrawCmd& cmd) const override;
+
+private:
+    std::string m_text;
+    float       m_fontSize  = 36.0f;
+    TextAlign   m_alignment = TextAlign::MiddleCenter;
+    bool        m_bold      = true;
+};
+
+} // namespace rr

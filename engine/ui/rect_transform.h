@@ -1,0 +1,108 @@
+#pragma once
+// RectTransform: the rectangle of an interface element inside its parent's rectangle.
+//
+// It sits on a UI scene object next to its Transform and drives that Transform: the local
+// position (x, y) is always the pivot's place in the parent's rectangle, i.e.
+//     localPosition.xy = parentRect.min + parentRect.size * lerp(anchorMin, anchorMax, pivot)
+//                        + anchoredPosition
+// and a screen-space canvas's Transform is the screen itself (its position is the screen centre
+// in pixels and its scale the canvas scale factor), so `transform()->position()` of every element
+// under a screen-space canvas reads SCREEN PIXELS, origin bottom-left. Writing the Transform's
+// position directly (a coin flying across the screen) is fine too: the anchored position is
+// taken back from it the next time it is read or laid out.
+//
+// Units: the rectangle, sizeDelta and anchoredPosition are in the parent's units, which under a
+// canvas are canvas (reference-resolution) units; the canvas scale turns them into pixels. Local
+// rotation and scale are the Transform's. Children keep their index order (the Transform's),
+// which is also the drawing order.
+#include "engine/core/math.h"
+#include "engine/scene/component.h"
+
+#include <array>
+
+namespace rr {
+
+class Canvas;
+
+// An axis-aligned rectangle.
+struct UiRect {
+    Vec2  min{0.0f}, max{0.0f};
+    Vec2  size() const { return max - min; }
+    Vec2  center() const { return (min + max) * 0.5f; }
+    float xMin() const { return min.x; }
+    float yMin() const { return min.y; }
+    float xMax() const { return max.x; }
+    float yMax() const { return max.y; }
+    float width() const { return max.x - min.x; }
+    float height() const { return max.y - min.y; }
+    bool  Contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+};
+
+class RectTransform : public Component {
+public:
+    // ---- Layout values (parent's units)
+    Vec2 anchorMin() const { return m_anchorMin; }
+    Vec2 anchorMax() const { return m_anchorMax; }
+    Vec2 pivot() const { return m_pivot; }
+    Vec2 anchoredPosition() const;
+    Vec2 sizeDelta() const { return m_sizeDelta; }
+    void SetAnchorMin(Vec2 v);
+    void SetAnchorMax(Vec2 v);
+    void SetAnchors(Vec2 min, Vec2 max);
+    void SetPivot(Vec2 v);
+    void SetAnchoredPosition(Vec2 v);
+    void SetSizeDelta(Vec2 v);
+    // Sets sizeDelta so that the rectangle gets this size with the current anchors.
+    void SetSize(Vec2 size);
+    // Anchors and pivot at one point of the parent (0–1), e.g. {0.5, 1} for top-centre.
+    void SetAnchorPoint(Vec2 point);
+    // Anchors stretched over the whole parent, with zero offsets.
+    void Stretch();
+
+    // ---- Pose forwarded to the Transform
+    Vec3 localScale() const;
+    void SetLocalScale(Vec3 s);
+    float localRotationZ() const; // degrees, counter-clockwise
+    void  SetLocalRotationZ(float degrees);
+
+    // ---- Derived
+    // The rectangle in its own local units, relative to its pivot (so min = -pivot * size).
+    UiRect rect() const;
+    // The parent's rectangle (the canvas, another element, or the screen for a loose element).
+    UiRect parentRect() const;
+    // Where the pivot sits in screen pixels (origin bottom-left); for a world-space canvas it is
+    // the projected point.
+    Vec2 worldPivot() const;
+    // The screen-pixel corners, counter-clockwise from bottom-left: BL, BR, TR, TL.
+    std::array<Vec2, 4> GetWorldCorners() const;
+    // The screen-pixel bounding box of the corners.
+    UiRect worldRect() const;
+    // A screen point in this element's local units (relative to its pivot); empty when the
+    // element is not on a visible canvas.
+    bool ScreenToLocalPoint(Vec2 screen, Vec2& local) const;
+    // Local units → screen pixels (includes the canvas scale or, on a world canvas, the
+    // projection). Identity for an element not under a canvas.
+    Mat4 localToScreenMatrix() const;
+
+    // The root canvas this element is drawn on (nullptr when none).
+    Canvas* canvas() const;
+
+    // Re-applies the layout values to the Transform (the interface system does this each pass).
+    void Apply();
+
+private:
+    friend class Canvas;
+    void Sync() const;
+    Vec2 AnchorReference() const;
+
+    Vec2         m_anchorMin{0.5f}, m_anchorMax{0.5f}, m_pivot{0.5f};
+    Vec2         m_sizeDelta{100.0f, 100.0f};
+    mutable Vec2 m_anchored{0.0f};
+    mutable Vec2 m_written{0.0f};
+    mutable bool m_synced = false;
+};
+
+// The local-to-screen matrix of any transform under a canvas (identity outside one).
+Mat4 UiLocalToScreen(const Transform* t);
+
+} // namespace rr
