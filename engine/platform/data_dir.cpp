@@ -1,0 +1,39 @@
+#include "engine/platform/data_dir.h"
+
+#include "engine/core/log.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace rr {
+namespace {
+
+std::string HomeDir() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return ".";
+}
+
+} // namespace
+
+std::string ResolveDataDir(const std::string& overrideDir) {
+    std::filesystem::path dir;
+    if (!overrideDir.empty()) {
+        dir = overrideDir;
+    } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+        // A relative XDG_DATA_HOME is invalid and must be ignored.
+        dir = std::filesystem::path(xdg) / "ramrun";
+    } else {
+        dir = std::filesystem::path(HomeDir()) / ".local" / "share" / "ramrun";
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) LogError("Cannot create the data folder " + dir.string() + ": " + ec.message());
+    return dir.string();
+}
+
+} // namespace rr

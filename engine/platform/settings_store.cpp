@@ -1,0 +1,457 @@
+#include "engine/platform/settings_store.h"
+
+#include "engine/core/log.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+namespace rr {
+namespace {
+
+enum class Kind { Int, Float };
+
+struct Value {
+    Kind  kind = Kind::Int;
+    int   i    = 0;
+    float f    = 0.0f;
+};
+
+using ValueMap   = std::map<std::string, Value, std::less<>>;
+using PendingMap = std::map<std::string, std::optional<Value>, std::less<>>; // nullopt: delete
+
+// How a try to open or write the database went. Damaged means the file itself is bad and must be
+// set aside; Failed means the file may be fine but cannot be used now (read-only folder, disk
+// full, locked by another process): keep the values in memory and try again later.
+enum class Outcome { Ok, Damaged, Failed };
+
+struct Result {
+    Outcome     outcome = Outcome::Ok;
+    std::string reason;
+};
+
+Result Ok() { return {}; }
+Result Damaged(std::string why) { return {Outcome::Damaged, std::move(why)}; }
+Result Failed(std::string why) { return {Outcome::Failed, std::move(why)}; }
+
+bool IsDamageCode(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+Result FromSqlite(sqlite3* db, int rc) {
+    std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return IsDamageCode(rc) ? Damaged(std::move(why)) : Failed(std::move(why));
+}
+
+// A prepared statement that finalizes itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&)            = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    int           prepareCode() const { return m_rc; }
+    sqlite3_stmt* get() const { return m_stmt; }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int           Step() { return sqlite3_step(m_stmt); }
+    std::string   Text(int column) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))) : std::string();
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    int           m_rc   = SQLITE_OK;
+};
+
+// Runs one statement that returns nothing of interest.
+int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// Checks that the settings table, when there is one, has exactly the columns this store writes.
+// Returns Ok with `exists` false when the table is absent.
+Result CheckSchema(sqlite3* db, bool& exists) {
+    exists = false;
+    {
+        Statement q(db, "SELECT type FROM sqlite_master WHERE name = 'settings'");
+        if (q.prepareCode() != SQLITE_OK) return FromSqlite(db, q.prepareCode());
+        int rc = q.Step();
+        if (rc == SQLITE_DONE) return Ok();
+        if (rc != SQLITE_ROW) return FromSqlite(db, rc);
+        if (q.Text(0) != "table") return Damaged("\"settings\" is a " + q.Text(0) + ", not a table");
+    }
+    exists = true;
+    struct Column {
+        const char* name;
+        const char* type;
+        bool        notNull;
+        int         pk;
+    };
+    static constexpr Column kExpected[] = {
+        {"key", "TEXT", false, 1}, {"kind", "TEXT", true, 0}, {"value", "NUMERIC", true, 0}};
+    Statement q(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info('settings') ORDER BY cid");
+    if (q.prepareCode() != SQLITE_OK) return FromSqlite(db, q.prepareCode());
+    size_t n  = 0;
+    int    rc = SQLITE_OK;
+    while ((rc = q.Step()) == SQLITE_ROW) {
+        bool same = n < std::size(kExpected);
+        if (same) {
+            const Column& c = kExpected[n];
+            same = q.Text(0) == c.name && sqlite3_stricmp(q.Text(1).c_str(), c.type) == 0 &&
+                   sqlite3_column_int(q.get(), 3) == c.pk &&
+                   (!c.notNull || sqlite3_column_int(q.get(), 2) != 0);
+        }
+        if (!same) return Damaged("the settings table has other columns than (key TEXT PRIMARY KEY, "
+                                  "kind TEXT NOT NULL, value NUMERIC NOT NULL)");
+        ++n;
+    }
+    if (rc != SQLITE_DONE) return FromSqlite(db, rc);
+    if (n != std::size(kExpected))
+        return Damaged("the settings table has other columns than (key TEXT PRIMARY KEY, "
+                       "kind TEXT NOT NULL, value NUMERIC NOT NULL)");
+    return Ok();
+}
+
+// Reads every row. A row that this store could not have written makes the whole file damaged:
+// guessing what it meant could hand the game a wrong value.
+Result ReadRows(sqlite3* db, ValueMap& out) {
+    Statement q(db, "SELECT key, kind, value, typeof(key), typeof(value) FROM settings");
+    if (q.prepareCode() != SQLITE_OK) return FromSqlite(db, q.prepareCode());
+    int rc = SQLITE_OK;
+    while ((rc = q.Step()) == SQLITE_ROW) {
+        const std::string key       = q.Text(0);
+        const std::string kind      = q.Text(1);
+        const std::string keyType   = q.Text(3);
+        const std::string valueType = q.Text(4);
+        if (keyType != "text") return Damaged("a row has a key of type " + keyType);
+        Value v;
+        if (kind == "int") {
+            const sqlite3_int64 n = sqlite3_column_int64(q.get(), 2);
+            if (valueType != "integer" || n < INT_MIN || n > INT_MAX)
+                return Damaged("the int value of key " + Quoted(key) + " is not a 32-bit integer");
+            v.kind = Kind::Int;
+            v.i    = static_cast<int>(n);
+        } else if (kind == "float") {
+            // The NUMERIC column stores a whole-number float as an integer.
+            const double d = sqlite3_column_double(q.get(), 2);
+            if ((valueType != "real" && valueType != "integer") || (std::isfinite(d) && std::fabs(d) > FLT_MAX))
+                return Damaged("the float value of key " + Quoted(key) + " is not a float");
+            v.kind = Kind::Float;
+            v.f    = static_cast<float>(d);
+        } else {
+            return Damaged("key " + Quoted(key) + " has the unknown kind " + Quoted(kind));
+        }
+        out[key] = v;
+    }
+    if (rc != SQLITE_DONE) return FromSqlite(db, rc);
+    return Ok();
+}
+
+std::string Timestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm     tm{};
+    localtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+class Store {
+public:
+    ~Store() {
+        if (m_db) sqlite3_close_v2(m_db);
+    }
+
+    void Open(const std::string& dataDir) {
+        if (m_bound) Close();
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir, ec); // a failure shows when the file is opened
+        const std::string path = (std::filesystem::path(dataDir) / "settings.db").string();
+        // Changes that a failed Close could not write to this same file are kept for it; anything
+        // else in memory was never meant for this file.
+        if (path != m_pendingFor) {
+            m_pending.clear();
+            m_wipe = false;
+            m_cache.clear();
+        }
+        m_pendingFor   = path;
+        m_path         = path;
+        m_bound        = true;
+        m_failureShown = false;
+        Connect();
+    }
+
+    void Close() {
+        if (!m_bound) return;
+        Flush();
+        if (m_db) sqlite3_close_v2(m_db); // checkpoints the journal into the file
+        m_db    = nullptr;
+        m_bound = false;
+        m_path.clear();
+    }
+
+    bool               isOpen() const { return m_bound; }
+    const std::string& path() const { return m_path; }
+
+    const Value* Find(std::string_view key) const {
+        auto it = m_cache.find(key);
+        return it == m_cache.end() ? nullptr : &it->second;
+    }
+
+    void Set(std::string_view key, const Value& v) {
+        m_cache.insert_or_assign(std::string(key), v);
+        m_pending.insert_or_assign(std::string(key), v);
+    }
+
+    void Delete(std::string_view key) {
+        if (auto it = m_cache.find(key); it != m_cache.end()) m_cache.erase(it);
+        m_pending.insert_or_assign(std::string(key), std::nullopt);
+    }
+
+    void DeleteAll() {
+        m_cache.clear();
+        m_pending.clear();
+        m_wipe = true;
+    }
+
+    void Flush() {
+        if (!m_bound || (m_pending.empty() && !m_wipe)) return;
+        if (!m_db) {
+            Connect();
+            if (!m_db) return; // Connect has said why
+        }
+        Result r = Write();
+        if (r.outcome == Outcome::Damaged) {
+            // The file went bad under us: set it aside and write everything we hold to a fresh one.
+            SetAside(r.reason);
+            if (m_db) {
+                m_wipe = false;
+                for (const auto& [k, v] : m_cache) m_pending.insert_or_assign(k, v);
+                r = Write();
+            }
+        }
+        if (r.outcome == Outcome::Ok) {
+            m_pending.clear();
+            m_wipe         = false;
+            m_failureShown = false;
+        } else if (m_db) {
+            ShowFailure("Cannot save the settings to " + m_path + " (" + r.reason +
+                        "); the changes are kept in memory and saved at the next try");
+        }
+    }
+
+private:
+    void ShowFailure(const std::string& line) {
+        if (m_failureShown) return;
+        m_failureShown = true;
+        LogError(line);
+    }
+
+    // Opens the file and loads it; on damage sets it aside and starts a fresh one; on any other
+    // failure leaves the store in memory (m_db null) to be tried again at the next Flush.
+    void Connect() {
+        ValueMap rows;
+        Result   r = TryOpen(rows);
+        if (r.outcome == Outcome::Damaged) {
+            SetAside(r.reason);
+            if (!m_db) return;
+            rows.clear();
+        } else if (r.outcome == Outcome::Failed) {
+            ShowFailure("Cannot open the settings store " + m_path + " (" + r.reason +
+                        "); using memory only, saving is tried again later");
+            return;
+        }
+        // What the file holds, overlaid with the changes not yet written.
+        ValueMap merged = m_wipe ? ValueMap{} : std::move(rows);
+        for (const auto& [k, v] : m_pending) {
+            if (v) merged.insert_or_assign(k, *v);
+            else if (auto it = merged.find(k); it != merged.end()) merged.erase(it);
+        }
+        m_cache = std::move(merged);
+    }
+
+    // Leaves m_db open on success only.
+    Result TryOpen(ValueMap& rows) {
+        struct stat st{};
+        if (::stat(m_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Damaged("it is not a regular file");
+        sqlite3* db = nullptr;
+        int      rc = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        Result   r  = Ok();
+        if (rc != SQLITE_OK) {
+            r = FromSqlite(nullptr, rc);
+            // A file that is there but that we may not read is as good as damaged.
+            if (::access(m_path.c_str(), F_OK) == 0 && ::access(m_path.c_str(), R_OK) != 0)
+                r = Damaged(std::string("it cannot be read: ") + std::strerror(errno));
+        } else {
+            r = Prepare(db, rows);
+        }
+        if (r.outcome != Outcome::Ok) {
+            sqlite3_close_v2(db);
+            return r;
+        }
+        m_db = db;
+        return r;
+    }
+
+    static Result Prepare(sqlite3* db, ValueMap& rows) {
+        sqlite3_busy_timeout(db, 500); // another copy of the game may be writing
+        // WAL: a commit is one append to the journal, and a crash mid-write leaves the last
+        // committed state. synchronous=FULL: Flush promises durability, and NORMAL in WAL mode may
+        // drop the last commits on a power cut; Flush runs rarely (at level ends), so the extra
+        // sync costs nothing a player could notice.
+        int rc = Exec(db, "PRAGMA journal_mode=WAL");
+        if (rc != SQLITE_OK) return FromSqlite(db, rc);
+        rc = Exec(db, "PRAGMA synchronous=FULL");
+        if (rc != SQLITE_OK) return FromSqlite(db, rc);
+        {
+            Statement q(db, "PRAGMA quick_check");
+            if (q.prepareCode() != SQLITE_OK) return FromSqlite(db, q.prepareCode());
+            rc = q.Step();
+            if (rc != SQLITE_ROW) return FromSqlite(db, rc);
+            if (q.Text(0) != "ok") return Damaged("integrity check: " + q.Text(0));
+        }
+        bool   exists = false;
+        Result r      = CheckSchema(db, exists);
+        if (r.outcome != Outcome::Ok) return r;
+        if (!exists) {
+            rc = Exec(db, "CREATE TABLE settings(key TEXT PRIMARY KEY, "
+                          "kind TEXT NOT NULL CHECK (kind IN ('int','float')), value NUMERIC NOT NULL)");
+            if (rc != SQLITE_OK) return FromSqlite(db, rc);
+            return Ok();
+        }
+        return ReadRows(db, rows);
+    }
+
+    // Writes the pending changes in one transaction; on failure nothing is written.
+    Result Write() {
+        int rc = Exec(m_db, "BEGIN IMMEDIATE");
+        if (rc != SQLITE_OK) return FromSqlite(m_db, rc);
+        Result r = WriteRows();
+        if (r.outcome == Outcome::Ok) {
+            rc = Exec(m_db, "COMMIT");
+            if (rc != SQLITE_OK) r = FromSqlite(m_db, rc);
+        }
+        if (!sqlite3_get_autocommit(m_db)) Exec(m_db, "ROLLBACK");
+        return r;
+    }
+
+    Result WriteRows() {
+        if (m_wipe) {
+            int rc = Exec(m_db, "DELETE FROM settings");
+            if (rc != SQLITE_OK) return FromSqlite(m_db, rc);
+        }
+        Statement upsert(m_db, "INSERT INTO settings(key, kind, value) VALUES (?1, ?2, ?3) "
+                               "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
+        Statement remove(m_db, "DELETE FROM settings WHERE key = ?1");
+        if (upsert.prepareCode() != SQLITE_OK) return FromSqlite(m_db, upsert.prepareCode());
+        if (remove.prepareCode() != SQLITE_OK) return FromSqlite(m_db, remove.prepareCode());
+        for (const auto& [key, value] : m_pending) {
+            Statement&    s  = value ? upsert : remove;
+            sqlite3_stmt* st = s.get();
+            sqlite3_reset(st);
+            sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            if (value) {
+                sqlite3_bind_text(st, 2, value->kind == Kind::Int ? "int" : "float", -1, SQLITE_STATIC);
+                if (value->kind == Kind::Int) sqlite3_bind_int(st, 3, value->i);
+                else sqlite3_bind_double(st, 3, static_cast<double>(value->f));
+            }
+            int rc = s.Step();
+            if (rc != SQLITE_DONE) return FromSqlite(m_db, rc);
+        }
+        return Ok();
+    }
+
+    // Closes the damaged file, moves it (and its journal files) aside, and opens a fresh one.
+    // Nothing but this store's own files is touched.
+    void SetAside(const std::string& reason) {
+        if (m_db) sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        std::string aside = m_path + ".broken-" + Timestamp();
+        std::error_code ec;
+        for (int n = 2; std::filesystem::exists(aside, ec); ++n)
+            aside = m_path + ".broken-" + Timestamp() + "-" + std::to_string(n);
+        if (std::rename(m_path.c_str(), aside.c_str()) != 0) {
+            const std::string why = std::strerror(errno);
+            ShowFailure("The settings store " + m_path + " is damaged (" + reason +
+                        ") and cannot be moved aside (" + why + "); using memory only");
+            return;
+        }
+        for (const char* suffix : {"-wal", "-shm"}) {
+            const std::string from = m_path + suffix;
+            if (std::filesystem::exists(from, ec)) std::rename(from.c_str(), (aside + suffix).c_str());
+        }
+        ValueMap rows;
+        Result   r = TryOpen(rows);
+        if (r.outcome != Outcome::Ok) {
+            ShowFailure("The settings store " + m_path + " was damaged (" + reason + "), moved aside as " +
+                        aside + ", and a fresh one cannot be made (" + r.reason + "); using memory only");
+            return;
+        }
+        LogError("The settings store " + m_path + " was damaged (" + reason + "); moved it aside as " + aside +
+                 " and started a fresh one");
+    }
+
+    sqlite3*    m_db = nullptr;
+    std::string m_path;
+    std::string m_pendingFor; // the file m_pending is meant for
+    bool        m_bound        = false;
+    bool        m_wipe         = false; // DeleteAll since the last successful write
+    bool        m_failureShown = false;
+    ValueMap    m_cache;
+    PendingMap  m_pending;
+};
+
+Store& S() {
+    static Store s;
+    return s;
+}
+
+} // namespace
+
+void SettingsStore::Open(const std::string& dataDir) { S().Open(dataDir); }
+void SettingsStore::Close() { S().Close(); }
+bool SettingsStore::isOpen() { return S().isOpen(); }
+const std::string& SettingsStore::path() { return S().path(); }
+
+int SettingsStore::GetInt(std::string_view key, int defaultValue) {
+    const Value* v = S().Find(key);
+    return v && v->kind == Kind::Int ? v->i : defaultValue;
+}
+
+float SettingsStore::GetFloat(std::string_view key, float defaultValue) {
+    const Value* v = S().Find(key);
+    return v && v->kind == Kind::Float ? v->f : defaultValue;
+}
+
+void SettingsStore::SetInt(std::string_view key, int value) { S().Set(key, Value{Kind::Int, value, 0.0f}); }
+
+void SettingsStore::SetFloat(std::string_view key, float value) {
+    // SQLite stores NaN as NULL, which the table refuses: one such value would block every save.
+    if (std::isnan(value)) {
+        LogWarning("Settings: not storing NaN under key " + Quoted(key));
+        return;
+    }
+    S().Set(key, Value{Kind::Float, 0, value});
+}
+
+bool SettingsStore::HasKey(std::string_view key) { return S().Find(key) != nullptr; }
+void SettingsStore::DeleteKey(std::string_view key) { S().Delete(key); }
+void SettingsStore::DeleteAll() { S().DeleteAll(); }
+void SettingsStore::Flush() { S().Flush(); }
+
+} // namespace rr
