@@ -1,0 +1,65 @@
+#pragma once
+// The window mode: an SDL2 window with an OpenGL ES 3.0 context, portrait first.
+//
+// Input: mouse button 1 and the first touch finger are the primary pointer, fed to Input in
+// drawable pixels with the origin at the BOTTOM-left (SDL's origin is top-left, so y is flipped;
+// on HiDPI screens window coordinates are scaled to drawable pixels). Screen size = drawable size.
+// Losing focus or being minimised pauses the game: no frames run and game time stands still;
+// on resuming, the wall-clock gap is not fed as a frame delta. Esc or closing the window quits.
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace rr {
+
+class Renderer;
+
+struct WindowConfig {
+    std::string title  = "Ramrun";
+    int         width  = 540; // window size in screen coordinates
+    int         height = 960;
+    bool        vsync  = true;
+    bool        hidden = false; // tests: no window shown on screen (still renders)
+};
+
+// Code to run when the program shuts down cleanly (e.g. flush the settings store). Hooks run
+// once, in reverse order of adding, from Window's destructor and from RunShutdownHooks().
+class ShutdownHooks {
+public:
+    static void Add(std::function<void()> hook);
+    static void RunAll();
+    static void Clear();
+};
+
+class Window {
+public:
+    // Opens the window, the GL context, the renderer and the ImGui backends. On failure returns
+    // nullptr with a one-line `error`; `noDisplay` is set when there is no display at all.
+    static std::unique_ptr<Window> Open(const WindowConfig& config, std::string& error, bool* noDisplay = nullptr);
+    ~Window();
+    Window(const Window&)            = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Handles pending events (pointer to Input, focus, resize, quit). Returns false once the
+    // window should close (Esc, close button, FrameLoop::RequestQuit).
+    bool PumpEvents();
+    // True while minimised or without focus.
+    bool paused() const;
+    // Pointer events from the user are ignored while false (scripted runs).
+    void SetUserInput(bool on);
+
+    void Swap();
+    int  drawableWidth() const;
+    int  drawableHeight() const;
+    Renderer* renderer() const;
+
+    // Tests: pretend a window event (focus lost/gained, minimised/restored).
+    void SimulateFocus(bool focused);
+
+private:
+    Window();
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+} // namespace rr

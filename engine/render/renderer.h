@@ -1,0 +1,79 @@
+#pragma once
+// Renderer: the OpenGL ES 3.0 renderer of the window mode. An EngineSystem: in the frame's
+// render step it draws the 3D scene (sky, opaque renderers, blob shadows, transparent renderers
+// back to front, particles) and then the interface draw list; at the end of the GUI pass it draws
+// the GUI labels (ImGui's windows follow, drawn by the ImGui layer).
+//
+// Created by the window once its GL context is current; headless runs never make one (the
+// components it draws simulate without it).
+// Draws are batched: one instanced draw per mesh kind (per-instance matrix and colours), the
+// interface in as few draws as the atlas and clipping allow, text from a glyph cache.
+#include "engine/core/math.h"
+#include "engine/scene/frame_loop.h"
+#include "engine/ui/draw_list.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rr {
+
+// Pixels read back from the frame: RGBA, rows top first.
+struct Image {
+    int                  width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    // The colour at (x, y) in window pixels with the origin at the BOTTOM-left (like Input and
+    // the UiDrawList), 0–1 per channel; (0,0,0,0) outside.
+    Vec4 At(int x, int y) const;
+    // Writes a PNG; false (and `error`) on failure.
+    bool SavePng(const std::string& path, std::string& error) const;
+};
+
+struct RenderStats {
+    int drawCalls     = 0; // this frame
+    int meshInstances = 0;
+    int particles     = 0;
+    int uiQuads       = 0;
+};
+
+class Renderer : public EngineSystem {
+public:
+    // Needs a current GL ES 3 context. Loads the fonts (DejaVu Sans Bold and Regular from
+    // fonts-dejavu-core); on failure returns nullptr and a one-line `error` naming the files
+    // looked for.
+    static std::unique_ptr<Renderer> Create(std::string& error);
+    // The renderer alive now (nullptr headless).
+    static Renderer* instance();
+    ~Renderer() override;
+
+    // Drawable size in pixels; the window calls this on every resize.
+    void SetViewport(int width, int height);
+    int  viewportWidth() const;
+    int  viewportHeight() const;
+
+    // Where the interface comes from: by default the interface toolkit's UiSystem::drawList()
+    // when a UiSystem is installed. Tests may hand a list of their own (nullptr: back to default).
+    void SetUiDrawList(const UiDrawList* list);
+
+    // The frame drawn so far (call after FrameLoop::Frame and before the buffer swap).
+    Image ReadPixels() const;
+
+    const RenderStats& stats() const;
+
+    void Render() override;
+    void EndGUI() override;
+
+    // Draws a draw list now (the renderer uses it for the interface and the GUI labels).
+    void DrawUi(const UiDrawList& list);
+
+private:
+    Renderer();
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+// The font files the renderer looks for, bold first.
+const std::vector<std::string>& FontSearchPaths(bool bold);
+
+} // namespace rr

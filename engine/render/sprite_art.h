@@ -1,0 +1,50 @@
+#pragma once
+// The interface sprites, generated in code into one atlas when the renderer starts. Names for
+// UiDrawCmd::sprite and Image sprites (the first seven are also in engine/ui/sprites.h):
+//
+//   "white"    plain quad ("" draws the same)
+//   "panel"    rounded panel, white (tint it); nine-sliced, so corners stay round at any size
+//   "button"   pill-shaped rounded button with a soft lower edge; nine-sliced
+//   "bar"      progress-bar track: a rounded bar; nine-sliced (fill it horizontally for a bar)
+//   "circle"   filled disc (radial fills make timers and pie charts)
+//   "ring"     circle outline
+//   "soft"     soft round glow, fading to transparent at the edge
+//   "star"     five-pointed star, white (tint yellow for lit, grey for unlit)
+//   "coin"     gold coin with a rim and a shine (already coloured; leave tint white)
+//   "hand"     pointing hand icon (the tutorial hand), white with a dark outline
+//   "check"    tick mark
+//   "cross"    an X
+//   "arrow"    arrow pointing right (rotate it)
+//   "chequer"  black-and-white chequered square (finish flag)
+//   "flag"     a finish flag on a pole
+//   "runner"   a running figure silhouette (markers, skin pictures)
+//   "fire"     a flame icon
+//   "target"   a shooting target (rings)
+//   "lock"     a padlock
+//   "medal"    a round medal with a ribbon
+// Everything is white or light unless said otherwise, so a tint colours it.
+// All of this is CPU work and headless-safe; only the upload needs a GL context.
+#include "engine/core/math.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rr {
+
+struct SpriteArt {
+    std::string          name;
+    int                  width = 0, height = 0;
+    int                  border = 0;   // nine-slice border in pixels (0: stretched whole)
+    std::vector<uint8_t> rgba;         // width × height × 4, top row first
+};
+
+// The names of every generated sprite, in atlas order.
+const std::vector<std::string>& SpriteArtNames();
+// Draws one sprite; an unknown name gives an empty SpriteArt (width 0).
+SpriteArt GenerateSpriteArt(std::string_view name);
+// Tells the interface toolkit the native size of every generated sprite (headless too).
+void      RegisterSpriteArtSizes();
+
+} // namespace rr
