@@ -57,6 +57,8 @@ public:
     bool isRootCanvas() const;
     // The camera a world-space canvas projects with.
     Camera* projectionCamera() const;
+    // The outermost Canvas on `t` or above it (nullptr: none).
+    static Canvas* RootOf(const Transform* t);
 
     // Puts the canvas object's Transform on the screen (screen space); the interface system
     // calls it every layout pass, Awake calls it once so positions read right from the start.

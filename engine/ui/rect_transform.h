@@ -68,7 +68,8 @@ public:
     // ---- Derived
     // The rectangle in its own local units, relative to its pivot (so min = -pivot * size).
     UiRect rect() const;
-    // The parent's rectangle (the canvas, another element, or the screen for a loose element).
+    // The parent's rectangle: the canvas's, another element's, or an empty one at the origin when
+    // the parent is not an interface object.
     UiRect parentRect() const;
     // Where the pivot sits in screen pixels (origin bottom-left); for a world-space canvas it is
     // the projected point.
@@ -81,7 +82,7 @@ public:
     // element is not on a visible canvas.
     bool ScreenToLocalPoint(Vec2 screen, Vec2& local) const;
     // Local units → screen pixels (includes the canvas scale or, on a world canvas, the
-    // projection). Identity for an element not under a canvas.
+    // projection). Outside a canvas it is the Transform's world matrix.
     Mat4 localToScreenMatrix() const;
 
     // The root canvas this element is drawn on (nullptr when none).
@@ -102,7 +103,7 @@ private:
     mutable bool m_synced = false;
 };
 
-// The local-to-screen matrix of any transform under a canvas (identity outside one).
+// The local-to-screen matrix of any transform under a canvas (its world matrix outside one).
 Mat4 UiLocalToScreen(const Transform* t);
 
 } // namespace rr

@@ -91,6 +91,7 @@ public:
 
     void OnPointerClick(const PointerEventData&) override;
     void Awake() override;
+    void Start() override;
 
 private:
     void          UpdateGraphic() const;
@@ -154,7 +155,9 @@ public:
     Stream<float> onValueChanged() const { return m_changed.AsStream(); }
 
     ScrollbarDirection direction = ScrollbarDirection::BottomToTop;
-    Ref<RectTransform> handleRect; // its parent's rectangle is the track
+    // Its parent's rectangle is the track; the handle's anchors are set from value and size, so
+    // give it a zero sizeDelta to fill them exactly.
+    Ref<RectTransform> handleRect;
 
     bool takesDrag() const override { return true; }
     void OnPointerDown(const PointerEventData& e) override;

@@ -1,0 +1,108 @@
+#include "engine/ui/canvas.h"
+
+#include "engine/input/input.h"
+#include "engine/scene/scene_object.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rr {
+
+float Canvas::ScaleFactorFor(Vec2 screen, Vec2 reference, float match) {
+    if (reference.x <= 0.0f || reference.y <= 0.0f) return 1.0f;
+    screen  = glm::max(screen, Vec2(1.0f));
+    match   = std::clamp(match, 0.0f, 1.0f);
+    // Blending in log space: halving the width and doubling the height cancel out at 0.5.
+    float w = std::log2(screen.x / reference.x);
+    float h = std::log2(screen.y / reference.y);
+    return std::exp2(w + (h - w) * match);
+}
+
+Canvas* Canvas::RootOf(const Transform* t) {
+    Canvas* root = nullptr;
+    for (; t; t = t->parent())
+        if (auto* c = t->gameObject()->GetComponent<Canvas>()) root = c;
+    return root;
+}
+
+bool Canvas::isRootCanvas() const {
+    for (const Transform* p = transform()->parent(); p; p = p->parent())
+        if (p->gameObject()->GetComponent<Canvas>()) return false;
+    return true;
+}
+
+Camera* Canvas::projectionCamera() const {
+    if (Camera* c = worldCamera.Get(); c && c->isActiveAndEnabled()) return c;
+    return Camera::main();
+}
+
+Canvas::Projection Canvas::Project() const {
+    Projection out;
+    Camera*    cam = projectionCamera();
+    if (!cam) return out;
+    Vec3 p    = cam->WorldToScreenPoint(transform()->position());
+    out.depth = p.z;
+    out.point = Vec2(p.x, p.y);
+    if (!(p.z > cam->nearClipPlane) || !std::isfinite(p.x) || !std::isfinite(p.y)) return out;
+    float tanHalf = std::tan(glm::radians(cam->fieldOfView) * 0.5f);
+    if (!(tanHalf > 0.0f)) return out;
+    float pixelsPerWorldUnit = static_cast<float>(Screen::height()) / (2.0f * p.z * tanHalf);
+    out.scale                = std::abs(transform()->lossyScale().x) * pixelsPerWorldUnit;
+    out.visible              = true;
+    return out;
+}
+
+float Canvas::scaleFactor() const {
+    if (renderMode == RenderMode::ScreenSpaceOverlay)
+        return ScaleFactorFor(Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())),
+                              referenceResolution, matchWidthOrHeight);
+    Projection p = Project();
+    return p.visible ? p.scale : 0.0f;
+}
+
+UiRect Canvas::rect() const {
+    if (renderMode == RenderMode::ScreenSpaceOverlay && isRootCanvas()) {
+        float  s    = scaleFactor();
+        Vec2   size = Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())) / s;
+        UiRect r;
+        r.min = -size * 0.5f;
+        r.max = size * 0.5f;
+        return r;
+    }
+    if (auto* rt = gameObject()->GetComponent<RectTransform>()) return rt->rect();
+    return UiRect{};
+}
+
+Mat4 Canvas::localToScreenMatrix() const {
+    if (!isRootCanvas()) return UiLocalToScreen(transform());
+    if (renderMode == RenderMode::ScreenSpaceOverlay) {
+        float s = scaleFactor();
+        Vec3  centre(static_cast<float>(Screen::width()) * 0.5f, static_cast<float>(Screen::height()) * 0.5f, 0.0f);
+        return glm::scale(glm::translate(Mat4(1.0f), centre), Vec3(s));
+    }
+    Projection p = Project();
+    return glm::scale(glm::translate(Mat4(1.0f), Vec3(p.point, 0.0f)), Vec3(p.scale));
+}
+
+bool Canvas::isVisible() const {
+    if (!isActiveAndEnabled()) return false;
+    if (renderMode == RenderMode::ScreenSpaceOverlay) return true;
+    return Project().visible;
+}
+
+float Canvas::depth() const { return renderMode == RenderMode::WorldSpace ? Project().depth : 0.0f; }
+
+void Canvas::PlaceOnScreen() {
+    if (renderMode != RenderMode::ScreenSpaceOverlay || !isRootCanvas()) return;
+    Transform* t = transform();
+    float      s = scaleFactor();
+    t->SetPosition(Vec3(static_cast<float>(Screen::width()) * 0.5f, static_cast<float>(Screen::height()) * 0.5f, 0.0f));
+    t->SetRotation(QuatIdentity());
+    Vec3 ps = t->parent() ? t->parent()->lossyScale() : Vec3(1.0f);
+    auto div = [](float a, float b) { return b != 0.0f ? a / b : a; };
+    t->SetLocalScale(Vec3(div(s, ps.x), div(s, ps.y), div(s, ps.z)));
+}
+
+void Canvas::Awake() { PlaceOnScreen(); }
+
+} // namespace rr

@@ -1,0 +1,398 @@
+// The interface system: layout, pointer routing and the draw list.
+//
+// Contents
+//   1. Install and canvas bookkeeping
+//   2. The layout pass (one walk over every visible canvas, in drawing order)
+//   3. Hit testing and pointer routing
+//   4. The draw list
+#include "engine/ui/ui_system.h"
+
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/widgets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+namespace rr {
+
+namespace {
+Mat4 LocalMatrix(const Transform* t) {
+    return glm::translate(Mat4(1.0f), t->localPosition()) * glm::mat4_cast(t->localRotation()) *
+           glm::scale(Mat4(1.0f), t->localScale());
+}
+
+UiRect Intersect(const UiRect& a, const UiRect& b) {
+    UiRect r{glm::max(a.min, b.min), glm::min(a.max, b.max)};
+    r.max = glm::max(r.max, r.min);
+    return r;
+}
+
+UiRect ScreenBounds(const Mat4& m, const UiRect& r) {
+    UiRect out{Vec2(std::numeric_limits<float>::max()), Vec2(std::numeric_limits<float>::lowest())};
+    for (Vec2 c : {r.min, Vec2(r.max.x, r.min.y), r.max, Vec2(r.min.x, r.max.y)}) {
+        Vec4 p  = m * Vec4(c, 0.0f, 1.0f);
+        out.min = glm::min(out.min, Vec2(p));
+        out.max = glm::max(out.max, Vec2(p));
+    }
+    return out;
+}
+
+// A screen point in the local units of a 2D affine matrix (false when it is degenerate).
+bool ToLocal(const Mat4& m, Vec2 screen, Vec2& local) {
+    float a = m[0][0], b = m[1][0], c = m[0][1], d = m[1][1];
+    float det = a * d - b * c;
+    if (std::abs(det) < 1e-12f) return false;
+    Vec2 v(screen.x - m[3][0], screen.y - m[3][1]);
+    local = Vec2((d * v.x - b * v.y) / det, (-c * v.x + a * v.y) / det);
+    return true;
+}
+} // namespace
+
+struct UiSystem::State : Scene::Listener {
+    // ---- Canvases as they come and go
+    std::vector<Ref<Canvas>> canvases;
+    void OnComponentAdded(Component* c) override {
+        if (auto* canvas = dynamic_cast<Canvas*>(c)) canvases.emplace_back(canvas);
+    }
+    void OnComponentRemoved(Component* c) override {
+        if (!dynamic_cast<Canvas*>(c)) return;
+        std::erase_if(canvases, [c](const Ref<Canvas>& r) { return !r || r.Get() == c; });
+    }
+    void Scan(Transform* t) {
+        for (auto* c : t->gameObject()->GetComponents<Canvas>()) OnComponentAdded(c);
+        for (Transform* child : t->children()) Scan(child);
+    }
+
+    // ---- The last layout pass (valid until the scene changes; rebuilt before every use)
+    struct Element {
+        SceneObject* object;
+        Mat4         toScreen;
+        UiRect       rect;
+        float        alpha;
+        bool         blocksRaycasts;
+        bool         clipped;
+        UiRect       clip; // screen pixels
+    };
+    struct Drawn {
+        Graphic* graphic;
+        size_t   element;
+    };
+    std::vector<Element>                      elements;
+    std::vector<Drawn>                        drawn;
+    std::unordered_map<const Graphic*, Vec4>  tints;
+    UiDrawList                                list;
+    uint64_t                                  listFrame = std::numeric_limits<uint64_t>::max();
+
+    // ---- Pointer state between frames
+    Ref<PointerTarget> press, drag;
+    bool               eligibleForClick = false;
+    bool               dragging         = false;
+    Vec2               pressPosition{0.0f}, lastPosition{0.0f};
+
+    void Collect();
+    void Visit(Transform* t, const Mat4& parentToScreen, bool isRoot, float alpha, bool blocks, bool clipped,
+               UiRect clip);
+    const Element* Hit(Vec2 screen) const;
+    void           Press(Vec2 pos);
+    void           Drag(Vec2 pos);
+    void           Release(Vec2 pos);
+    void           BuildList();
+};
+
+// ---- 1. Install and canvas bookkeeping ------------------------------------------------------------
+namespace {
+UiSystem*& Instance() {
+    static UiSystem* s = nullptr;
+    return s;
+}
+} // namespace
+
+UiSystem::UiSystem() : m_state(new State) {}
+UiSystem::~UiSystem() { delete m_state; }
+
+UiSystem* UiSystem::Install() {
+    UiSystem*& s = Instance();
+    if (s) return s;
+    s = new UiSystem();
+    FrameLoop::AddSystem(s);
+    Scene::AddListener(s->m_state);
+    if (Scene* scene = SceneManager::activeScene())
+        for (SceneObject* root : scene->RootObjects()) s->m_state->Scan(root->transform());
+    return s;
+}
+
+void UiSystem::Uninstall() {
+    UiSystem*& s = Instance();
+    if (!s) return;
+    FrameLoop::RemoveSystem(s);
+    Scene::RemoveListener(s->m_state);
+    delete s;
+    s = nullptr;
+}
+
+UiSystem* UiSystem::instance() { return Instance(); }
+
+// ---- 2. The layout pass ----------------------------------------------------------------------------
+void UiSystem::State::Collect() {
+    elements.clear();
+    drawn.clear();
+    tints.clear();
+
+    struct Root {
+        Canvas* canvas;
+        bool    world;
+        float   depth;
+        int     order;
+        size_t  index;
+    };
+    std::vector<Root> roots;
+    std::erase_if(canvases, [](const Ref<Canvas>& r) { return !r; });
+    for (size_t i = 0; i < canvases.size(); ++i) {
+        Canvas* c = canvases[i].Get();
+        if (!c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
+        if (c->renderMode == RenderMode::ScreenSpaceOverlay) {
+            c->PlaceOnScreen();
+            roots.push_back({c, false, 0.0f, c->sortingOrder, i});
+        } else if (c->isVisible()) {
+            roots.push_back({c, true, c->depth(), c->sortingOrder, i});
+        }
+    }
+    // World labels sit in the scene, behind the screen-space interface; farther ones first.
+    std::stable_sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) {
+        if (a.world != b.world) return a.world;
+        if (a.world) return a.depth > b.depth;
+        return a.order < b.order;
+    });
+    for (const Root& r : roots) Visit(r.canvas->transform(), r.canvas->localToScreenMatrix(), true, 1.0f, true, false, {});
+}
+
+void UiSystem::State::Visit(Transform* t, const Mat4& parentToScreen, bool isRoot, float alpha, bool blocks,
+                            bool clipped, UiRect clip) {
+    SceneObject* obj = t->gameObject();
+    if (!obj->activeSelf()) return;
+
+    RectTransform* rt = obj->GetComponent<RectTransform>();
+    if (rt && !isRoot) rt->Apply();
+
+    // Widgets put their moving parts in place before those are measured.
+    for (auto& up : obj->components()) {
+        Component* c = up.get();
+        if (!c->enabled()) continue;
+        if (auto* sr = dynamic_cast<ScrollRect*>(c)) sr->UpdateContent();
+        else if (auto* sl = dynamic_cast<Slider*>(c)) sl->UpdateVisuals();
+        else if (auto* sb = dynamic_cast<Scrollbar*>(c)) sb->UpdateVisuals();
+        else if (auto* g = dynamic_cast<CanvasGroup*>(c)) {
+            alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+            blocks = blocks && g->blocksRaycasts;
+        }
+        if (auto* sel = dynamic_cast<Selectable*>(c))
+            if (Graphic* target = sel->ResolvedTargetGraphic()) tints[target] = sel->currentTint();
+    }
+
+    const Mat4 toScreen = isRoot ? parentToScreen : parentToScreen * LocalMatrix(t);
+    UiRect     rect;
+    if (isRoot) rect = obj->GetComponent<Canvas>()->rect();
+    else if (rt) rect = rt->rect();
+
+    const size_t index = elements.size();
+    elements.push_back({obj, toScreen, rect, alpha, blocks, clipped, clip});
+    for (auto& up : obj->components())
+        if (auto* g = dynamic_cast<Graphic*>(up.get()); g && g->enabled()) drawn.push_back({g, index});
+
+    for (auto& up : obj->components())
+        if (auto* mask = dynamic_cast<RectMask2D*>(up.get()); mask && mask->enabled()) {
+            UiRect bounds = ScreenBounds(toScreen, rect);
+            clip          = clipped ? Intersect(clip, bounds) : bounds;
+            clipped       = true;
+        }
+
+    // Children in index order: their drawing order.
+    const auto& children = t->children();
+    for (size_t i = 0; i < children.size(); ++i) Visit(children[i], toScreen, false, alpha, blocks, clipped, clip);
+}
+
+void UiSystem::Layout() {
+    if (UiSystem* s = Instance()) s->m_state->Collect();
+}
+
+// ---- 3. Hit testing and pointer routing -------------------------------------------------------------
+const UiSystem::State::Element* UiSystem::State::Hit(Vec2 screen) const {
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        const Element& e = elements[it->element];
+        if (!it->graphic->raycastTarget() || !e.blocksRaycasts) continue;
+        if (e.clipped && !e.clip.Contains(screen)) continue;
+        Vec2 local;
+        if (!ToLocal(e.toScreen, screen, local)) continue;
+        if (e.rect.Contains(local)) return &e;
+    }
+    return nullptr;
+}
+
+SceneObject* UiSystem::Raycast(Vec2 screen) {
+    UiSystem* s = Instance();
+    if (!s) return nullptr;
+    s->m_state->Collect();
+    const State::Element* e = s->m_state->Hit(screen);
+    return e ? e->object : nullptr;
+}
+
+namespace {
+// The first enabled pointer target on `obj` or above it (up to its canvas) that takes presses
+// (or drags).
+PointerTarget* Handler(SceneObject* obj, bool forDrag) {
+    for (Transform* t = obj ? obj->transform() : nullptr; t; t = t->parent()) {
+        for (auto& up : t->gameObject()->components())
+            if (auto* p = dynamic_cast<PointerTarget*>(up.get()); p && p->enabled() && (forDrag ? p->takesDrag() : p->takesPress()))
+                return p;
+        if (auto* c = t->gameObject()->GetComponent<Canvas>(); c && c->isRootCanvas()) break;
+    }
+    return nullptr;
+}
+} // namespace
+
+void UiSystem::State::Press(Vec2 pos) {
+    const Element* hit = Hit(pos);
+    SceneObject*   obj = hit ? hit->object : nullptr;
+    PointerTarget* p   = Handler(obj, false);
+    PointerTarget* d   = Handler(obj, true);
+    // A widget that does not react still holds the pointer: nothing behind it gets the press.
+    press            = p && p->IsInteractable() ? p : nullptr;
+    drag             = d && d->IsInteractable() ? d : nullptr;
+    eligibleForClick = press.Get() != nullptr;
+    dragging         = false;
+    pressPosition = lastPosition = pos;
+
+    PointerEventData e{pos, pos, Vec2(0.0f)};
+    if (PointerTarget* t = press.Get()) t->OnPointerDown(e);
+    // A slider or scroll bar drags from the press on; a scroll view behind a button waits for
+    // the pointer to travel, so a tap stays a tap.
+    if (PointerTarget* t = drag.Get(); t && t == press.Get()) {
+        dragging = true;
+        t->OnBeginDrag(e);
+    }
+}
+
+void UiSystem::State::Drag(Vec2 pos) {
+    PointerTarget* t = drag.Get();
+    if (!t) return;
+    if (!dragging) {
+        if (glm::length(pos - pressPosition) < ScrollRect::kDragThreshold) return;
+        dragging = true;
+        if (t != press.Get()) eligibleForClick = false; // the scroll view took over: no click
+        t->OnBeginDrag({pos, pressPosition, Vec2(0.0f)});
+        if (!(t = drag.Get())) return;
+    }
+    if (pos != lastPosition) {
+        PointerEventData e{pos, pressPosition, pos - lastPosition};
+        lastPosition = pos;
+        t->OnDrag(e);
+    }
+}
+
+void UiSystem::State::Release(Vec2 pos) {
+    Drag(pos);
+    if (PointerTarget* t = drag.Get(); t && dragging) t->OnEndDrag({pos, pressPosition, Vec2(0.0f)});
+    drag     = nullptr;
+    dragging = false;
+
+    Ref<PointerTarget> pressed = press;
+    press                      = nullptr;
+    PointerTarget* t           = pressed.Get();
+    if (!t) return;
+    PointerEventData e{pos, pressPosition, Vec2(0.0f)};
+    t->OnPointerUp(e);
+    // A click needs the release over the same widget it was pressed on.
+    Collect();
+    const Element* hit = Hit(pos);
+    if (eligibleForClick && (t = pressed.Get()) && hit && Handler(hit->object, false) == t && t->IsInteractable())
+        t->OnPointerClick(e);
+    eligibleForClick = false;
+}
+
+void UiSystem::PreUpdate() {
+    State& s = *m_state;
+    s.Collect();
+    const Vec2 pos      = Input::mousePosition();
+    const bool pressed  = Input::GetMouseButtonDown();
+    const bool released = Input::GetMouseButtonUp();
+    const bool held     = Input::GetMouseButton();
+    if (pressed && released && held) {
+        // Up, then down again between two frames: finish the old press first.
+        s.Release(pos);
+        s.Collect();
+        s.Press(pos);
+        return;
+    }
+    if (pressed) s.Press(pos);
+    if (held && !pressed) s.Drag(pos);
+    if (released) s.Release(pos);
+}
+
+// ---- 4. The draw list -------------------------------------------------------------------------------
+void UiSystem::State::BuildList() {
+    Collect();
+    list.Clear();
+    list.cmds.reserve(drawn.size());
+    for (const Drawn& d : drawn) {
+        const Element& e     = elements[d.element];
+        Vec4           color = d.graphic->color();
+        if (auto it = tints.find(d.graphic); it != tints.end()) color *= it->second;
+        color.a *= e.alpha;
+        if (color.a <= 0.0f) continue;
+
+        UiDrawCmd cmd;
+        d.graphic->FillCommand(cmd);
+        const Mat4& m = e.toScreen;
+        Vec2        pivot(m[3][0], m[3][1]);
+        Vec2        axisX(m[0][0], m[0][1]), axisY(m[1][0], m[1][1]);
+        Vec2        scale(glm::length(axisX), glm::length(axisY));
+        cmd.min      = pivot + e.rect.min * scale;
+        cmd.max      = pivot + e.rect.max * scale;
+        cmd.rotation = scale.x > 0.0f ? glm::degrees(std::atan2(axisX.y, axisX.x)) : 0.0f;
+        Vec2 size    = e.rect.size();
+        cmd.pivot    = Vec2(size.x != 0.0f ? -e.rect.min.x / size.x : 0.5f, size.y != 0.0f ? -e.rect.min.y / size.y : 0.5f);
+        cmd.color    = color;
+        if (cmd.kind == UiDrawCmd::Kind::Text) cmd.fontSize *= scale.y;
+        cmd.clip = e.clipped;
+        if (e.clipped) {
+            cmd.clipMin = e.clip.min;
+            cmd.clipMax = e.clip.max;
+        }
+        list.cmds.push_back(std::move(cmd));
+    }
+    listFrame = Time::frameCount();
+}
+
+void UiSystem::Render() { m_state->BuildList(); }
+
+const UiDrawList& UiSystem::drawList() {
+    static const UiDrawList empty;
+    UiSystem* s = Instance();
+    if (!s) return empty;
+    if (s->m_state->listFrame != Time::frameCount()) s->m_state->BuildList();
+    return s->m_state->list;
+}
+
+std::optional<Vec2> UiSystem::ElementCenter(std::string_view name) {
+    UiSystem* s = Instance();
+    if (!s) return std::nullopt;
+    State& st = *s->m_state;
+    st.Collect();
+    for (auto it = st.elements.rbegin(); it != st.elements.rend(); ++it) {
+        if (it->object->name() != name || !it->object->activeInHierarchy()) continue;
+        Vec4 c = it->toScreen * Vec4(it->rect.center(), 0.0f, 1.0f);
+        return Vec2(c.x, c.y);
+    }
+    return std::nullopt;
+}
+
+} // namespace rr
