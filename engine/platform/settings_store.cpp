@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -162,6 +163,18 @@ Result ReadRows(sqlite3* db, ValueMap& out) {
     return Ok();
 }
 
+// True when the file starts as every SQLite 3 database does (or cannot be read, which SQLite
+// then reports itself).
+bool HasDatabaseHeader(const std::string& path) {
+    static constexpr char kMagic[] = "SQLite format 3"; // with its NUL: 16 bytes
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return true;
+    char         head[sizeof kMagic] = {};
+    const size_t n                   = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return n == sizeof head && std::memcmp(head, kMagic, sizeof head) == 0;
+}
+
 std::string Timestamp() {
     std::time_t now = std::time(nullptr);
     std::tm     tm{};
@@ -203,6 +216,8 @@ public:
         m_db    = nullptr;
         m_bound = false;
         m_path.clear();
+        // Only changes that could not be written stay meant for the file; later ones are memory only.
+        if (m_pending.empty() && !m_wipe) m_pendingFor.clear();
     }
 
     bool               isOpen() const { return m_bound; }
@@ -288,7 +303,11 @@ private:
     // Leaves m_db open on success only.
     Result TryOpen(ValueMap& rows) {
         struct stat st{};
-        if (::stat(m_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Damaged("it is not a regular file");
+        if (::stat(m_path.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode)) return Damaged("it is not a regular file");
+            // Caught before SQLite opens it: SQLite would delete a -wal file lying beside it.
+            if (st.st_size > 0 && !HasDatabaseHeader(m_path)) return Damaged("file is not a database");
+        }
         sqlite3* db = nullptr;
         int      rc = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         Result   r  = Ok();
@@ -310,31 +329,31 @@ private:
 
     static Result Prepare(sqlite3* db, ValueMap& rows) {
         sqlite3_busy_timeout(db, 500); // another copy of the game may be writing
-        // WAL: a commit is one append to the journal, and a crash mid-write leaves the last
-        // committed state. synchronous=FULL: Flush promises durability, and NORMAL in WAL mode may
-        // drop the last commits on a power cut; Flush runs rarely (at level ends), so the extra
-        // sync costs nothing a player could notice.
-        int rc = Exec(db, "PRAGMA journal_mode=WAL");
-        if (rc != SQLITE_OK) return FromSqlite(db, rc);
-        rc = Exec(db, "PRAGMA synchronous=FULL");
-        if (rc != SQLITE_OK) return FromSqlite(db, rc);
+        // Everything is checked before anything is written, so a damaged file is set aside as it was.
         {
             Statement q(db, "PRAGMA quick_check");
             if (q.prepareCode() != SQLITE_OK) return FromSqlite(db, q.prepareCode());
-            rc = q.Step();
+            int rc = q.Step();
             if (rc != SQLITE_ROW) return FromSqlite(db, rc);
             if (q.Text(0) != "ok") return Damaged("integrity check: " + q.Text(0));
         }
         bool   exists = false;
         Result r      = CheckSchema(db, exists);
         if (r.outcome != Outcome::Ok) return r;
-        if (!exists) {
+        if (exists) {
+            r = ReadRows(db, rows);
+            if (r.outcome != Outcome::Ok) return r;
+        }
+        // WAL: a commit is one append to the journal, and a crash mid-write leaves the last
+        // committed state. synchronous=FULL: Flush promises durability, and NORMAL in WAL mode may
+        // drop the last commits on a power cut; Flush runs rarely (at level ends), so the extra
+        // sync costs nothing a player could notice.
+        int rc = Exec(db, "PRAGMA journal_mode=WAL");
+        if (rc == SQLITE_OK) rc = Exec(db, "PRAGMA synchronous=FULL");
+        if (rc == SQLITE_OK && !exists)
             rc = Exec(db, "CREATE TABLE settings(key TEXT PRIMARY KEY, "
                           "kind TEXT NOT NULL CHECK (kind IN ('int','float')), value NUMERIC NOT NULL)");
-            if (rc != SQLITE_OK) return FromSqlite(db, rc);
-            return Ok();
-        }
-        return ReadRows(db, rows);
+        return rc == SQLITE_OK ? Ok() : FromSqlite(db, rc);
     }
 
     // Writes the pending changes in one transaction; on failure nothing is written.
