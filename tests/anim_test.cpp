@@ -170,6 +170,34 @@ TEST_F(AnimTest, StatesChangeOnBoolsTriggersFloatsAndClipEnds) {
     EXPECT_TRUE(a->GetTrigger("Spin"));
 }
 
+// The animation step sits between the frame ticks and rendering: what an Update sets is posed
+// before that same frame renders.
+TEST_F(AnimTest, WhatAnUpdateSetsIsPosedBeforeThatFrameRenders) {
+    struct Runner : Component {
+        int  frames = 0;
+        void Update() override {
+            if (++frames == 3) GetComponent<Animator>()->SetBool("Run_b", true);
+        }
+    };
+    struct RenderProbe : EngineSystem {
+        Animator*                a = nullptr;
+        std::vector<std::string> seen;
+        void                     Render() override { seen.emplace_back(a->CurrentStateName()); }
+    } probe;
+    auto sm = std::make_shared<StateMachine>();
+    sm->AddState("Idle", 1.0f, true).AddState("Run", 1.0f, true).AddTransition("Idle", "Run", {When::Bool("Run_b")});
+    LoadScene([&](Scene& s) {
+        SceneObject* o = s.CreateObject("runner");
+        probe.a        = o->AddComponent<Animator>();
+        probe.a->SetController(sm);
+        o->AddComponent<Runner>();
+    });
+    FrameLoop::AddSystem(&probe);
+    Frames(4);
+    FrameLoop::RemoveSystem(&probe);
+    EXPECT_EQ(probe.seen, (std::vector<std::string>{"Idle", "Idle", "Run", "Run"}));
+}
+
 TEST_F(AnimTest, AStateMachineSharedByTwoAnimatorsKeepsTheirPlaybackApart) {
     auto sm = std::make_shared<StateMachine>();
     sm->AddState("Idle", 1.0f, true).AddState("Run", 1.0f, true).AddTransition("Idle", "Run", {When::Bool("Run_b")});

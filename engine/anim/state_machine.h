@@ -31,6 +31,7 @@
 // fully before the first evaluation; states are referred to by name and a bad name is a set-up
 // error (logged, the call is ignored).
 #include "engine/anim/animator.h"
+#include "engine/anim/curve.h" // Blend and Curve, what samplers are written with
 
 #include <concepts>
 #include <functional>
