@@ -1,0 +1,916 @@
+// The physics world: scene colliders and rigid bodies mirrored into Bullet.
+//
+// Contents
+//   1. Boxes: world boxes, box-box overlap, ray-box entry
+//   2. Bookkeeping records and the Bullet world
+//   3. Colliders and rigid bodies (the components)
+//   4. Keeping Bullet in step with the scene (sync)
+//   5. The physics step: push, step, pull, trigger contacts
+//   6. Ray casts
+//   7. Install, scene listener, trigger streams
+//
+// How the scene maps onto Bullet
+// - A collider that is not part of a dynamic body is a collision object of its own: static when no
+//   rigid body owns it, kinematic when one does (kinematic bodies, and triggers that ride on a
+//   dynamic body). Its pose is pushed from its transform.
+// - A dynamic rigid body is one btRigidBody whose compound shape holds the solid colliders on its
+//   object and below it. Its pose is written back to its transform after each step.
+// - Bullet does the dynamics and the broadphase. Trigger overlaps and ray hits are decided here,
+//   exactly, on the boxes: every collider is a box, so an oriented-box test is both exact and cheap,
+//   and it does not depend on Bullet's activation states (a kinematic object that moves into a
+//   static trigger must be seen whether or not Bullet thinks either of them is awake).
+#include "engine/physics/physics.h"
+
+#include "engine/core/log.h"
+#include "engine/scene/scene_manager.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace rr {
+
+// ---- 1. Boxes -------------------------------------------------------------------------------------
+namespace {
+
+struct Obb {
+    Vec3 c{0.0f};                                   // centre
+    Vec3 u[3] = {kRight, kUp, kForward};            // unit axes
+    Vec3 e{0.0f};                                   // half extents along the axes
+};
+
+Obb MakeObb(const Collider::WorldBox& b) {
+    Obb o;
+    o.c    = b.center;
+    o.u[0] = b.rotation * kRight;
+    o.u[1] = b.rotation * kUp;
+    o.u[2] = b.rotation * kForward;
+    o.e    = b.halfExtents;
+    return o;
+}
+
+// Separating-axis test of two oriented boxes (the 15 axes). Touching faces do not count as overlap.
+bool Overlap(const Obb& a, const Obb& b) {
+    constexpr float kEps = 1e-6f;
+    float           R[3][3], AbsR[3][3], AbsRe[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            R[i][j]     = glm::dot(a.u[i], b.u[j]);
+            AbsR[i][j]  = std::fabs(R[i][j]);
+            AbsRe[i][j] = AbsR[i][j] + kEps; // parallel edges make the cross axes degenerate
+        }
+    const Vec3 d = b.c - a.c;
+    const float t[3] = {glm::dot(d, a.u[0]), glm::dot(d, a.u[1]), glm::dot(d, a.u[2])};
+    float ra, rb;
+    for (int i = 0; i < 3; ++i) {
+        ra = a.e[i];
+        rb = b.e[0] * AbsR[i][0] + b.e[1] * AbsR[i][1] + b.e[2] * AbsR[i][2];
+        if (std::fabs(t[i]) >= ra + rb) return false;
+    }
+    for (int j = 0; j < 3; ++j) {
+        ra = a.e[0] * AbsR[0][j] + a.e[1] * AbsR[1][j] + a.e[2] * AbsR[2][j];
+        rb = b.e[j];
+        if (std::fabs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]) >= ra + rb) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            ra = a.e[i1] * AbsRe[i2][j] + a.e[i2] * AbsRe[i1][j];
+            rb = b.e[j1] * AbsRe[i][j2] + b.e[j2] * AbsRe[i][j1];
+            if (std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) >= ra + rb) return false;
+        }
+    }
+    return true;
+}
+
+// Where a ray (unit direction) enters a box, within [0, maxT]. A ray that starts inside gives no hit.
+bool RayEnter(const Obb& box, Vec3 origin, Vec3 dir, float maxT, float& tHit, Vec3& normal) {
+    const Vec3 p     = origin - box.c;
+    float      tNear = -std::numeric_limits<float>::infinity();
+    float      tFar  = std::numeric_limits<float>::infinity();
+    int        axis  = -1;
+    float      sign  = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float o = glm::dot(p, box.u[i]);
+        const float v = glm::dot(dir, box.u[i]);
+        if (std::fabs(v) < 1e-12f) {
+            if (o <= -box.e[i] || o >= box.e[i]) return false; // parallel and outside the slab
+            continue;
+        }
+        float t0 = (-box.e[i] - o) / v, t1 = (box.e[i] - o) / v;
+        float s  = -1.0f; // entering through the negative face
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1.0f;
+        }
+        if (t0 > tNear) {
+            tNear = t0;
+            axis  = i;
+            sign  = s;
+        }
+        tFar = std::min(tFar, t1);
+        if (tNear > tFar) return false;
+    }
+    if (axis < 0 || tNear < 0.0f || tNear > maxT) return false; // inside, behind or out of reach
+    tHit   = tNear;
+    normal = box.u[axis] * sign;
+    return true;
+}
+
+inline btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3      FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat         FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform  ToBt(Vec3 p, Quat q) { return btTransform(ToBt(q), ToBt(p)); }
+
+bool SamePose(Vec3 p0, Quat q0, Vec3 p1, Quat q1) {
+    return SqrMagnitude(p0 - p1) < 1e-10f && std::fabs(glm::dot(q0, q1)) > 1.0f - 1e-7f;
+}
+
+// Bullet boxes keep their margin inside the half extents; small boxes get a smaller margin so that
+// the box stays the size it was asked to be.
+std::unique_ptr<btBoxShape> MakeBox(Vec3 halfExtents) {
+    const float m   = std::min(0.04f, 0.25f * std::min({halfExtents.x, halfExtents.y, halfExtents.z}));
+    auto        box = std::make_unique<btBoxShape>(ToBt(halfExtents));
+    box->setMargin(m); // keeps the outer size
+    return box;
+}
+
+constexpr float kMinHalfExtent = 1e-4f;
+constexpr float kRayCap        = 10000.0f;
+
+} // namespace
+
+// ---- 2. Bookkeeping records and the Bullet world ---------------------------------------------------
+enum class ColliderMode : uint8_t { Off, Standalone, InBody };
+
+struct PhysicsColliderRec {
+    Collider*                          collider = nullptr;
+    uint32_t                           id       = 0;
+    ColliderMode                       mode     = ColliderMode::Off;
+    Rigidbody*                         rigidbody = nullptr; // attached body as of the last sync
+    bool                               trigger   = false;
+    bool                               dynamicBody = false;  // attached body is dynamic
+    std::unique_ptr<btCollisionObject> object;               // when standalone
+    std::unique_ptr<btBoxShape>        shape;
+    Vec3                               shapeHalf{-1.0f};
+    Collider::WorldBox                 box;                  // as of the last sync
+    Obb                                obb;
+    Vec3                               localPos{0.0f};       // pose in the body's frame (InBody)
+    Quat                               localRot = QuatIdentity();
+};
+
+struct PhysicsBodyRec {
+    Rigidbody*                       rb = nullptr;
+    std::unique_ptr<btRigidBody>     body;
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<PhysicsColliderRec*> parts; // compound children, in child order
+    bool                             partsDirty = true;
+    bool                             inWorld    = false;
+    Vec3                             lastPos{0.0f}; // pose last written to the transform
+    Quat                             lastRot = QuatIdentity();
+    float                            massSet = -1.0f;
+    Vec3                             gravitySet{std::numeric_limits<float>::quiet_NaN()};
+};
+
+namespace {
+// Which kind of record a Bullet object stands for.
+enum : int { kTagCollider = 1, kTagBody = 2 };
+
+PhysicsColliderRec* ColliderOf(const btCollisionObject* o) {
+    return o->getUserIndex() == kTagCollider ? static_cast<PhysicsColliderRec*>(o->getUserPointer()) : nullptr;
+}
+PhysicsBodyRec* BodyOf(const btCollisionObject* o) {
+    return o->getUserIndex() == kTagBody ? static_cast<PhysicsBodyRec*>(o->getUserPointer()) : nullptr;
+}
+
+// Broadphase pairs worth keeping: one side must move with a rigid body, not both on the same body,
+// and either a trigger is involved or one side is a dynamic body (static and kinematic solids
+// never need each other).
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        auto info = [](btBroadphaseProxy* p, Rigidbody*& rb, bool& trigger, bool& dynamic) {
+            auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+            if (auto* b = BodyOf(o)) {
+                rb = b->rb, trigger = false, dynamic = true;
+            } else if (auto* c = ColliderOf(o)) {
+                rb = c->rigidbody, trigger = c->trigger, dynamic = false;
+            } else {
+                rb = nullptr, trigger = false, dynamic = false;
+            }
+        };
+        Rigidbody *ra, *rb;
+        bool       ta, tb, da, db;
+        info(p0, ra, ta, da);
+        info(p1, rb, tb, db);
+        if (!ra && !rb) return false;
+        if (ra == rb) return false;
+        return ta || tb || da || db;
+    }
+};
+
+// Bullet's contacts only where something bounces: no narrowphase for triggers or for pairs with no
+// dynamic body.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if ((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) return;
+    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+// Trigger-contact relay: the component behind OnTriggerEnterAsObservable.
+class TriggerRelay : public Component {
+public:
+    Subject<TriggerContact> subject;
+};
+
+PhysicsWorld*& InstanceSlot() {
+    static PhysicsWorld* s = nullptr;
+    return s;
+}
+Vec3& GravitySetting() {
+    static Vec3 g(0.0f, -9.81f, 0.0f);
+    return g;
+}
+} // namespace
+
+struct PhysicsWorld::Impl {
+    PairFilter                          filter; // outlives the broadphase that calls it
+    btDefaultCollisionConfiguration     config;
+    btCollisionDispatcher               dispatcher{&config};
+    btDbvtBroadphase                    broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld             world{&dispatcher, &broadphase, &solver, &config};
+
+    std::vector<std::unique_ptr<PhysicsColliderRec>> colliders;
+    std::vector<std::unique_ptr<PhysicsBodyRec>>     bodies;
+    uint32_t                                         nextId = 1;
+    bool                                             dirty  = false; // something joined or left since the last sync
+    float                                            lastDt = 0.02f;
+
+    // Trigger overlaps: keys of the pairs that overlapped after the previous step, sorted.
+    struct Contact {
+        uint64_t            key;
+        PhysicsColliderRec* a;
+        PhysicsColliderRec* b;
+        bool operator<(const Contact& o) const { return key < o.key; }
+    };
+    std::vector<uint64_t> previous;
+    std::vector<Contact>  current;
+    std::vector<Contact>  entered;
+    std::vector<PhysicsColliderRec*> scratchA, scratchB;
+    // Shapes a compound may still point at; freed at the end of the sync that rebuilds it.
+    std::vector<std::unique_ptr<btBoxShape>> retired;
+
+    Impl() {
+        world.setGravity(ToBt(GravitySetting()));
+        world.setForceUpdateAllAabbs(false); // static boxes are updated when they move, not every step
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        dispatcher.setNearCallback(&NearCallback);
+        colliders.reserve(256);
+        bodies.reserve(256);
+        previous.reserve(256);
+        current.reserve(256);
+        entered.reserve(64);
+        scratchA.reserve(16);
+        scratchB.reserve(16);
+    }
+    ~Impl() {
+        for (auto& r : colliders) RemoveFromWorld(*r);
+        for (auto& b : bodies) RemoveBodyFromWorld(*b);
+    }
+
+    // ---- Records
+    PhysicsColliderRec* Add(Collider* c) {
+        auto rec      = std::make_unique<PhysicsColliderRec>();
+        rec->collider = c;
+        rec->id       = nextId++;
+        c->m_rec      = rec.get();
+        colliders.push_back(std::move(rec));
+        dirty = true;
+        return colliders.back().get();
+    }
+    PhysicsBodyRec* Add(Rigidbody* rb) {
+        auto rec = std::make_unique<PhysicsBodyRec>();
+        rec->rb  = rb;
+        rb->m_rec = rec.get();
+        bodies.push_back(std::move(rec));
+        dirty = true;
+        return bodies.back().get();
+    }
+    void Remove(PhysicsColliderRec* rec) {
+        Detach(*rec);
+        if (rec->shape) retired.push_back(std::move(rec->shape));
+        rec->collider->m_rec = nullptr;
+        auto it = std::find_if(colliders.begin(), colliders.end(), [rec](auto& p) { return p.get() == rec; });
+        if (it != colliders.end()) colliders.erase(it);
+        dirty = true;
+    }
+    void Remove(PhysicsBodyRec* rec) {
+        // Its colliders go back to being on their own until the next sync finds their new owner.
+        for (auto& c : colliders)
+            if (c->rigidbody == rec->rb || (c->mode == ColliderMode::InBody && IsPartOf(*c, *rec))) Detach(*c);
+        RemoveBodyFromWorld(*rec);
+        rec->rb->m_rec = nullptr;
+        auto it = std::find_if(bodies.begin(), bodies.end(), [rec](auto& p) { return p.get() == rec; });
+        if (it != bodies.end()) bodies.erase(it);
+        dirty = true;
+    }
+    static bool IsPartOf(const PhysicsColliderRec& c, const PhysicsBodyRec& b) {
+        return std::find(b.parts.begin(), b.parts.end(), &c) != b.parts.end();
+    }
+
+    void RemoveFromWorld(PhysicsColliderRec& r) {
+        if (r.object && r.object->getBroadphaseHandle()) world.removeCollisionObject(r.object.get());
+    }
+    void RemoveBodyFromWorld(PhysicsBodyRec& b) {
+        if (b.inWorld) {
+            // Keep what the body was doing for when it comes back.
+            b.rb->m_velocity        = FromBt(b.body->getLinearVelocity());
+            b.rb->m_angularVelocity = FromBt(b.body->getAngularVelocity());
+            world.removeRigidBody(b.body.get());
+            b.inWorld = false;
+        }
+    }
+
+    // Takes a collider out of whatever it was part of.
+    void Detach(PhysicsColliderRec& r) {
+        if (r.mode == ColliderMode::Standalone) RemoveFromWorld(r);
+        if (r.mode == ColliderMode::InBody && r.rigidbody && r.rigidbody->m_rec) {
+            auto& parts = r.rigidbody->m_rec->parts;
+            parts.erase(std::remove(parts.begin(), parts.end(), &r), parts.end());
+            r.rigidbody->m_rec->partsDirty = true;
+        }
+        r.mode        = ColliderMode::Off;
+        r.rigidbody   = nullptr;
+        r.dynamicBody = false;
+    }
+
+    void Sync();
+    void SyncCollider(PhysicsColliderRec& r);
+    void SyncBody(PhysicsBodyRec& b);
+    void RebuildCompound(PhysicsBodyRec& b);
+    void EnsureShape(PhysicsColliderRec& r);
+    void PushStandalone(PhysicsColliderRec& r, bool force);
+    void Step(float dt);
+    void FindContacts();
+    void Deliver();
+    int  Ray(Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, std::vector<RaycastHit>* all, RaycastHit* nearest);
+};
+
+// ---- 3. Colliders and rigid bodies ---------------------------------------------------------------------
+Collider::~Collider() {
+    if (m_rec)
+        if (PhysicsWorld* w = PhysicsWorld::Instance()) w->m_impl->Remove(m_rec);
+}
+
+Rigidbody* Collider::attachedRigidbody() const { return gameObject() ? gameObject()->GetComponentInParent<Rigidbody>() : nullptr; }
+
+Collider::WorldBox BoxCollider::worldBox() const {
+    WorldBox         b;
+    const Transform* t = transform();
+    b.center           = t->TransformPoint(center);
+    b.rotation         = t->rotation();
+    b.halfExtents      = glm::abs(size * t->lossyScale()) * 0.5f;
+    return b;
+}
+
+Rigidbody::~Rigidbody() {
+    if (m_rec)
+        if (PhysicsWorld* w = PhysicsWorld::Instance()) w->m_impl->Remove(m_rec);
+}
+
+Vec3 Rigidbody::velocity() const {
+    return m_rec && m_rec->inWorld ? FromBt(m_rec->body->getLinearVelocity()) : m_velocity;
+}
+void Rigidbody::SetVelocity(Vec3 v) {
+    m_velocity = v;
+    if (m_rec && m_rec->inWorld) {
+        m_rec->body->setLinearVelocity(ToBt(v));
+        m_rec->body->activate(true);
+    }
+}
+Vec3 Rigidbody::angularVelocity() const {
+    return m_rec && m_rec->inWorld ? FromBt(m_rec->body->getAngularVelocity()) : m_angularVelocity;
+}
+void Rigidbody::SetAngularVelocity(Vec3 w) {
+    m_angularVelocity = w;
+    if (m_rec && m_rec->inWorld) {
+        m_rec->body->setAngularVelocity(ToBt(w));
+        m_rec->body->activate(true);
+    }
+}
+void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
+    switch (mode) {
+    case ForceMode::Force: m_force += f; break;
+    case ForceMode::Acceleration: m_force += f * mass; break;
+    case ForceMode::Impulse: m_impulse += f; break;
+    case ForceMode::VelocityChange: m_velocityChange += f; break;
+    }
+}
+void Rigidbody::AddTorque(Vec3 t, ForceMode mode) {
+    switch (mode) {
+    case ForceMode::Force: m_torque += t; break;
+    case ForceMode::Acceleration: m_torque += t * mass; break;
+    case ForceMode::Impulse: m_torqueImpulse += t; break;
+    case ForceMode::VelocityChange: m_angularChange += t; break;
+    }
+}
+void Rigidbody::MovePosition(Vec3 p) { transform()->SetPosition(p); }
+void Rigidbody::MoveRotation(Quat q) { transform()->SetRotation(q); }
+bool Rigidbody::IsSleeping() const {
+    return m_rec && m_rec->inWorld && !m_rec->body->isActive();
+}
+void Rigidbody::WakeUp() {
+    if (m_rec && m_rec->inWorld) m_rec->body->activate(true);
+}
+
+// ---- 4. Keeping Bullet in step with the scene --------------------------------------------------------
+void PhysicsWorld::Impl::EnsureShape(PhysicsColliderRec& r) {
+    const Vec3 half = glm::max(r.box.halfExtents, Vec3(kMinHalfExtent));
+    if (r.shape && SqrMagnitude(half - r.shapeHalf) < 1e-12f) return;
+    if (r.shape) retired.push_back(std::move(r.shape));
+    r.shape     = MakeBox(half);
+    r.shapeHalf = half;
+    if (r.mode == ColliderMode::Standalone && r.object) {
+        r.object->setCollisionShape(r.shape.get());
+        if (r.object->getBroadphaseHandle()) world.updateSingleAabb(r.object.get());
+    }
+    if (r.mode == ColliderMode::InBody && r.rigidbody && r.rigidbody->m_rec) r.rigidbody->m_rec->partsDirty = true;
+}
+
+void PhysicsWorld::Impl::PushStandalone(PhysicsColliderRec& r, bool force) {
+    btCollisionObject& o = *r.object;
+    const Vec3         p = FromBt(o.getWorldTransform().getOrigin());
+    const Quat         q = FromBt(o.getWorldTransform().getRotation());
+    if (!force && SamePose(p, q, r.box.center, r.box.rotation)) return;
+    o.setWorldTransform(ToBt(r.box.center, r.box.rotation));
+    if (o.getBroadphaseHandle()) world.updateSingleAabb(&o);
+}
+
+void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
+    Collider*  c    = r.collider;
+    const bool part = c->isActiveAndEnabled();
+    Rigidbody* rb   = part ? c->attachedRigidbody() : nullptr;
+    if (rb && !rb->m_rec) Add(rb);
+    const bool         dyn  = rb && !rb->isKinematic;
+    const ColliderMode want = !part ? ColliderMode::Off : (dyn && !c->isTrigger ? ColliderMode::InBody : ColliderMode::Standalone);
+
+    if (want != r.mode || rb != r.rigidbody || c->isTrigger != r.trigger || dyn != r.dynamicBody) {
+        Detach(r);
+        if (want == ColliderMode::Off) return;
+        r.mode        = want;
+        r.rigidbody   = rb;
+        r.trigger     = c->isTrigger;
+        r.dynamicBody = dyn;
+        r.box         = c->worldBox();
+        r.obb         = MakeObb(r.box);
+        EnsureShape(r);
+        if (want == ColliderMode::InBody) {
+            rb->m_rec->parts.push_back(&r);
+            rb->m_rec->partsDirty = true;
+            return;
+        }
+        if (!r.object) {
+            r.object = std::make_unique<btCollisionObject>();
+            r.object->setUserIndex(kTagCollider);
+            r.object->setUserPointer(&r);
+        }
+        r.object->setCollisionShape(r.shape.get());
+        int flags = r.object->getCollisionFlags() &
+                    ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        flags |= rb ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+        if (r.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        r.object->setCollisionFlags(flags);
+        r.object->forceActivationState(rb ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+        r.object->setWorldTransform(ToBt(r.box.center, r.box.rotation));
+        world.addCollisionObject(r.object.get());
+        return;
+    }
+    if (want == ColliderMode::Off) return;
+
+    r.box = c->worldBox();
+    r.obb = MakeObb(r.box);
+    EnsureShape(r);
+    if (want == ColliderMode::Standalone) PushStandalone(r, false);
+}
+
+void PhysicsWorld::Impl::RebuildCompound(PhysicsBodyRec& b) {
+    const bool wasIn = b.inWorld;
+    if (wasIn) world.removeRigidBody(b.body.get());
+    auto compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.parts.size()));
+    for (PhysicsColliderRec* p : b.parts) compound->addChildShape(ToBt(p->localPos, p->localRot), p->shape.get());
+    if (b.body) b.body->setCollisionShape(compound.get());
+    b.compound   = std::move(compound);
+    b.partsDirty = false;
+    b.massSet    = -1.0f; // inertia depends on the shape
+    if (wasIn) world.addRigidBody(b.body.get());
+}
+
+void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
+    Rigidbody* rb   = b.rb;
+    const bool want = !rb->isKinematic && rb->gameObject()->activeInHierarchy();
+    if (!want) {
+        RemoveBodyFromWorld(b);
+        return;
+    }
+    Transform* t   = rb->transform();
+    const Vec3 pos = t->position();
+    const Quat rot = t->rotation();
+
+    // Where the parts sit in the body's frame (children may have moved, or a part was just added).
+    const Quat inv = glm::inverse(rot);
+    for (size_t i = 0; i < b.parts.size(); ++i) {
+        PhysicsColliderRec& p  = *b.parts[i];
+        const Vec3          lp = inv * (p.box.center - pos);
+        const Quat          lq = inv * p.box.rotation;
+        if (SamePose(lp, lq, p.localPos, p.localRot)) continue;
+        p.localPos = lp;
+        p.localRot = lq;
+        if (!b.partsDirty && b.compound && static_cast<int>(i) < b.compound->getNumChildShapes())
+            b.compound->updateChildTransform(static_cast<int>(i), ToBt(lp, lq));
+    }
+    if (b.partsDirty || !b.compound) RebuildCompound(b);
+
+    if (!b.body) {
+        btRigidBody::btRigidBodyConstructionInfo info(std::max(rb->mass, 1e-4f), nullptr, b.compound.get());
+        b.body = std::make_unique<btRigidBody>(info);
+        b.body->setUserIndex(kTagBody);
+        b.body->setUserPointer(&b);
+        b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        b.massSet = -1.0f;
+    }
+    if (!b.inWorld) {
+        b.body->setWorldTransform(ToBt(pos, rot));
+        b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
+        b.body->setLinearVelocity(ToBt(rb->m_velocity));
+        b.body->setAngularVelocity(ToBt(rb->m_angularVelocity));
+        b.body->forceActivationState(ACTIVE_TAG);
+        b.body->setDeactivationTime(0.0f);
+        world.addRigidBody(b.body.get());
+        b.inWorld = true;
+        b.lastPos = pos;
+        b.lastRot = rot;
+    } else if (!SamePose(pos, rot, b.lastPos, b.lastRot)) {
+        // Someone moved the transform of a dynamic body: it goes there, keeping its velocity.
+        b.body->setWorldTransform(ToBt(pos, rot));
+        b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
+        b.body->activate(true);
+        world.updateSingleAabb(b.body.get());
+        b.lastPos = pos;
+        b.lastRot = rot;
+    }
+
+    const float mass = std::max(rb->mass, 1e-4f);
+    if (mass != b.massSet) {
+        btVector3 inertia(0, 0, 0);
+        if (b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(mass, inertia);
+        b.body->setMassProps(mass, inertia);
+        b.body->updateInertiaTensor();
+        b.massSet = mass;
+    }
+    const Vec3 g = rb->useGravity ? GravitySetting() : Vec3(0.0f);
+    if (!glm::all(glm::equal(g, b.gravitySet))) {
+        b.body->setGravity(ToBt(g));
+        b.gravitySet = g;
+        b.body->activate(true);
+    }
+    // Drag per second as a damping factor per step.
+    auto damping = [this](float d) {
+        if (d <= 0.0f || lastDt <= 0.0f) return 0.0f;
+        return 1.0f - std::pow(std::max(0.0f, 1.0f - d * lastDt), 1.0f / lastDt);
+    };
+    b.body->setDamping(damping(rb->drag), damping(rb->angularDrag));
+}
+
+void PhysicsWorld::Impl::Sync() {
+    dirty = false;
+    for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i]);
+    for (size_t i = 0; i < bodies.size(); ++i) SyncBody(*bodies[i]);
+    retired.clear();
+}
+
+// ---- 5. The physics step ---------------------------------------------------------------------------
+void PhysicsWorld::Impl::Step(float dt) {
+    lastDt = dt;
+    Sync();
+
+    // Forces gathered since the last step; kinematic and inactive bodies drop them.
+    for (auto& bp : bodies) {
+        PhysicsBodyRec& b  = *bp;
+        Rigidbody*      rb = b.rb;
+        if (b.inWorld) {
+            btRigidBody& body = *b.body;
+            bool         any  = false;
+            if (!glm::all(glm::equal(rb->m_force, Vec3(0.0f)))) body.applyCentralForce(ToBt(rb->m_force)), any = true;
+            if (!glm::all(glm::equal(rb->m_torque, Vec3(0.0f)))) body.applyTorque(ToBt(rb->m_torque)), any = true;
+            if (!glm::all(glm::equal(rb->m_impulse, Vec3(0.0f)))) body.applyCentralImpulse(ToBt(rb->m_impulse)), any = true;
+            if (!glm::all(glm::equal(rb->m_torqueImpulse, Vec3(0.0f))))
+                body.applyTorqueImpulse(ToBt(rb->m_torqueImpulse)), any = true;
+            if (!glm::all(glm::equal(rb->m_velocityChange, Vec3(0.0f))))
+                body.setLinearVelocity(body.getLinearVelocity() + ToBt(rb->m_velocityChange)), any = true;
+            if (!glm::all(glm::equal(rb->m_angularChange, Vec3(0.0f))))
+                body.setAngularVelocity(body.getAngularVelocity() + ToBt(rb->m_angularChange)), any = true;
+            if (any) body.activate(true);
+        }
+        rb->m_force = rb->m_torque = rb->m_impulse = rb->m_torqueImpulse = rb->m_velocityChange = rb->m_angularChange =
+            Vec3(0.0f);
+    }
+
+    world.stepSimulation(dt, 0);
+
+    // Dynamic bodies write their pose back; what rides on them follows.
+    bool anyMoved = false;
+    for (auto& bp : bodies) {
+        PhysicsBodyRec& b = *bp;
+        if (!b.inWorld || !b.body->isActive()) continue;
+        const btTransform& w = b.body->getWorldTransform();
+        Transform*         t = b.rb->transform();
+        t->SetPosition(FromBt(w.getOrigin()));
+        t->SetRotation(glm::normalize(FromBt(w.getRotation())));
+        b.lastPos = t->position();
+        b.lastRot = t->rotation();
+        world.updateSingleAabb(b.body.get());
+        anyMoved = true;
+    }
+    if (anyMoved)
+        for (auto& rp : colliders) {
+            PhysicsColliderRec& r = *rp;
+            if (r.mode == ColliderMode::Off || !r.dynamicBody) continue;
+            r.box = r.collider->worldBox();
+            r.obb = MakeObb(r.box);
+            if (r.mode == ColliderMode::Standalone) PushStandalone(r, false);
+        }
+
+    FindContacts();
+    Deliver();
+}
+
+void PhysicsWorld::Impl::FindContacts() {
+    current.clear();
+    entered.clear();
+    auto gather = [](const btCollisionObject* o, std::vector<PhysicsColliderRec*>& out) {
+        out.clear();
+        if (auto* c = ColliderOf(o)) out.push_back(c);
+        else if (auto* b = BodyOf(o)) out.insert(out.end(), b->parts.begin(), b->parts.end());
+    };
+    btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        gather(static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject), scratchA);
+        gather(static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject), scratchB);
+        for (PhysicsColliderRec* a : scratchA)
+            for (PhysicsColliderRec* b : scratchB) {
+                if (!a->trigger && !b->trigger) continue;
+                if (!a->rigidbody && !b->rigidbody) continue;
+                if (a->rigidbody == b->rigidbody) continue;
+                if (!Overlap(a->obb, b->obb)) continue;
+                if (a->id > b->id) std::swap(a, b);
+                current.push_back({(uint64_t(a->id) << 32) | b->id, a, b});
+            }
+    }
+    std::sort(current.begin(), current.end());
+    current.erase(std::unique(current.begin(), current.end(), [](auto& x, auto& y) { return x.key == y.key; }),
+                  current.end());
+    // New = in this step's list but not in the previous one (both sorted).
+    size_t j = 0;
+    for (const Contact& c : current) {
+        while (j < previous.size() && previous[j] < c.key) ++j;
+        if (j < previous.size() && previous[j] == c.key) continue;
+        entered.push_back(c);
+    }
+    previous.clear();
+    for (const Contact& c : current) previous.push_back(c.key);
+}
+
+namespace {
+// Gives the contact to every component of `obj`; the relay passes it on to its stream.
+void DeliverTo(SceneObject* obj, Collider* self, Collider* other) {
+    const auto& comps = obj->components();
+    const size_t n    = comps.size(); // components added by a handler get the next contact
+    for (size_t i = 0; i < n && i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (auto* relay = dynamic_cast<TriggerRelay*>(c)) relay->subject.OnNext(TriggerContact{self, other});
+        else c->OnTriggerEnter(*other);
+    }
+}
+void DeliverSide(Collider* self, Rigidbody* rb, Collider* other) {
+    SceneObject* own = self->gameObject();
+    DeliverTo(own, self, other);
+    if (rb && rb->gameObject() != own) DeliverTo(rb->gameObject(), self, other);
+}
+} // namespace
+
+void PhysicsWorld::Impl::Deliver() {
+    for (size_t i = 0; i < entered.size(); ++i) {
+        Collider*  a   = entered[i].a->collider;
+        Collider*  b   = entered[i].b->collider;
+        Rigidbody* rba = entered[i].a->rigidbody;
+        Rigidbody* rbb = entered[i].b->rigidbody;
+        // A handler earlier in this list may have switched one of them off.
+        if (!a->isActiveAndEnabled() || !b->isActiveAndEnabled()) continue;
+        DeliverSide(a, rba, b);
+        DeliverSide(b, rbb, a);
+    }
+    entered.clear();
+}
+
+// ---- 6. Ray casts ---------------------------------------------------------------------------------------
+namespace {
+struct RayCollector : btBroadphaseRayCallback {
+    Vec3                     origin, dir;
+    float                    maxT = 0.0f;
+    uint32_t                 mask = ~0u;
+    std::vector<RaycastHit>* all  = nullptr;
+    RaycastHit*              best = nullptr;
+    int                      count = 0;
+
+    void Test(PhysicsColliderRec* r) {
+        Collider* c = r->collider;
+        const int layer = c->gameObject()->layer();
+        if (layer < 0 || layer > 31 || !((mask >> layer) & 1u)) return;
+        if (!c->isActiveAndEnabled()) return;
+        float t;
+        Vec3  n;
+        if (!RayEnter(r->obb, origin, dir, maxT, t, n)) return;
+        RaycastHit h;
+        h.collider = c;
+        h.distance = t;
+        h.point    = origin + dir * t;
+        h.normal   = n;
+        ++count;
+        if (all) all->push_back(h);
+        if (best && (count == 1 || t < best->distance)) *best = h;
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (auto* c = ColliderOf(o)) Test(c);
+        else if (auto* b = BodyOf(o))
+            for (PhysicsColliderRec* p : b->parts) Test(p);
+        return true;
+    }
+};
+} // namespace
+
+int PhysicsWorld::Impl::Ray(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask,
+                            std::vector<RaycastHit>* all, RaycastHit* nearest) {
+    if (all) all->clear();
+    const float len = glm::length(direction);
+    if (!(len > 1e-12f) || !(maxDistance > 0.0f) || std::isnan(maxDistance)) return 0;
+    if (dirty) Sync();
+    RayCollector cb;
+    cb.origin = origin;
+    cb.dir    = direction / len;
+    cb.maxT   = std::min(maxDistance, kRayCap);
+    cb.mask   = mask;
+    cb.all    = all;
+    cb.best   = nearest;
+    const btVector3 from = ToBt(origin), to = ToBt(origin + cb.dir * cb.maxT);
+    const btVector3 d    = ToBt(cb.dir);
+    for (int i = 0; i < 3; ++i) {
+        cb.m_rayDirectionInverse[i] = d[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / d[i];
+        cb.m_signs[i]               = cb.m_rayDirectionInverse[i] < 0.0;
+    }
+    cb.m_lambda_max = cb.maxT;
+    broadphase.rayTest(from, to, cb);
+    if (all)
+        std::sort(all->begin(), all->end(), [](const RaycastHit& x, const RaycastHit& y) {
+            if (x.distance != y.distance) return x.distance > y.distance; // farthest first
+            return x.collider->handle().index < y.collider->handle().index;
+        });
+    return cb.count;
+}
+
+bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, uint32_t layerMask) {
+    PhysicsWorld* w = PhysicsWorld::Instance();
+    if (!w) return false;
+    RaycastHit best;
+    if (w->m_impl->Ray(origin, direction, maxDistance, layerMask, nullptr, &best) == 0) return false;
+    hit = best;
+    return true;
+}
+
+bool Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask) {
+    RaycastHit hit;
+    return Raycast(origin, direction, hit, maxDistance, layerMask);
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask) {
+    std::vector<RaycastHit> hits;
+    RaycastAll(origin, direction, hits, maxDistance, layerMask);
+    return hits;
+}
+
+int Physics::RaycastAll(Vec3 origin, Vec3 direction, std::vector<RaycastHit>& hits, float maxDistance,
+                        uint32_t layerMask) {
+    hits.clear();
+    PhysicsWorld* w = PhysicsWorld::Instance();
+    if (!w) return 0;
+    return w->m_impl->Ray(origin, direction, maxDistance, layerMask, &hits, nullptr);
+}
+
+Vec3 Physics::gravity() { return GravitySetting(); }
+void Physics::SetGravity(Vec3 g) {
+    GravitySetting() = g;
+    if (PhysicsWorld* w = PhysicsWorld::Instance()) {
+        w->m_impl->world.setGravity(ToBt(g));
+        w->m_impl->dirty = true; // bodies take the new gravity at the next sync
+    }
+}
+
+// ---- 7. Install, scene listener, trigger streams -------------------------------------------------------
+PhysicsWorld::PhysicsWorld() : m_impl(std::make_unique<Impl>()) {}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (auto& r : m_impl->colliders) r->collider->m_rec = nullptr;
+    for (auto& b : m_impl->bodies) b->rb->m_rec = nullptr;
+}
+
+PhysicsWorld* PhysicsWorld::Instance() { return InstanceSlot(); }
+
+PhysicsWorld& PhysicsWorld::Install() {
+    if (PhysicsWorld* w = InstanceSlot()) return *w;
+    auto* w         = new PhysicsWorld();
+    InstanceSlot()  = w;
+    FrameLoop::AddSystem(w);
+    Scene::AddListener(w);
+    // A scene that goes drops all its bodies at once, before its objects are torn down. (Without
+    // the hook the scene's teardown would still remove them one by one.)
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        SceneManager::OnBeforeUnload([](Scene* s) {
+        PhysicsWorld* world = InstanceSlot();
+        if (!world || !s) return;
+        Impl& im = *world->m_impl;
+        for (size_t i = im.colliders.size(); i-- > 0;)
+            if (im.colliders[i]->collider->gameObject()->scene() == s) im.Remove(im.colliders[i].get());
+        for (size_t i = im.bodies.size(); i-- > 0;)
+            if (im.bodies[i]->rb->gameObject()->scene() == s) im.Remove(im.bodies[i].get());
+        im.previous.clear();
+        });
+    }
+    // Colliders of a scene that is already there.
+    if (Scene* s = Scene::Active()) {
+        std::vector<SceneObject*> stack = s->RootObjects();
+        while (!stack.empty()) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            for (auto& c : o->components()) w->OnComponentAdded(c.get());
+            for (Transform* ch : o->transform()->children()) stack.push_back(ch->gameObject());
+        }
+    }
+    return *w;
+}
+
+void PhysicsWorld::Uninstall() {
+    PhysicsWorld* w = InstanceSlot();
+    if (!w) return;
+    FrameLoop::RemoveSystem(w);
+    Scene::RemoveListener(w);
+    InstanceSlot() = nullptr;
+    delete w;
+}
+
+void PhysicsWorld::PhysicsStep(float dt) { m_impl->Step(dt); }
+
+void PhysicsWorld::OnComponentAdded(Component* c) {
+    if (auto* col = dynamic_cast<Collider*>(c)) {
+        if (!col->m_rec) m_impl->Add(col);
+    } else if (auto* rb = dynamic_cast<Rigidbody*>(c)) {
+        if (!rb->m_rec) m_impl->Add(rb);
+    }
+}
+
+void PhysicsWorld::OnComponentRemoved(Component* c) {
+    if (auto* col = dynamic_cast<Collider*>(c)) {
+        if (col->m_rec) m_impl->Remove(col->m_rec);
+    } else if (auto* rb = dynamic_cast<Rigidbody*>(c)) {
+        if (rb->m_rec) m_impl->Remove(rb->m_rec);
+    }
+}
+
+int PhysicsWorld::bodyCount() const {
+    int n = 0;
+    for (auto& b : m_impl->bodies) n += b->inWorld ? 1 : 0;
+    return n;
+}
+
+int PhysicsWorld::colliderCount() const {
+    int n = 0;
+    for (auto& r : m_impl->colliders) n += r->mode != ColliderMode::Off ? 1 : 0;
+    return n;
+}
+
+Stream<TriggerContact> OnTriggerEnterAsObservable(Component* c) {
+    if (!c || !c->gameObject()) return {};
+    SceneObject*  obj   = c->gameObject();
+    TriggerRelay* relay = obj->GetComponent<TriggerRelay>();
+    if (!relay) relay = obj->AddComponent<TriggerRelay>();
+    return relay->subject.AsStream();
+}
+
+} // namespace rr

@@ -1,0 +1,416 @@
+// The physics world driven by real frames: trigger contacts, ray casts, bodies that fall and rest.
+#include "support/scene_fixture.h"
+
+#include "engine/physics/physics.h"
+#include "engine/scene/scene.h"
+
+#include <map>
+
+namespace rr::test {
+namespace {
+
+// Notes every trigger contact its object receives, as "self<-other".
+struct ContactLog {
+    std::vector<std::string> lines;
+    int Count(const std::string& l) const { return static_cast<int>(std::count(lines.begin(), lines.end(), l)); }
+};
+
+struct ContactProbe : Component {
+    explicit ContactProbe(ContactLog* l) : log(l) {}
+    ContactLog* log;
+    void OnTriggerEnter(Collider& other) override {
+        log->lines.push_back(gameObject()->name() + "<-" + other.gameObject()->name());
+    }
+};
+
+struct PhysicsTest : SceneTest {
+    ContactLog log;
+
+    void SetUp() override { PhysicsWorld::Install(); }
+    void TearDown() override {
+        SceneTest::TearDown();
+        PhysicsWorld::Uninstall();
+        Physics::SetGravity(Vec3(0.0f, -9.81f, 0.0f));
+    }
+
+    enum class Body { None, Kinematic, Dynamic };
+    // A unit box object at `pos`, with an optional rigid body (dynamic ones float: no gravity).
+    SceneObject* Box(Scene& s, const std::string& name, Vec3 pos, bool trigger, Body body, int layer = 0) {
+        SceneObject* o = s.CreateObject(name);
+        o->transform()->SetPosition(pos);
+        o->SetLayer(layer);
+        o->AddComponent<BoxCollider>()->isTrigger = trigger;
+        if (body != Body::None) {
+            auto* rb        = o->AddComponent<Rigidbody>();
+            rb->isKinematic = body == Body::Kinematic;
+            rb->useGravity  = false;
+        }
+        o->AddComponent<ContactProbe>(&log);
+        return o;
+    }
+    // Runs frames until `n` more physics ticks have happened.
+    void Ticks(int n) {
+        const double until = Time::fixedTime() + n * Time::fixedDeltaTime() - 1e-6;
+        while (Time::fixedTime() < until) Frame();
+    }
+};
+
+// ---- Trigger contacts ------------------------------------------------------------------------------
+TEST_F(PhysicsTest, AKinematicBodyEnteringAStaticTriggerReportsOncePerEntryToBothSides) {
+    SceneObject* runner = nullptr;
+    std::vector<std::string> streamed;
+    LoadScene([&](Scene& s) {
+        Box(s, "gate", Vec3(0, 0, 5), true, Body::None);
+        runner = Box(s, "runner", Vec3(0, 0, 0), false, Body::Kinematic);
+    });
+    OnTriggerEnterAsObservable(runner->GetComponent<ContactProbe>())
+        .Subscribe([&](const TriggerContact& c) {
+            streamed.push_back(c.self->gameObject()->name() + "<-" + c.otherObject()->name());
+        })
+        .AddTo(runner->GetComponent<ContactProbe>());
+
+    // Walk in, stay a while: one contact for each side.
+    for (int i = 0; i < 60; ++i) {
+        runner->transform()->Translate(Vec3(0, 0, 0.1f));
+        Frame();
+    }
+    EXPECT_EQ(log.Count("runner<-gate"), 1);
+    EXPECT_EQ(log.Count("gate<-runner"), 1);
+    EXPECT_EQ(streamed, std::vector<std::string>{"runner<-gate"});
+
+    // Leave and come back: a second entry.
+    runner->transform()->SetPosition(Vec3(0, 0, 20));
+    Frames(3);
+    EXPECT_EQ(log.Count("runner<-gate"), 1);
+    runner->transform()->SetPosition(Vec3(0, 0, 5.2f));
+    Frames(3);
+    EXPECT_EQ(log.Count("runner<-gate"), 2);
+    EXPECT_EQ(log.Count("gate<-runner"), 2);
+    EXPECT_EQ(streamed.size(), 2u);
+}
+
+TEST_F(PhysicsTest, ContactsNeedATriggerAndARigidBody) {
+    struct Case {
+        const char* name;
+        bool        triggerA;
+        Body        bodyA;
+        bool        triggerB;
+        Body        bodyB;
+        bool        reported;
+    } cases[] = {
+        {"static trigger, static solid", true, Body::None, false, Body::None, false},
+        {"static trigger, static trigger", true, Body::None, true, Body::None, false},
+        {"kinematic solid, static solid", false, Body::Kinematic, false, Body::None, false},
+        {"dynamic solid, kinematic solid", false, Body::Dynamic, false, Body::Kinematic, false},
+        {"kinematic solid, static trigger", false, Body::Kinematic, true, Body::None, true},
+        {"kinematic trigger, static solid", true, Body::Kinematic, false, Body::None, true},
+        {"kinematic trigger, static trigger", true, Body::Kinematic, true, Body::None, true},
+        {"kinematic trigger, kinematic trigger", true, Body::Kinematic, true, Body::Kinematic, true},
+        {"dynamic solid, static trigger", false, Body::Dynamic, true, Body::None, true},
+        {"dynamic trigger, static solid", true, Body::Dynamic, false, Body::None, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        SceneObject* a = nullptr;
+        LoadScene([&](Scene& s) {
+            a = Box(s, "a", Vec3(0, 0, -3), c.triggerA, c.bodyA);
+            Box(s, "b", Vec3(0, 0, 0), c.triggerB, c.bodyB);
+        });
+        Frames(2);
+        a->transform()->SetPosition(Vec3(0.3f, 0.2f, -0.4f)); // overlapping, not concentric
+        Frames(3);
+        EXPECT_EQ(log.Count("a<-b"), c.reported ? 1 : 0);
+        EXPECT_EQ(log.Count("b<-a"), c.reported ? 1 : 0);
+        SceneManager::UnloadActive();
+    }
+}
+
+TEST_F(PhysicsTest, BoxesThatOnlyTouchDoNotOverlap) {
+    SceneObject* a = nullptr;
+    LoadScene([&](Scene& s) {
+        a = Box(s, "a", Vec3(0, 0, -3), false, Body::Kinematic);
+        Box(s, "b", Vec3(0, 0, 0), true, Body::None);
+    });
+    a->transform()->SetPosition(Vec3(0, 0, -1.0f)); // faces meet at z = -0.5
+    Frames(3);
+    EXPECT_EQ(log.lines.size(), 0u);
+    a->transform()->SetPosition(Vec3(0, 0, -0.99f));
+    Frames(3);
+    EXPECT_EQ(log.Count("a<-b"), 1);
+}
+
+TEST_F(PhysicsTest, RotatedBoxesAreTestedAsTheyAre) {
+    // A unit box turned 45° about y is the diamond |x| + |z| <= 0.707 (in the y slab).
+    SceneObject* probe = nullptr;
+    LoadScene([&](Scene& s) {
+        Box(s, "diamond", Vec3(0, 0, 0), true, Body::None)->transform()->SetEulerAngles(Vec3(0, 45, 0));
+        probe = Box(s, "probe", Vec3(3, 0, 0), false, Body::Kinematic);
+    });
+    Frames(3);
+    probe->transform()->SetPosition(Vec3(1.0f, 0, 0.75f)); // beside the corner: bounding boxes overlap, boxes do not
+    Frames(3);
+    EXPECT_EQ(log.Count("probe<-diamond"), 0);
+    probe->transform()->SetPosition(Vec3(1.0f, 0, 0)); // the corner pokes into the probe
+    Frames(3);
+    EXPECT_EQ(log.Count("probe<-diamond"), 1);
+}
+
+TEST_F(PhysicsTest, DisabledCollidersAndInactiveObjectsTakePartInNothingUntilTheyComeBack) {
+    SceneObject *runner = nullptr, *gate = nullptr;
+    LoadScene([&](Scene& s) {
+        gate   = Box(s, "gate", Vec3(0, 0, 0), true, Body::None);
+        runner = Box(s, "runner", Vec3(0, 0, 0.2f), false, Body::Kinematic);
+        runner->GetComponent<BoxCollider>()->SetEnabled(false);
+    });
+    Frames(5);
+    EXPECT_EQ(log.lines.size(), 0u);
+    // Enabling it where it overlaps is an entry.
+    runner->GetComponent<BoxCollider>()->SetEnabled(true);
+    Frames(3);
+    EXPECT_EQ(log.Count("runner<-gate"), 1);
+    // The gate's object goes inactive and comes back: another entry.
+    gate->SetActive(false);
+    Frames(3);
+    EXPECT_EQ(log.Count("runner<-gate"), 1);
+    gate->SetActive(true);
+    Frames(3);
+    EXPECT_EQ(log.Count("runner<-gate"), 2);
+    EXPECT_EQ(log.Count("gate<-runner"), 2);
+}
+
+TEST_F(PhysicsTest, AColliderOnAChildOfARigidBodyReportsToBothObjects) {
+    SceneObject* body = nullptr;
+    LoadScene([&](Scene& s) {
+        Box(s, "gate", Vec3(0, 0, 0), true, Body::None);
+        body = s.CreateObject("body");
+        body->transform()->SetPosition(Vec3(0, 0, -5));
+        body->AddComponent<ContactProbe>(&log);
+        SceneObject* part = s.CreateObject("part", body->transform());
+        part->transform()->SetLocalPosition(Vec3(0, 0, 1));
+        part->AddComponent<BoxCollider>();
+        part->AddComponent<ContactProbe>(&log);
+        // The rigid body comes after the collider it owns.
+        body->AddComponent<Rigidbody>()->isKinematic = true;
+    });
+    EXPECT_EQ(body->transform()->GetChild(0)->gameObject()->GetComponent<BoxCollider>()->attachedRigidbody(),
+              body->GetComponent<Rigidbody>());
+    Frames(3);
+    EXPECT_EQ(log.lines.size(), 0u);
+    body->transform()->SetPosition(Vec3(0, 0, -1)); // the part is now at z = 0
+    Frames(3);
+    EXPECT_EQ(log.Count("part<-gate"), 1);
+    EXPECT_EQ(log.Count("body<-gate"), 1);
+    EXPECT_EQ(log.Count("gate<-part"), 1);
+}
+
+TEST_F(PhysicsTest, ColliderInstantiatedOrDestroyedAtRunTimeJoinsAndLeavesAtOnce) {
+    Template bullet("Bullet", [&](SceneObject& root) {
+        root.AddComponent<BoxCollider>()->isTrigger = true;
+        root.AddComponent<Rigidbody>()->isKinematic = true;
+        root.AddComponent<ContactProbe>(&log);
+        root.SetLayer(2);
+    });
+    SceneObject* target = nullptr;
+    LoadScene([&](Scene& s) { target = Box(s, "target", Vec3(0, 0, 10), false, Body::None); });
+    Frames(2);
+    SceneObject* b = Instantiate(bullet, Vec3(0, 0, 10.3f));
+    // Seen by a ray cast in the same frame, before any physics step.
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 0, 0), kForward, hit, 100.0f, 1u << 2));
+    EXPECT_EQ(hit.gameObject(), b);
+    Frames(2);
+    EXPECT_EQ(log.Count("Bullet<-target"), 1);
+    EXPECT_EQ(log.Count("target<-Bullet"), 1);
+
+    Destroy(b);
+    Frame();
+    EXPECT_FALSE(Physics::Raycast(Vec3(0, 0, 0), kForward, 100.0f, 1u << 2));
+    Frames(3);
+    EXPECT_EQ(log.lines.size(), 2u);
+}
+
+// ---- Ray casts ---------------------------------------------------------------------------------------
+struct PhysicsRaycastTest : PhysicsTest {
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        // Along +z: walls (triggers on layer 3) at 5 and 15, a solid box on layer 0 at 10.
+        LoadScene([&](Scene& s) {
+            Box(s, "wallNear", Vec3(0, 1, 5), true, Body::None, 3);
+            Box(s, "block", Vec3(0, 1, 10), false, Body::None, 0);
+            Box(s, "wallFar", Vec3(0, 1, 15), true, Body::None, 3);
+        });
+        Frame();
+    }
+    static std::vector<std::string> Names(const std::vector<RaycastHit>& hits) {
+        std::vector<std::string> out;
+        for (auto& h : hits) out.push_back(h.gameObject()->name());
+        return out;
+    }
+};
+
+TEST_F(PhysicsRaycastTest, MaskAndLengthChooseTheHitsAndAllHitsComeFarthestFirst) {
+    const Vec3 origin(0, 1, 0);
+    struct Case {
+        float                    length;
+        uint32_t                 mask;
+        std::vector<std::string> names;
+    } cases[] = {
+        {18.0f, 8u, {"wallFar", "wallNear"}},
+        {18.0f, Physics::kAllLayers, {"wallFar", "block", "wallNear"}},
+        {18.0f, 1u, {"block"}},
+        {12.0f, 8u, {"wallNear"}},
+        {4.4f, Physics::kAllLayers, {}},
+        {18.0f, 1u << 5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "length " << c.length << " mask " << c.mask);
+        auto hits = Physics::RaycastAll(origin, kForward * 3.0f, c.length, c.mask); // direction need not be unit
+        EXPECT_EQ(Names(hits), c.names);
+        RaycastHit nearest;
+        EXPECT_EQ(Physics::Raycast(origin, kForward, nearest, c.length, c.mask), !c.names.empty());
+        if (!c.names.empty()) {
+            EXPECT_EQ(nearest.gameObject()->name(), c.names.back());
+            EXPECT_FLOAT_EQ(nearest.distance, hits.back().distance);
+        }
+    }
+    auto hits = Physics::RaycastAll(origin, kForward, 18.0f, 8u);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_NEAR(hits[0].distance, 14.5f, 1e-4f);
+    EXPECT_NEAR(hits[1].distance, 4.5f, 1e-4f);
+    EXPECT_NEAR(hits[1].point.z, 4.5f, 1e-4f);
+    EXPECT_NEAR(glm::distance(hits[1].normal, -kForward), 0.0f, 1e-5f);
+    EXPECT_TRUE(hits[1].collider->isTrigger);
+}
+
+TEST_F(PhysicsRaycastTest, DisabledInactiveAndSurroundingBoxesAreNotHit) {
+    const Vec3 origin(0, 1, 0);
+    scene().Find("wallNear")->GetComponent<BoxCollider>()->SetEnabled(false);
+    EXPECT_EQ(Names(Physics::RaycastAll(origin, kForward, 18.0f, 8u)), std::vector<std::string>{"wallFar"});
+    scene().Find("wallFar")->SetActive(false);
+    EXPECT_TRUE(Physics::RaycastAll(origin, kForward, 18.0f, 8u).empty());
+    scene().Find("wallFar", true)->SetActive(true);
+    scene().Find("wallNear")->GetComponent<BoxCollider>()->SetEnabled(true);
+    // A ray that starts inside the near wall sees only the far one.
+    EXPECT_EQ(Names(Physics::RaycastAll(Vec3(0, 1, 5.2f), kForward, 18.0f, 8u)), std::vector<std::string>{"wallFar"});
+    // Off to the side, nothing; a zero direction, nothing.
+    EXPECT_FALSE(Physics::Raycast(Vec3(2, 1, 0), kForward));
+    EXPECT_FALSE(Physics::Raycast(origin, Vec3(0.0f)));
+}
+
+TEST_F(PhysicsRaycastTest, TheReusableVectorKeepsItsStorage) {
+    std::vector<RaycastHit> hits;
+    hits.reserve(8);
+    const RaycastHit* storage = hits.data();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(Physics::RaycastAll(Vec3(0, 1, 0), kForward, hits, 18.0f, 8u), 2);
+        EXPECT_EQ(hits.data(), storage);
+    }
+    EXPECT_EQ(Physics::RaycastAll(Vec3(0, 1, 0), kForward, hits, 3.0f, 8u), 0);
+    EXPECT_TRUE(hits.empty());
+}
+
+TEST_F(PhysicsTest, TheObjectsScaleSizesItsCollider) {
+    SceneObject *parent = nullptr, *wall = nullptr;
+    LoadScene([&](Scene& s) {
+        parent = s.CreateObject("parent");
+        parent->transform()->SetLocalScale(Vec3(1, 1, 2));
+        wall = s.CreateObject("wall", parent->transform());
+        wall->transform()->SetPosition(Vec3(0, 0, 10));
+        wall->transform()->SetLocalScale(Vec3(1, 1, 2)); // 4 deep in the world
+        auto* box   = wall->AddComponent<BoxCollider>();
+        box->size   = Vec3(1, 1, 1);
+        box->center = Vec3(0, 0, 0.25f); // a quarter of the local depth: one unit in the world
+    });
+    Frame();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 0, 0), kForward, hit));
+    EXPECT_NEAR(hit.distance, 9.0f, 1e-4f); // centre 11, half depth 2
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 0, 20), -kForward, hit));
+    EXPECT_NEAR(hit.distance, 7.0f, 1e-4f);
+    // Growing it at run time moves the faces at the next step.
+    wall->transform()->SetLocalScale(Vec3(1, 1, 4));
+    Frames(2);
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 0, 0), kForward, hit));
+    EXPECT_NEAR(hit.distance, 8.0f, 1e-4f); // centre 12, half depth 4
+}
+
+// ---- Rigid bodies ------------------------------------------------------------------------------------
+TEST_F(PhysicsTest, AKinematicPieceSwitchedToDynamicFallsAndComesToRestOnTheGround) {
+    SceneObject* wall = nullptr;
+    std::vector<Rigidbody*> pieces;
+    LoadScene([&](Scene& s) {
+        SceneObject* ground = s.CreateObject("ground");
+        ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
+        ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
+        wall = s.CreateObject("wall");
+        wall->transform()->SetPosition(Vec3(0, 0, 8));
+        for (int i = 0; i < 4; ++i) {
+            SceneObject* p = s.CreateObject("piece" + std::to_string(i), wall->transform());
+            p->transform()->SetLocalPosition(Vec3(-0.75f + 0.5f * i, 2.0f + 0.1f * i, 0));
+            p->transform()->SetLocalEulerAngles(Vec3(0, 0, 20.0f * i));
+            p->AddComponent<BoxCollider>()->size = Vec3(0.5f, 0.5f, 0.5f);
+            auto* rb        = p->AddComponent<Rigidbody>();
+            rb->isKinematic = true;
+            rb->useGravity  = false;
+            pieces.push_back(rb);
+        }
+    });
+    RunUntil(1.0);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(pieces[i]->transform()->position().y, 2.0f + 0.1f * i, 1e-6f);
+    EXPECT_EQ(PhysicsWorld::Instance()->bodyCount(), 0);
+
+    // The wall breaks.
+    for (Rigidbody* rb : pieces) {
+        rb->useGravity  = true;
+        rb->isKinematic = false;
+    }
+    Ticks(5);
+    EXPECT_EQ(PhysicsWorld::Instance()->bodyCount(), 4);
+    for (Rigidbody* rb : pieces) EXPECT_LT(rb->velocity().y, -0.5f);
+    RunUntil(7.0);
+    for (Rigidbody* rb : pieces) {
+        SCOPED_TRACE(rb->gameObject()->name());
+        const Vec3 p = rb->transform()->position();
+        EXPECT_GT(p.y, 0.15f); // on the ground, not through it
+        EXPECT_LT(p.y, 0.45f); // a 0.5 cube lies with its centre near 0.25 (corner up at most 0.43)
+        EXPECT_LT(glm::length(rb->velocity()), 0.05f);
+        EXPECT_TRUE(rb->IsSleeping());
+        EXPECT_EQ(rb->transform()->parent(), wall->transform()); // still under the wall
+    }
+}
+
+TEST_F(PhysicsTest, VelocityForcesAndGravitySwitchMoveADynamicBody) {
+    Rigidbody* rb = nullptr;
+    LoadScene([&](Scene& s) {
+        SceneObject* o = s.CreateObject("body");
+        o->AddComponent<BoxCollider>();
+        rb             = o->AddComponent<Rigidbody>();
+        rb->useGravity = false;
+        rb->mass       = 2.0f;
+    });
+    Ticks(1);
+    rb->SetVelocity(Vec3(0, 0, 3));
+    Ticks(50); // one second
+    EXPECT_NEAR(rb->transform()->position().z, 3.0f, 0.02f);
+    EXPECT_NEAR(rb->transform()->position().y, 0.0f, 1e-5f);
+
+    rb->SetVelocity(Vec3(0.0f));
+    rb->AddForce(Vec3(4, 0, 0), ForceMode::Impulse); // 4 / 2 kg = 2 units per second
+    Ticks(1);
+    EXPECT_NEAR(rb->velocity().x, 2.0f, 1e-4f);
+    rb->AddForce(Vec3(1, 0, 0), ForceMode::VelocityChange);
+    Ticks(1);
+    EXPECT_NEAR(rb->velocity().x, 3.0f, 1e-4f);
+
+    // Moving the transform of a dynamic body puts it there.
+    rb->transform()->SetPosition(Vec3(0, 10, 0));
+    rb->SetVelocity(Vec3(0.0f));
+    rb->useGravity = true;
+    Ticks(50);
+    EXPECT_NEAR(rb->transform()->position().y, 10.0f - 0.5f * 9.81f, 0.15f);
+    EXPECT_LT(rb->velocity().y, -9.0f);
+}
+
+} // namespace
+} // namespace rr::test
