@@ -159,6 +159,18 @@ TEST_F(UiTest, AnElementMovedThroughItsTransformStaysWhereItWasPut) {
     EXPECT_VEC2_NEAR(coin->worldRect().center(), Vec2(100, 200));
 }
 
+TEST_F(UiTest, ResizingAParentMovesItsChildrenBeforeAnyFrame) {
+    RectTransform* corner = nullptr;
+    LoadScene([&](Scene& s) {
+        RectTransform* panel = MakeRect(s, "panel", MakeCanvas(s)->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
+                                        {0, 0}, {200, 200});
+        corner = MakeRect(s, "corner", panel->transform(), {1, 1}, {1, 1}, {1, 1}, {0, 0}, {10, 10});
+        panel->SetSizeDelta({400, 600}); // after the child was placed
+    });
+    // Start hooks read positions before the first layout pass.
+    EXPECT_VEC2_NEAR(Vec2(corner->transform()->position()), Vec2(540 + 200, 960 + 300));
+}
+
 TEST_F(UiTest, SetNativeSizeUsesTheSpriteTable) {
     Image* img = nullptr;
     LoadScene([&](Scene& s) { img = MakeBox(s, "img", MakeCanvas(s)->transform(), {0, 0}, {10, 10}); });

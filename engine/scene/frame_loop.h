@@ -3,7 +3,8 @@
 //   1. time advances; the pointer's pressed/released-this-frame flags are computed
 //   2. zero or more physics ticks at the fixed step: every FixedUpdate, then the servers' physics
 //      step (Bullet step, trigger-enter events), then routines waiting for the next physics tick
-//   3. Start of components not yet started; every Update; then routines waiting for the next
+//   3. Start of components not yet started; the servers' PreUpdate (the interface delivers the
+//      pointer to its widgets: button clicks); every Update; then routines waiting for the next
 //      frame and timed waits whose time has come
 //   4. per-frame watches sample; animation controllers evaluate; render; OnGUI
 //   5. deferred destroys, then a pending scene load

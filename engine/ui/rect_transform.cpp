@@ -49,6 +49,12 @@ void RectTransform::Apply() {
     m_written = xy;
 }
 
+void RectTransform::ApplyTree() {
+    Apply();
+    for (Transform* child : transform()->children())
+        if (auto* rt = child->gameObject()->GetComponent<RectTransform>()) rt->ApplyTree();
+}
+
 Vec2 RectTransform::AnchorReference() const {
     UiRect pr = parentRect();
     return pr.min + pr.size() * glm::mix(m_anchorMin, m_anchorMax, m_pivot);
@@ -62,23 +68,23 @@ Vec2 RectTransform::anchoredPosition() const {
 void RectTransform::SetAnchorMin(Vec2 v) {
     Sync();
     m_anchorMin = v;
-    Apply();
+    ApplyTree();
 }
 void RectTransform::SetAnchorMax(Vec2 v) {
     Sync();
     m_anchorMax = v;
-    Apply();
+    ApplyTree();
 }
 void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
     Sync();
     m_anchorMin = min;
     m_anchorMax = max;
-    Apply();
+    ApplyTree();
 }
 void RectTransform::SetPivot(Vec2 v) {
     Sync();
     m_pivot = v;
-    Apply();
+    ApplyTree();
 }
 void RectTransform::SetAnchoredPosition(Vec2 v) {
     Sync();
@@ -88,13 +94,13 @@ void RectTransform::SetAnchoredPosition(Vec2 v) {
 void RectTransform::SetSizeDelta(Vec2 v) {
     Sync();
     m_sizeDelta = v;
-    Apply();
+    ApplyTree();
 }
 void RectTransform::SetSize(Vec2 size) { SetSizeDelta(size - parentRect().size() * (m_anchorMax - m_anchorMin)); }
 void RectTransform::SetAnchorPoint(Vec2 point) {
     Sync();
     m_anchorMin = m_anchorMax = m_pivot = point;
-    Apply();
+    ApplyTree();
 }
 void RectTransform::Stretch() {
     Sync();
@@ -102,7 +108,7 @@ void RectTransform::Stretch() {
     m_anchorMax = Vec2(1.0f);
     m_sizeDelta = Vec2(0.0f);
     m_anchored  = Vec2(0.0f);
-    Apply();
+    ApplyTree();
 }
 
 Vec3  RectTransform::localScale() const { return transform()->localScale(); }

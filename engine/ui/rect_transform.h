@@ -94,6 +94,9 @@ public:
 private:
     friend class Canvas;
     void Sync() const;
+    // Apply here and below: a change of this rectangle moves the children at once, so positions
+    // read right even before the first layout pass.
+    void ApplyTree();
     Vec2 AnchorReference() const;
 
     Vec2         m_anchorMin{0.5f}, m_anchorMax{0.5f}, m_pivot{0.5f};
