@@ -394,17 +394,17 @@ struct BadSkinCase {
     bool        open;
     int         wantIndex;     // the record's indexSkin (and what Save writes back)
     const char* wantRunner;
-    int         wantErrors;    // error lines of the load
+    int         wantErrors;    // one line per repaired value (index and background index) or runner entry
 };
 
 const BadSkinCase kBadSkins[] = {
     {"ValidIndexIsKept", 4, 4, 2, true, 2, "Player2", 0},
-    {"IndexAboveTheSkinsRestartsAtOne", 4, 4, 57, true, 1, "Player1", 1},
-    {"LastSkinIsNotATarget", 4, 4, 4, true, 1, "Player1", 1},
-    {"NegativeIndexRestartsAtOne", 4, 4, -3, true, 1, "Player1", 1},
-    {"ZeroIndexOfAClosedRecordRestartsAtOne", 4, 4, 0, false, 1, "Player0", 1},
+    {"IndexAboveTheSkinsRestartsAtOne", 4, 4, 57, true, 1, "Player1", 2},
+    {"LastSkinIsNotATarget", 4, 4, 4, true, 1, "Player1", 2},
+    {"NegativeIndexRestartsAtOne", 4, 4, -3, true, 1, "Player1", 2},
+    {"ZeroIndexOfAClosedRecordRestartsAtOne", 4, 4, 0, false, 1, "Player0", 2},
     {"FewerPlayersThanSkinsFallBackToEntryZero", 4, 2, 3, true, 3, "Player0", 1},
-    {"NoSkinsLeaveOnlyTargetOne", 0, 4, 2, true, 1, "Player1", 1},
+    {"NoSkinsLeaveOnlyTargetOne", 0, 4, 2, true, 1, "Player1", 2},
 };
 
 class ModelBadSkinCases : public ModelTest, public ::testing::WithParamInterface<BadSkinCase> {};
@@ -422,9 +422,7 @@ TEST_P(ModelBadSkinCases, StoredSkinIndexIsServedWithoutCrashing) {
     EXPECT_EQ(model().SkinController().indexSkinBG, c.wantIndex);
     ASSERT_TRUE(model().PlayerGO.Value());
     EXPECT_EQ(model().PlayerGO.Value()->name(), c.wantRunner);
-    // One line per repaired value: the index and its background index, or the runner entry.
-    const int perValue = c.wantIndex != c.storedIndex ? 2 : c.wantErrors;
-    EXPECT_EQ(static_cast<int>(log.err.size()), perValue) << ::testing::PrintToString(log.err);
+    EXPECT_EQ(static_cast<int>(log.err.size()), c.wantErrors) << ::testing::PrintToString(log.err);
     EXPECT_TRUE(Has("FireSet"));
     model().Save();
     EXPECT_EQ(SettingsStore::GetInt("SkinIndex", 0), c.wantIndex);
