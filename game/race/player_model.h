@@ -1,0 +1,53 @@
+#pragma once
+// PlayerModel: the tuning values of one runner (speeds, stun time, charge scale) and references to
+// its parts (animation, stun effect, gun). Every runner carries one, the player's and the opponent's;
+// the movement components read and write it.
+#include "engine/anim/animator.h"
+#include "engine/core/math.h"
+#include "engine/scene/component.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
+#include "game/race/movable.h"
+
+namespace rr {
+
+class PlayerModel : public Component {
+private:
+    float _speedForRun      = 8.0f; // current run speed, units per second
+    float _speedForCharging = 2.0f; // current backward walking speed while charging
+
+public:
+    float            stunTime = 2.3f; // seconds a stun lasts
+    Ref<Animator>    animator;        // the runner's animation ("Run_b", "Backward_b", ...)
+    int              damage      = 0;      // damage of the current charge, dealt to walls
+    float            maxDistance = 163.0f; // squared charge distance that counts as a full charge
+    const int        maxDamage   = 10;     // a constant; nothing reads it
+    Ref<SceneObject> stunEffect;           // shown while the runner is stunned
+    Ref<Transform>   pointForGun;          // where the gun sits and shots start
+    Ref<SceneObject> gun;                  // the gun of the shooting finish
+    Template         gunEffect;            // muzzle effect of a shot
+    Template         bullet;               // projectile of a shot
+    Vec3             defPos{0.0f};         // the stop point: where a charge is measured from
+
+    float SpeedForRun() const { return _speedForRun; }
+    void  SetSpeedForRun(float v) { _speedForRun = v; }
+    float SpeedForCharging() const { return _speedForCharging; }
+    void  SetSpeedForCharging(float v) { _speedForCharging = v; }
+
+    // The runner's current movement component; empty once that component is destroyed.
+    IMovable* Move() const;
+    void      SetMove(IMovable* move);
+    // The same, as the component it is (for destroying it).
+    Component* MoveComponent() const { return _move.Get(); }
+
+    // The run speed at activation: the ceiling of the speed-up ramps.
+    float MaxSpeedForRun() const { return _maxSpeedForRun; }
+
+    void Start() override;
+
+private:
+    Ref<Component> _move;
+    float          _maxSpeedForRun = 0.0f;
+};
+
+} // namespace rr

@@ -1,0 +1,200 @@
+#include "game/race/wall_move.h"
+
+#include "engine/anim/animator.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/transform.h"
+#include "game/core/message.h"
+#include "game/race/player_model.h"
+#include "game/race/wall_controller.h"
+#include "game/race/wall_model.h"
+
+namespace rr {
+
+namespace {
+constexpr float kRayReach      = 18.0f; // the walls the runner can see ahead
+constexpr float kReleaseMargin = 2.5f;  // a release nearer than this starts no run
+constexpr float kKickRange     = 2.0f;  // the kick (or stumble) comes within this of the wall
+
+// The player's damage steps by charge percentage; each non-zero step matches one material.
+int DamageFor(int percent) {
+    if (percent >= 91) return 8; // Rock
+    if (percent >= 51) return 6; // Brick
+    if (percent >= 26) return 4; // Block
+    if (percent >= 10) return 2; // Wood
+    if (percent >= 2) return 1;  // Glass
+    return 0;
+}
+} // namespace
+
+bool WallMove::GetMouseButton() { return Input::GetMouseButton(0); }
+bool WallMove::GetMouseButtonUp() { return Input::GetMouseButtonUp(0); }
+
+void WallMove::Start() {
+    model = GetComponent<PlayerModel>();
+    OnTriggerEnterAsObservable(this)
+        .Select([](const TriggerContact& c) { return c.otherObject(); })
+        .Subscribe([this](SceneObject* const& other) { Touch(other); })
+        .AddTo(this);
+}
+
+// ---- Frame tick: the runner's state machine -----------------------------------------------------------
+void WallMove::Update() {
+    if (_isStun) return;
+
+    CheckDistanceForWall();
+
+    if (GetMouseButton() && !_isRunning) ChargePower();
+
+    // Released too near the wall: the runner stops walking back, keeping its charge.
+    if (GetMouseButtonUp() && !_isRunning && _distanceForWall < kReleaseMargin)
+        model->animator->SetBool("Backward_b", false);
+
+    if (GetMouseButtonUp()) {
+        if (_isRunning) {
+            Run();
+            return;
+        }
+        if (_isCharging && _distanceForWall > kReleaseMargin) {
+            _isRunning  = true;
+            _isCharging = false;
+            SendMessage();
+            StartRoutine(SpeedUp(0.5f));
+        }
+    }
+
+    if (_isRunning) Run();
+}
+
+void WallMove::CheckDistanceForWall() {
+    _distanceForWall = runner::CastForWalls(*transform(), kRayReach, _layerMask, _ray, _wc);
+}
+
+void WallMove::ChargePower() {
+    // The first charge frame after a kick: the backward walk starts slowly again.
+    if (!_canKick) {
+        _canKick = true;
+        Routines::StartGlobal(ChargeSpeedUp());
+    }
+
+    Animator& animator = *model->animator;
+    if (!animator.GetBool("Backward_b")) animator.SetBool("Backward_b", true);
+    _isCharging = true;
+
+    const Vec3 position = runner::WalkBack(transform()->position(), _step, model->SpeedForCharging(), Time::deltaTime());
+    transform()->SetPosition(position);
+
+    // Still ahead of the stop point (after a bounce): the charge keeps its previous damage.
+    if (position.z > model->defPos.z) return;
+
+    const float squared = SqrMagnitude(model->defPos - position);
+    _distanceForCharge  = squared;
+    if (squared > model->maxDistance) _step = 0.0f; // the cap: stand from the next frame on
+
+    model->damage = DamageFor(runner::ChargePercent(squared, model->maxDistance));
+}
+
+void WallMove::SendMessage() {
+    int strength = 1;
+    for (auto& wall : _wc)
+        if (wall && wall->model->HP() > strength) strength = wall->model->HP();
+
+    const char* text = nullptr;
+    if (model->damage > strength) {
+        text            = "TOO STRONG";
+        _canDestroyWall = 2;
+    } else if (model->damage == strength) {
+        text            = "GREAT";
+        _canDestroyWall = 1;
+    } else {
+        text            = "TOO WEAK";
+        _canDestroyWall = 0;
+    }
+    Publish(MessageController::Create(this, MessageService::damage, text));
+}
+
+void WallMove::Run() {
+    Animator& animator = *model->animator;
+    if (animator.GetBool("Backward_b")) animator.SetBool("Backward_b", false);
+    if (!animator.GetBool("Run_b")) animator.SetBool("Run_b", true);
+
+    // The kick, once per charge.
+    if (_distanceForWall < kKickRange && animator.GetBool("Run_b") && _canKick) {
+        if (_canDestroyWall == 2) {
+            animator.SetTrigger("Drop");
+            StartRoutine(runner::Chain(WaitAfterDrop(), SpeedUp(0.5f)));
+        } else {
+            animator.SetTrigger("Kick");
+            if (_canDestroyWall == 0) Routines::StartGlobal(MoveToBack());
+        }
+        _canKick = false;
+    }
+
+    Kick();
+
+    transform()->SetPosition(runner::RunForward(transform()->position(), model->SpeedForRun(), Time::deltaTime()));
+}
+
+void WallMove::Kick() {
+    if (_canDestroyWall > 0 && _canKick && _distanceForWall < model->SpeedForRun() * 0.125f * 5.0f)
+        Publish(MessageController::Create(this, MessageService::viewForWall));
+}
+
+void WallMove::Touch(SceneObject* other) {
+    if (!other) return;
+    if (other->CompareTag("Wall")) TouchWall();
+    else if (other->CompareTag("StopLine")) UpdatePos();
+}
+
+void WallMove::TouchWall() {
+    // Every wall in reach of the last ray cast takes the full hit, not only the touched one.
+    bool allBroken = true;
+    const std::vector<Ref<WallController>> walls = _wc;
+    for (auto& wall : walls) {
+        if (!wall) continue;
+        wall->SetDamage(model->damage, true);
+        if (!wall->model->IsDie()) allBroken = false;
+    }
+
+    if (allBroken) {
+        _wc.clear(); // the runner runs on; the next ray cast fills the list again
+    } else {
+        _isRunning = false;
+        if (model->animator->GetBool("Run_b")) model->animator->SetBool("Run_b", false);
+        if (model->stunEffect) model->stunEffect->SetActive(true);
+        Routines::StartGlobal(Stun());
+        model->animator->SetTrigger("Stun");
+        Publish(MessageController::Create(this, MessageService::wallDie));
+    }
+
+    _step = 4.0f;
+}
+
+void WallMove::UpdatePos() {
+    _isRunning    = false;
+    model->defPos = transform()->position();
+    if (model->animator->GetBool("Run_b")) model->animator->SetBool("Run_b", false);
+}
+
+// ---- Timed routines ---------------------------------------------------------------------------------
+Routine WallMove::SpeedUp(float startValue) { return runner::SpeedUp(model, startValue, true); }
+
+Routine WallMove::ChargeSpeedUp() { return runner::ChargeSpeedUp(model); }
+
+Routine WallMove::WaitAfterDrop() { return runner::WaitAfterDrop(model); }
+
+Routine WallMove::MoveToBack() { return runner::MoveToBack(Ref<Transform>(transform())); }
+
+Routine WallMove::Stun() {
+    Ref<WallMove> self(this);
+    _isStun = true;
+    co_await WaitForSeconds{model->stunTime};
+    if (self) self->_isStun = false;
+}
+
+void WallMove::OnDestroy() {
+    if (model && model->animator) model->animator->SetBool("Run_b", false);
+}
+
+} // namespace rr
