@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -22,7 +23,6 @@
 #include <iterator>
 #include <limits>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -83,6 +83,21 @@ std::vector<Row> RowsOnDisk(const fs::path& db) {
     sqlite3_finalize(st);
     sqlite3_close(h);
     return rows;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// settings.db.broken-YYYYMMDD-HHMMSS
+bool IsStampedName(const std::string& name) {
+    const std::string prefix = "settings.db.broken-";
+    if (name.size() != prefix.size() + 15 || name.compare(0, prefix.size(), prefix) != 0) return false;
+    for (size_t i = 0; i < 15; ++i) {
+        const char c = name[prefix.size() + i];
+        if (i == 8 ? c != '-' : !std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
 }
 
 std::vector<fs::path> BrokenFiles(const fs::path& dir) {
@@ -353,15 +368,13 @@ TEST_F(SettingsStoreTest, DamagedStoresAreSetAsideAndAFreshOneIsUsed) {
         ASSERT_EQ(log.err.size(), 1u) << (log.err.empty() ? "" : log.err.back());
         std::vector<fs::path> mains;
         for (const fs::path& b : BrokenFiles(dir))
-            if (!std::regex_search(b.string(), std::regex("-(wal|shm)$"))) mains.push_back(b);
+            if (!EndsWith(b.string(), "-wal") && !EndsWith(b.string(), "-shm")) mains.push_back(b);
         ASSERT_EQ(mains.size(), 1u);
         const std::string& line = log.err[0];
         EXPECT_NE(line.find(db.string()), std::string::npos) << line;
         EXPECT_NE(line.find(mains[0].string()), std::string::npos) << line;
         EXPECT_NE(line.find(c.reason), std::string::npos) << line;
-        EXPECT_TRUE(std::regex_match(mains[0].filename().string(),
-                                     std::regex(R"(settings\.db\.broken-\d{8}-\d{6})")))
-            << mains[0];
+        EXPECT_TRUE(IsStampedName(mains[0].filename().string())) << mains[0];
         if (!isDir) {
             EXPECT_TRUE(ReadFile(mains[0]) == original) << "the damaged file is kept as it was";
         }
@@ -416,16 +429,25 @@ TEST_F(SettingsStoreTest, ACrashKeepsTheLastFlushedState) {
     EXPECT_TRUE(log.err.empty());
 }
 
-// A folder the game may not write: the values stay in memory, one error line, no crash, and they
+// Permission cases run in a child as the owner of the folder: root would ignore file modes.
+std::string AsOwnerOf(const fs::path& dir, const std::function<std::string()>& body) {
+    const uid_t nobody = 65534;
+    if (geteuid() == 0) {
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (chown(e.path().c_str(), nobody, nobody) != 0) return "chown failed";
+        if (chown(dir.c_str(), nobody, nobody) != 0) return "chown failed";
+    }
+    return InChild([&]() -> std::string {
+        if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) return "cannot drop root";
+        return body();
+    });
+}
+
+// A folder the game may not write: one error line, no crash, the values stay in memory, and they
 // are saved once the folder becomes writable.
 TEST_F(SettingsStoreTest, ReadOnlyFolderLogsOnceAndKeepsValuesUntilWritable) {
-    const uid_t nobody = 65534;
-    if (geteuid() == 0) { // root ignores modes: the child runs as the folder's owner instead
-        ASSERT_EQ(chown(dir.c_str(), nobody, nobody), 0);
-    }
-    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-    const std::string err = InChild([&]() -> std::string {
-        if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) return "cannot drop root";
+    const std::string err = AsOwnerOf(dir, [&]() -> std::string {
+        if (chmod(dir.c_str(), 0555) != 0) return "chmod failed";
         LogCapture log;
         SettingsStore::Open(dir);
         if (!SettingsStore::isOpen()) return "not open";
@@ -435,7 +457,8 @@ TEST_F(SettingsStoreTest, ReadOnlyFolderLogsOnceAndKeepsValuesUntilWritable) {
         SettingsStore::Flush();
         if (SettingsStore::GetInt("Level") != 9) return "value lost from memory";
         if (log.err.size() != 1) return "expected one error line, got " + std::to_string(log.err.size());
-        if (log.err[0].find(db.string()) == std::string::npos) return "line does not name the file: " + log.err[0];
+        if (log.err[0].find(db.string()) == std::string::npos || log.err[0].find("Permission denied") == std::string::npos)
+            return "line does not name the file and the reason: " + log.err[0];
         if (!BrokenFiles(dir).empty()) return "a healthy situation was treated as damage";
         if (chmod(dir.c_str(), 0755) != 0) return "chmod failed";
         SettingsStore::Flush();
@@ -449,6 +472,61 @@ TEST_F(SettingsStoreTest, ReadOnlyFolderLogsOnceAndKeepsValuesUntilWritable) {
     EXPECT_EQ(rows[0].key, "Level");
     EXPECT_EQ(rows[0].value, 9.0);
     EXPECT_EQ(rows[1].kind, "float");
+}
+
+// An existing store in a read-only folder: its values still reach the game, and nothing is lost
+// once it can be written again.
+TEST_F(SettingsStoreTest, ReadOnlyStoreIsStillReadAndSavedWhenWritable) {
+    SettingsStore::Open(dir);
+    SettingsStore::SetInt("Level", 12);
+    SettingsStore::SetInt("TotalCountMoney", 340);
+    SettingsStore::Close();
+    const std::string err = AsOwnerOf(dir, [&]() -> std::string {
+        if (chmod(db.c_str(), 0444) != 0 || chmod(dir.c_str(), 0555) != 0) return "chmod failed";
+        LogCapture log;
+        SettingsStore::Open(dir);
+        if (SettingsStore::GetInt("Level") != 12 || SettingsStore::GetInt("TotalCountMoney") != 340)
+            return "the stored values were not read";
+        SettingsStore::SetInt("Level", 13);
+        SettingsStore::Flush();
+        if (log.err.size() != 1) return "expected one error line, got " + std::to_string(log.err.size());
+        if (log.err[0].find(db.string()) == std::string::npos) return "line does not name the file: " + log.err[0];
+        if (SettingsStore::GetInt("Level") != 13) return "value lost from memory";
+        if (chmod(dir.c_str(), 0755) != 0 || chmod(db.c_str(), 0644) != 0) return "chmod failed";
+        SettingsStore::Close();
+        if (log.err.size() != 1) return "more error lines: " + log.err.back();
+        return "";
+    });
+    ASSERT_EQ(err, "");
+    const std::vector<Row> rows = RowsOnDisk(db);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].key, "Level");
+    EXPECT_EQ(rows[0].value, 13.0);
+    EXPECT_EQ(rows[1].value, 340.0);
+}
+
+// A store file the game may not read is set aside like a damaged one.
+TEST_F(SettingsStoreTest, UnreadableStoreIsSetAside) {
+    SettingsStore::Open(dir);
+    SettingsStore::SetInt("Level", 5);
+    SettingsStore::Close();
+    const std::string err = AsOwnerOf(dir, [&]() -> std::string {
+        if (chmod(db.c_str(), 0) != 0) return "chmod failed";
+        LogCapture log;
+        SettingsStore::Open(dir);
+        if (log.err.size() != 1) return "expected one error line, got " + std::to_string(log.err.size());
+        if (log.err[0].find("cannot be read") == std::string::npos || log.err[0].find(".broken-") == std::string::npos)
+            return "unexpected line: " + log.err[0];
+        if (SettingsStore::HasKey("Level")) return "not a fresh store";
+        SettingsStore::SetInt("Level", 1);
+        SettingsStore::Close();
+        return log.err.size() == 1 ? "" : "more error lines: " + log.err.back();
+    });
+    ASSERT_EQ(err, "");
+    EXPECT_EQ(BrokenFiles(dir).size(), 1u);
+    const std::vector<Row> rows = RowsOnDisk(db);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value, 1.0);
 }
 
 // A disk that fills up mid-write: the transaction is refused whole, the values stay in memory

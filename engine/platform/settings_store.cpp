@@ -54,6 +54,8 @@ bool IsDamageCode(int rc) {
 
 Result FromSqlite(sqlite3* db, int rc) {
     std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    // "unable to open database file" alone does not tell the player what to fix.
+    if (const int sys = db ? sqlite3_system_errno(db) : 0; sys != 0) why += std::string(": ") + std::strerror(sys);
     return IsDamageCode(rc) ? Damaged(std::move(why)) : Failed(std::move(why));
 }
 
@@ -212,8 +214,7 @@ public:
     void Close() {
         if (!m_bound) return;
         Flush();
-        if (m_db) sqlite3_close_v2(m_db); // checkpoints the journal into the file
-        m_db    = nullptr;
+        CloseDb(); // checkpoints the journal into the file
         m_bound = false;
         m_path.clear();
         // Only changes that could not be written stay meant for the file; later ones are memory only.
@@ -246,9 +247,10 @@ public:
 
     void Flush() {
         if (!m_bound || (m_pending.empty() && !m_wipe)) return;
-        if (!m_db) {
+        if (!m_db || m_readOnly) {
+            CloseDb();
             Connect();
-            if (!m_db) return; // Connect has said why
+            if (!m_db || m_readOnly) return; // Connect has said why
         }
         Result r = Write();
         if (r.outcome == Outcome::Damaged) {
@@ -287,9 +289,21 @@ private:
             if (!m_db) return;
             rows.clear();
         } else if (r.outcome == Outcome::Failed) {
-            ShowFailure("Cannot open the settings store " + m_path + " (" + r.reason +
-                        "); using memory only, saving is tried again later");
-            return;
+            // Perhaps it can still be read (a read-only folder): the game then keeps its progress.
+            rows.clear();
+            Result ro = TryOpenReadOnly(rows);
+            if (ro.outcome == Outcome::Damaged) {
+                SetAside(ro.reason);
+                if (!m_db) return;
+                rows.clear();
+            } else if (ro.outcome == Outcome::Ok) {
+                ShowFailure("Cannot write the settings store " + m_path + " (" + r.reason +
+                            "); its values are read, changes are kept in memory and saved when it can be written");
+            } else {
+                ShowFailure("Cannot open the settings store " + m_path + " (" + r.reason +
+                            "); using memory only, saving is tried again later");
+                return;
+            }
         }
         // What the file holds, overlaid with the changes not yet written.
         ValueMap merged = m_wipe ? ValueMap{} : std::move(rows);
@@ -298,6 +312,42 @@ private:
             else if (auto it = merged.find(k); it != merged.end()) merged.erase(it);
         }
         m_cache = std::move(merged);
+    }
+
+    void CloseDb() {
+        if (m_db) sqlite3_close_v2(m_db);
+        m_db       = nullptr;
+        m_readOnly = false;
+    }
+
+    // Reads without creating -wal/-shm files, which a read-only folder does not allow. Leaves
+    // m_db open (read-only) on success only.
+    Result TryOpenReadOnly(ValueMap& rows) {
+        if (::access(m_path.c_str(), F_OK) != 0) return Failed("no file");
+        std::string uri = "file:";
+        for (char c : m_path) {
+            if (c == '%' || c == '?' || c == '#') {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                uri += '%';
+                uri += kHex[(static_cast<unsigned char>(c) >> 4) & 15];
+                uri += kHex[static_cast<unsigned char>(c) & 15];
+            } else {
+                uri += c;
+            }
+        }
+        uri += "?immutable=1";
+        sqlite3* db = nullptr;
+        int      rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        bool     exists = false;
+        Result   r      = rc == SQLITE_OK ? CheckSchema(db, exists) : FromSqlite(db, rc);
+        if (r.outcome == Outcome::Ok && exists) r = ReadRows(db, rows);
+        if (r.outcome != Outcome::Ok) {
+            sqlite3_close_v2(db);
+            return r;
+        }
+        m_db       = db;
+        m_readOnly = true;
+        return r;
     }
 
     // Leaves m_db open on success only.
@@ -311,23 +361,29 @@ private:
         sqlite3* db = nullptr;
         int      rc = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         Result   r  = Ok();
+        bool     wal = false;
         if (rc != SQLITE_OK) {
-            r = FromSqlite(nullptr, rc);
+            r = FromSqlite(db, rc);
+            const std::string folder = std::filesystem::path(m_path).parent_path().string();
+            if (::access(m_path.c_str(), F_OK) != 0 && ::access(folder.c_str(), W_OK | X_OK) != 0)
+                r = Failed("cannot create it in " + folder + ": " + std::strerror(errno));
             // A file that is there but that we may not read is as good as damaged.
             if (::access(m_path.c_str(), F_OK) == 0 && ::access(m_path.c_str(), R_OK) != 0)
                 r = Damaged(std::string("it cannot be read: ") + std::strerror(errno));
         } else {
-            r = Prepare(db, rows);
+            r = Prepare(db, rows, wal);
         }
         if (r.outcome != Outcome::Ok) {
             sqlite3_close_v2(db);
             return r;
         }
-        m_db = db;
+        m_db       = db;
+        m_readOnly = false;
+        m_wal      = wal; // when not, Write asks again
         return r;
     }
 
-    static Result Prepare(sqlite3* db, ValueMap& rows) {
+    static Result Prepare(sqlite3* db, ValueMap& rows, bool& wal) {
         sqlite3_busy_timeout(db, 500); // another copy of the game may be writing
         // Everything is checked before anything is written, so a damaged file is set aside as it was.
         {
@@ -344,20 +400,31 @@ private:
             r = ReadRows(db, rows);
             if (r.outcome != Outcome::Ok) return r;
         }
-        // WAL: a commit is one append to the journal, and a crash mid-write leaves the last
-        // committed state. synchronous=FULL: Flush promises durability, and NORMAL in WAL mode may
-        // drop the last commits on a power cut; Flush runs rarely (at level ends), so the extra
-        // sync costs nothing a player could notice.
-        int rc = Exec(db, "PRAGMA journal_mode=WAL");
-        if (rc == SQLITE_OK) rc = Exec(db, "PRAGMA synchronous=FULL");
-        if (rc == SQLITE_OK && !exists)
-            rc = Exec(db, "CREATE TABLE settings(key TEXT PRIMARY KEY, "
-                          "kind TEXT NOT NULL CHECK (kind IN ('int','float')), value NUMERIC NOT NULL)");
-        return rc == SQLITE_OK ? Ok() : FromSqlite(db, rc);
+        // A store that can be read but not written (read-only folder) still gives the game its
+        // values; the write failure shows at Flush, which asks for WAL again.
+        wal = SetJournalMode(db);
+        if (!exists) {
+            int rc = Exec(db, "CREATE TABLE settings(key TEXT PRIMARY KEY, "
+                              "kind TEXT NOT NULL CHECK (kind IN ('int','float')), value NUMERIC NOT NULL)");
+            if (rc != SQLITE_OK) return FromSqlite(db, rc);
+        }
+        return Ok();
+    }
+
+    // WAL: a commit is one append to the journal, and a crash mid-write leaves the last
+    // committed state. synchronous=FULL: Flush promises durability, and NORMAL in WAL mode may
+    // drop the last commits on a power cut; Flush runs rarely (at level ends), so the extra sync
+    // costs nothing a player could notice.
+    static bool SetJournalMode(sqlite3* db) {
+        Statement q(db, "PRAGMA journal_mode=WAL");
+        const bool wal = q.prepareCode() == SQLITE_OK && q.Step() == SQLITE_ROW && q.Text(0) == "wal";
+        Exec(db, "PRAGMA synchronous=FULL");
+        return wal;
     }
 
     // Writes the pending changes in one transaction; on failure nothing is written.
     Result Write() {
+        if (!m_wal) m_wal = SetJournalMode(m_db);
         int rc = Exec(m_db, "BEGIN IMMEDIATE");
         if (rc != SQLITE_OK) return FromSqlite(m_db, rc);
         Result r = WriteRows();
@@ -398,8 +465,7 @@ private:
     // Closes the damaged file, moves it (and its journal files) aside, and opens a fresh one.
     // Nothing but this store's own files is touched.
     void SetAside(const std::string& reason) {
-        if (m_db) sqlite3_close_v2(m_db);
-        m_db = nullptr;
+        CloseDb();
         std::string aside = m_path + ".broken-" + Timestamp();
         std::error_code ec;
         for (int n = 2; std::filesystem::exists(aside, ec); ++n)
@@ -429,6 +495,8 @@ private:
     std::string m_path;
     std::string m_pendingFor; // the file m_pending is meant for
     bool        m_bound        = false;
+    bool        m_wal          = false; // the connection is in WAL mode
+    bool        m_readOnly     = false; // the connection only reads (the file cannot be written)
     bool        m_wipe         = false; // DeleteAll since the last successful write
     bool        m_failureShown = false;
     ValueMap    m_cache;
