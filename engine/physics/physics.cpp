@@ -13,8 +13,9 @@
 // - A collider that is not part of a dynamic body is a collision object of its own: static when no
 //   rigid body owns it, kinematic when one does (kinematic bodies, and triggers that ride on a
 //   dynamic body). Its pose is pushed from its transform.
-// - A dynamic rigid body is one btRigidBody whose compound shape holds the solid colliders on its
-//   object and below it. Its pose is written back to its transform after each step.
+// - A dynamic rigid body is one btRigidBody made of the solid colliders on its object and below it
+//   (its one box, or a compound of several). Its pose is written back to its transform after each
+//   step.
 // - Bullet does the dynamics and the broadphase. Trigger overlaps and ray hits are decided here,
 //   exactly, on the boxes: every collider is a box, so an oriented-box test is both exact and cheap,
 //   and it does not depend on Bullet's activation states (a kinematic object that moves into a
@@ -165,8 +166,11 @@ struct PhysicsColliderRec {
 struct PhysicsBodyRec {
     Rigidbody*                       rb = nullptr;
     std::unique_ptr<btRigidBody>     body;
-    std::unique_ptr<btCompoundShape> compound;
-    std::vector<PhysicsColliderRec*> parts; // compound children, in child order
+    std::unique_ptr<btCompoundShape> compound; // when it has more than one part (or none)
+    btCollisionShape*                shape = nullptr; // the compound, or the one part's box
+    std::vector<PhysicsColliderRec*> parts;           // solid colliders (compound children, in order)
+    Vec3                             offsetPos{0.0f}; // Bullet's body frame in the rigid body's frame
+    Quat                             offsetRot = QuatIdentity();
     bool                             partsDirty = true;
     bool                             inWorld    = false;
     Vec3                             lastPos{0.0f}; // pose last written to the transform
@@ -352,7 +356,7 @@ struct PhysicsWorld::Impl {
     void Sync();
     void SyncCollider(PhysicsColliderRec& r);
     void SyncBody(PhysicsBodyRec& b);
-    void RebuildCompound(PhysicsBodyRec& b);
+    void RebuildShape(PhysicsBodyRec& b);
     void EnsureShape(PhysicsColliderRec& r);
     void PushStandalone(PhysicsColliderRec& r, bool force);
     void Step(float dt);
@@ -499,13 +503,21 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
     if (want == ColliderMode::Standalone) PushStandalone(r, false);
 }
 
-void PhysicsWorld::Impl::RebuildCompound(PhysicsBodyRec& b) {
+// A body of one box is that box (its frame is the box's, so its centre of mass is the box's centre);
+// a body of several is a compound in the rigid body's frame. Compounds cost an allocation whenever
+// a contact starts or ends, single boxes do not, and nearly every body is a single box.
+void PhysicsWorld::Impl::RebuildShape(PhysicsBodyRec& b) {
     const bool wasIn = b.inWorld;
     if (wasIn) world.removeRigidBody(b.body.get());
-    auto compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.parts.size()));
-    for (PhysicsColliderRec* p : b.parts) compound->addChildShape(ToBt(p->localPos, p->localRot), p->shape.get());
-    if (b.body) b.body->setCollisionShape(compound.get());
-    b.compound   = std::move(compound);
+    if (b.parts.size() == 1) {
+        b.compound.reset();
+        b.shape = b.parts[0]->shape.get();
+    } else {
+        b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.parts.size()));
+        for (PhysicsColliderRec* p : b.parts) b.compound->addChildShape(ToBt(p->localPos, p->localRot), p->shape.get());
+        b.shape = b.compound.get();
+    }
+    if (b.body) b.body->setCollisionShape(b.shape);
     b.partsDirty = false;
     b.massSet    = -1.0f; // inertia depends on the shape
     if (wasIn) world.addRigidBody(b.body.get());
@@ -522,7 +534,7 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
     const Vec3 pos = t->position();
     const Quat rot = t->rotation();
 
-    // Where the parts sit in the body's frame (children may have moved, or a part was just added).
+    // Where the parts sit in the rigid body's frame (children may have moved, or a part was added).
     const Quat inv = glm::inverse(rot);
     for (size_t i = 0; i < b.parts.size(); ++i) {
         PhysicsColliderRec& p  = *b.parts[i];
@@ -534,41 +546,45 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
         if (!b.partsDirty && b.compound && static_cast<int>(i) < b.compound->getNumChildShapes())
             b.compound->updateChildTransform(static_cast<int>(i), ToBt(lp, lq));
     }
-    if (b.partsDirty || !b.compound) RebuildCompound(b);
+    if (b.partsDirty || !b.shape) RebuildShape(b);
+    const bool single    = b.parts.size() == 1;
+    const Vec3 offsetPos = single ? b.parts[0]->localPos : Vec3(0.0f);
+    const Quat offsetRot = single ? b.parts[0]->localRot : QuatIdentity();
 
     if (!b.body) {
-        btRigidBody::btRigidBodyConstructionInfo info(std::max(rb->mass, 1e-4f), nullptr, b.compound.get());
+        btRigidBody::btRigidBodyConstructionInfo info(std::max(rb->mass, 1e-4f), nullptr, b.shape);
         b.body = std::make_unique<btRigidBody>(info);
         b.body->setUserIndex(kTagBody);
         b.body->setUserPointer(&b);
         b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
         b.massSet = -1.0f;
     }
-    if (!b.inWorld) {
-        b.body->setWorldTransform(ToBt(pos, rot));
+    const bool moved = !SamePose(pos, rot, b.lastPos, b.lastRot) || !SamePose(offsetPos, offsetRot, b.offsetPos, b.offsetRot);
+    if (!b.inWorld || moved) {
+        // Joining, or someone moved the transform of a dynamic body: it goes there, keeping its velocity.
+        b.offsetPos = offsetPos;
+        b.offsetRot = offsetRot;
+        b.body->setWorldTransform(ToBt(pos + rot * offsetPos, rot * offsetRot));
         b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
+        b.lastPos = pos;
+        b.lastRot = rot;
+    }
+    if (!b.inWorld) {
         b.body->setLinearVelocity(ToBt(rb->m_velocity));
         b.body->setAngularVelocity(ToBt(rb->m_angularVelocity));
         b.body->forceActivationState(ACTIVE_TAG);
         b.body->setDeactivationTime(0.0f);
         world.addRigidBody(b.body.get());
         b.inWorld = true;
-        b.lastPos = pos;
-        b.lastRot = rot;
-    } else if (!SamePose(pos, rot, b.lastPos, b.lastRot)) {
-        // Someone moved the transform of a dynamic body: it goes there, keeping its velocity.
-        b.body->setWorldTransform(ToBt(pos, rot));
-        b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
+    } else if (moved) {
         b.body->activate(true);
         world.updateSingleAabb(b.body.get());
-        b.lastPos = pos;
-        b.lastRot = rot;
     }
 
     const float mass = std::max(rb->mass, 1e-4f);
     if (mass != b.massSet) {
         btVector3 inertia(0, 0, 0);
-        if (b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(mass, inertia);
+        if (!b.parts.empty()) b.shape->calculateLocalInertia(mass, inertia);
         b.body->setMassProps(mass, inertia);
         b.body->updateInertiaTensor();
         b.massSet = mass;
@@ -585,6 +601,7 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
         return 1.0f - std::pow(std::max(0.0f, 1.0f - d * lastDt), 1.0f / lastDt);
     };
     b.body->setDamping(damping(rb->drag), damping(rb->angularDrag));
+    b.body->setAngularFactor(rb->freezeRotation ? 0.0f : 1.0f);
 }
 
 void PhysicsWorld::Impl::Sync() {
@@ -628,10 +645,11 @@ void PhysicsWorld::Impl::Step(float dt) {
     for (auto& bp : bodies) {
         PhysicsBodyRec& b = *bp;
         if (!b.inWorld || !b.body->isActive()) continue;
-        const btTransform& w = b.body->getWorldTransform();
-        Transform*         t = b.rb->transform();
-        t->SetPosition(FromBt(w.getOrigin()));
-        t->SetRotation(glm::normalize(FromBt(w.getRotation())));
+        const btTransform& w   = b.body->getWorldTransform();
+        Transform*         t   = b.rb->transform();
+        const Quat         rot = glm::normalize(FromBt(w.getRotation()) * glm::inverse(b.offsetRot));
+        t->SetPosition(FromBt(w.getOrigin()) - rot * b.offsetPos);
+        t->SetRotation(rot);
         b.lastPos = t->position();
         b.lastRot = t->rotation();
         world.updateSingleAabb(b.body.get());

@@ -85,6 +85,7 @@ public:
     float mass        = 1.0f;
     float drag        = 0.0f;  // linear drag, per second
     float angularDrag = 0.05f; // angular drag, per second
+    bool  freezeRotation = false; // a dynamic body that never turns (runners that must stay upright)
 
     // Velocities in world space. Reading gives the simulation's value after the last step.
     Vec3 velocity() const;
