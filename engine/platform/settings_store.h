@@ -9,10 +9,13 @@
 //   reinterpreted as the other kind.
 // - Used without Open (tests of other parts), the store works in memory only: values live until
 //   DeleteAll or the end of the process, and Flush writes nothing.
-// - A store that cannot be opened or read is renamed aside as settings.db.broken-YYYYMMDD-HHMMSS
-//   (with its -wal/-shm files), one error line names the file and the reason, and a fresh store
-//   is used. A failed Flush is logged once with the reason; the values stay pending in memory and
-//   are written at the next Flush that succeeds.
+// - A store that cannot be opened or read (not a database, a settings table of another shape, a
+//   row of an unknown kind or a value out of range, a file we may not read) is renamed aside as
+//   settings.db.broken-YYYYMMDD-HHMMSS (with its -wal/-shm files), one error line names the file
+//   and the reason, and a fresh store is used. Nothing else in the folder is touched.
+// - A store that can be read but not written (read-only folder) still gives its values. A write
+//   that fails (disk full, read-only) is logged once with the reason; the values stay pending in
+//   memory and are written at the next Flush that succeeds.
 // Main thread only.
 #include "engine/platform/data_dir.h"
 
@@ -23,12 +26,15 @@ namespace rr {
 
 class SettingsStore {
 public:
-    // Opens (or creates) DIR/settings.db and loads every value. Never fails (see above). Opening
-    // while open flushes and closes the current store first. Values set before Open that were
-    // not saved yet are kept and written at the next Flush.
+    // Opens (or creates) DIR/settings.db, creating DIR if needed, and loads every value. Never
+    // fails (see above). Opening while open flushes and closes the current store first. The store
+    // then holds what the file holds: values set in memory-only use are dropped (only changes
+    // that a failed Close could not write to this same file are kept for it).
     static void               Open(const std::string& dataDir);
-    // Flushes, then closes. The values stay readable in memory.
+    // Flushes, then closes. The values stay readable in memory; pending changes are lost at exit
+    // unless Close (or Flush) ran.
     static void               Close();
+    // Between Open and Close (even while the file cannot be written for now).
     static bool               isOpen();
     // The database file in use ("" when in memory only).
     static const std::string& path();
@@ -36,6 +42,7 @@ public:
     static int   GetInt(std::string_view key, int defaultValue = 0);
     static float GetFloat(std::string_view key, float defaultValue = 0.0f);
     static void  SetInt(std::string_view key, int value);
+    // NaN is refused with a warning (the key keeps its value): SQLite cannot store it.
     static void  SetFloat(std::string_view key, float value);
     static bool  HasKey(std::string_view key);
     static void  DeleteKey(std::string_view key);
