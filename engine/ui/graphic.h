@@ -44,8 +44,8 @@ public:
     void       SetFillMethod(FillMethod m) { m_fillMethod = m; }
     float      fillAmount() const { return m_fillAmount; }
     void       SetFillAmount(float amount); // clamped to 0–1 (NaN reads as 0)
-    // false: horizontal fills from the left, vertical from the bottom, radial from the top going
-    // clockwise; true: from the other side / counter-clockwise.
+    // false: horizontal fills from the left, vertical from the bottom, radial clockwise from the
+    // top; true: from the right, from the top, radial clockwise from the bottom.
     bool       fillOrigin() const { return m_fillOrigin; }
     void       SetFillOrigin(bool other) { m_fillOrigin = other; }
 
