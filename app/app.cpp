@@ -3,12 +3,92 @@
 #include "app/options.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/input/input_script.h"
 #include "engine/platform/headless.h"
+#include "engine/scene/frame_loop.h"
 #include "engine/scene/scene_manager.h"
+#include "game/core/message.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace rr {
+
+// ---- Input scripts: --input replays a script, --record writes the pointer input of the run ------------
+namespace {
+class InputScripts {
+public:
+    // Loads --input and opens --record before anything runs. On failure the message is on
+    // stderr and the caller exits with 2.
+    bool Open(const Options& o) {
+        if (!o.inputFile.empty()) {
+            InputScript::NameList names;
+            for (int i = 0; i < MessageService::kCount; ++i) names.emplace_back(MessageService::Name(i));
+            InputScriptResult loaded = InputScript::LoadFile(o.inputFile, names);
+            if (!loaded) {
+                std::fprintf(stderr, "ramrun: %s\n", loaded.error.c_str());
+                return false;
+            }
+            m_player.emplace(std::move(*loaded.script));
+            // Every hub publication, by name, so that `wait NAME` sees it.
+            m_hub = Messages().Subscribe([this](const MessageController& m) {
+                m_player->OnNamedEvent(MessageService::Name(m.ID()));
+                CheckEnd();
+            });
+        }
+        if (!o.recordFile.empty()) {
+            const std::string fps = std::to_string(o.fps);
+            m_recorder.emplace(std::vector<std::string>{
+                "Pointer input recorded by ramrun at " + fps + " frames per second.",
+                "Replay: ramrun --headless --fps " + fps + " --input " + o.recordFile});
+            std::string error;
+            if (!m_recorder->StreamTo(o.recordFile, error)) {
+                std::fprintf(stderr, "ramrun: --record: %s\n", error.c_str());
+                return false;
+            }
+        }
+        // Without --seconds a script's run ends with its last line.
+        m_endWithScript = o.seconds < 0;
+        return true;
+    }
+
+    void Attach(HeadlessDriver& driver) {
+        if (!m_player && !m_recorder) return;
+        driver.SetBeforeFrame([this](double frameTime) {
+            if (m_player) m_player->BeforeFrame(frameTime);
+            if (m_recorder) m_recorder->Capture(frameTime);
+            CheckEnd();
+        });
+    }
+
+    // After the run: says where a script was cut short and closes the recording.
+    // False when the recording could not be written.
+    bool Close() {
+        m_hub.Dispose();
+        if (m_player && !m_player->finished())
+            LogWarning("input script not finished when the run ended: next was " + m_player->where());
+        std::string error;
+        if (m_recorder && !m_recorder->Finish(error)) {
+            std::fprintf(stderr, "ramrun: --record: %s\n", error.c_str());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    void CheckEnd() {
+        // The frame in which `quit` (or the last line) is done still runs; it is the last one.
+        if (m_player && (m_player->quitRequested() || (m_endWithScript && m_player->finished())))
+            FrameLoop::RequestQuit();
+    }
+
+    std::optional<ScriptPlayer>  m_player;
+    std::optional<InputRecorder> m_recorder;
+    Subscription                 m_hub;
+    bool                         m_endWithScript = false;
+};
+} // namespace
+// ---- end of input scripts ---------------------------------------------------------------------------
 
 int RunApp(int argc, char** argv) {
     std::string error;
@@ -24,14 +104,19 @@ int RunApp(int argc, char** argv) {
     if (opts->seed) Random::Seed(*opts->seed);
     SetLogTimePrefix(opts->logTime);
 
+    InputScripts scripts;
+    if (!scripts.Open(*opts)) return 2;
+
     SceneManager::SetBuildList({SceneDesc{"Empty", nullptr}});
     SceneManager::LoadScene(0);
     SceneManager::ProcessPendingLoad();
 
     HeadlessDriver driver(opts->fps);
+    scripts.Attach(driver);
     driver.RunUntil(opts->seconds);
+    const bool recorded = scripts.Close();
     SceneManager::UnloadActive();
-    return 0;
+    return recorded ? 0 : 1;
 }
 
 } // namespace rr

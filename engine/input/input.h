@@ -25,6 +25,10 @@ public:
     static void BeginFrame();
     static void Reset();
     static bool feedHeld() { return s_feedHeld; }
+    // The feed since the last frame start, as the next frame will see it (input recording).
+    static bool feedPressed() { return s_feedPressed; }
+    static bool feedReleased() { return s_feedReleased; }
+    static Vec2 feedPosition() { return s_feedPosition; }
 
 private:
     friend class Screen;
