@@ -206,8 +206,8 @@ TEST_F(PhysicsTest, AColliderOnAChildOfARigidBodyReportsToBothObjects) {
 
 TEST_F(PhysicsTest, ColliderInstantiatedOrDestroyedAtRunTimeJoinsAndLeavesAtOnce) {
     Template bullet("Bullet", [&](SceneObject& root) {
+        root.AddComponent<Rigidbody>()->isKinematic = true; // the body before its collider, this time
         root.AddComponent<BoxCollider>()->isTrigger = true;
-        root.AddComponent<Rigidbody>()->isKinematic = true;
         root.AddComponent<ContactProbe>(&log);
         root.SetLayer(2);
     });
@@ -228,6 +228,20 @@ TEST_F(PhysicsTest, ColliderInstantiatedOrDestroyedAtRunTimeJoinsAndLeavesAtOnce
     EXPECT_FALSE(Physics::Raycast(Vec3(0, 0, 0), kForward, 100.0f, 1u << 2));
     Frames(3);
     EXPECT_EQ(log.lines.size(), 2u);
+}
+
+TEST_F(PhysicsTest, InstalledAfterTheSceneLoadedItFindsTheScenesColliders) {
+    PhysicsWorld::Uninstall();
+    LoadScene([&](Scene& s) {
+        Box(s, "gate", Vec3(0, 0, 5), true, Body::None);
+        Box(s, "runner", Vec3(0, 0, 5.5f), false, Body::Kinematic);
+    });
+    PhysicsWorld::Install();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 0, 0), kForward, hit));
+    EXPECT_EQ(hit.gameObject()->name(), "gate");
+    Frames(2);
+    EXPECT_EQ(log.Count("runner<-gate"), 1);
 }
 
 // ---- Ray casts ---------------------------------------------------------------------------------------
@@ -378,6 +392,37 @@ TEST_F(PhysicsTest, AKinematicPieceSwitchedToDynamicFallsAndComesToRestOnTheGrou
         EXPECT_TRUE(rb->IsSleeping());
         EXPECT_EQ(rb->transform()->parent(), wall->transform()); // still under the wall
     }
+}
+
+TEST_F(PhysicsTest, BodiesWithOffsetOrSeveralBoxesLandOnTheirBoxes) {
+    // A box raised half a unit above its object's origin, and a body of two boxes on children.
+    SceneObject *raised = nullptr, *cart = nullptr;
+    LoadScene([&](Scene& s) {
+        SceneObject* ground = s.CreateObject("ground");
+        ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
+        ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
+
+        raised = s.CreateObject("raised");
+        raised->transform()->SetPosition(Vec3(-5, 3, 0));
+        raised->AddComponent<BoxCollider>()->center = Vec3(0, 0.5f, 0);
+        raised->AddComponent<Rigidbody>();
+
+        cart = s.CreateObject("cart");
+        cart->transform()->SetPosition(Vec3(5, 3, 0));
+        for (float x : {-1.0f, 1.0f}) {
+            SceneObject* wheel = s.CreateObject("wheel", cart->transform());
+            wheel->transform()->SetLocalPosition(Vec3(x, 0, 0));
+            wheel->AddComponent<BoxCollider>();
+        }
+        cart->AddComponent<Rigidbody>()->mass = 2.0f;
+    });
+    RunUntil(4.0);
+    EXPECT_NEAR(raised->transform()->position().y, 0.0f, 0.05f); // its box rests on the ground
+    EXPECT_NEAR(raised->transform()->position().x, -5.0f, 0.05f);
+    EXPECT_NEAR(cart->transform()->position().y, 0.5f, 0.05f);
+    for (Transform* wheel : cart->transform()->children()) EXPECT_NEAR(wheel->position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(glm::dot(cart->transform()->up(), kUp), 1.0f, 1e-3f); // landed flat
+    EXPECT_EQ(PhysicsWorld::Instance()->bodyCount(), 2);
 }
 
 TEST_F(PhysicsTest, VelocityForcesAndGravitySwitchMoveADynamicBody) {
