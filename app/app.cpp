@@ -7,6 +7,7 @@
 #include "engine/platform/headless.h"
 #include "engine/scene/frame_loop.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/ui_system.h"
 #include "game/core/message.h"
 
 #include <cstdio>
@@ -30,6 +31,7 @@ public:
                 return false;
             }
             m_player.emplace(std::move(*loaded.script));
+            m_player->SetClickResolver([](std::string_view name) { return UiSystem::ElementCenter(name); });
             // Every hub publication, by name, so that `wait NAME` sees it.
             m_hub = Messages().Subscribe([this](const MessageController& m) {
                 m_player->OnNamedEvent(MessageService::Name(m.ID()));

@@ -435,10 +435,12 @@ TEST_F(InputScriptApp, QuitEndsTheRunAndWithoutSecondsSoDoesTheLastLine) {
     EXPECT_EQ(Ramrun("--headless --input run.txt"), 0) << err;
 }
 
-TEST_F(InputScriptApp, AScriptCutShortByTheTimeLimitIsReported) {
-    File("run.txt", "tap\nwait showTap\ntap\n");
+TEST_F(InputScriptApp, ProblemsDuringTheRunAreReportedAndTheRunGoesOn) {
+    // The empty scene has no interface and publishes nothing.
+    File("run.txt", "click b_Start\ntap\nwait showTap\ntap\n");
     EXPECT_EQ(Ramrun("--headless --seconds 0.5 --input run.txt"), 0) << err;
-    EXPECT_NE(err.find("next was run.txt:2 (wait showTap)"), std::string::npos) << err;
+    EXPECT_NE(err.find("run.txt:1: click b_Start: no interface element of that name is shown"), std::string::npos) << err;
+    EXPECT_NE(err.find("next was run.txt:3 (wait showTap)"), std::string::npos) << err;
 }
 
 TEST_F(InputScriptApp, BadInputIsRefusedBeforeTheRun) {
