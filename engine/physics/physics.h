@@ -13,8 +13,9 @@
 //
 // Trigger contacts: when two colliders start to overlap, at least one of them is a trigger and at
 // least one belongs to a rigid body (kinematic included; on the collider's object or a parent),
-// both sides get OnTriggerEnter(other) after the physics step, once per entry. The components
-// of the collider's object receive it, and those of the rigid body's object when that is a parent.
+// both sides get OnTriggerEnter(other) after the physics step, once per entry. Every component of
+// the collider's object receives it (disabled ones too, so that a contact can switch one on), and
+// those of the rigid body's object when that is a parent. Touching faces are not an overlap.
 // Disabled colliders and colliders of inactive objects take part in nothing; enabling one that
 // overlaps counts as a new entry.
 #include "engine/core/math.h"
