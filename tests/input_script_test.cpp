@@ -4,6 +4,8 @@
 
 #include "engine/input/input_script.h"
 #include "engine/platform/headless.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/ui.h"
 
 #include <sys/wait.h>
 
@@ -262,6 +264,32 @@ TEST_F(InputScriptPlay, ClickPressesOnTheNamedElementOrIsSkippedWithAnError) {
         EXPECT_TRUE(player.finished());
         EXPECT_TRUE(log.Contains("t.txt:1: click b_Start: there is no interface to click on"));
     }
+}
+
+TEST_F(InputScriptPlay, ClickOnARealButtonClicksIt) {
+    UiSystem::Install();
+    Button* start = nullptr;
+    LoadScene([&](Scene& s) {
+        SceneObject*   canvas = s.CreateObject("Canvas");
+        canvas->AddComponent<Canvas>();
+        SceneObject*   b  = s.CreateObject("b_Start", canvas->transform());
+        RectTransform* rt = b->AddComponent<RectTransform>();
+        rt->SetAnchors(Vec2(0.5f), Vec2(0.5f));
+        rt->SetPivot(Vec2(0.5f));
+        rt->SetSizeDelta(Vec2(200, 100));
+        rt->SetAnchoredPosition(Vec2(100, -500)); // centre at 640, 460
+        b->AddComponent<Image>();
+        start = b->AddComponent<Button>();
+    });
+    int  clicks = 0;
+    auto sub    = start->onClick().Subscribe([&] { ++clicks; });
+    ScriptPlayer player(MustParse("at 0.1 click b_Start"));
+    player.SetClickResolver([](std::string_view name) { return UiSystem::ElementCenter(name); });
+    EXPECT_EQ(Changes(Run(player, 10)), (std::vector<std::string>{"6:down 640,460", "7:up 640,460"}));
+    EXPECT_EQ(clicks, 1);
+    sub.Dispose();
+    SceneManager::UnloadActive();
+    UiSystem::Uninstall();
 }
 
 // ---- Recording --------------------------------------------------------------------------------------
