@@ -1,10 +1,13 @@
 #include "app/app.h"
 
 #include "app/options.h"
+#include "app/run_window.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/input/input_script.h"
 #include "engine/platform/headless.h"
+#include "engine/render/imgui_layer.h"
+#include "engine/render/sprite_art.h"
 #include "engine/scene/frame_loop.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
@@ -19,6 +22,12 @@ namespace rr {
 namespace {
 class InputScripts {
 public:
+    InputScripts() = default;
+    InputScripts(const InputScripts&) = delete;
+    InputScripts& operator=(const InputScripts&) = delete;
+    // The hub outlives us: never leave it a handler into a dead object, whatever way the run ends.
+    ~InputScripts() { m_hub.Dispose(); }
+
     // Loads --input and opens --record before anything runs. On failure the message is on
     // stderr and the caller exits with 2.
     bool Open(const Options& o) {
@@ -55,12 +64,16 @@ public:
     }
 
     void Attach(HeadlessDriver& driver) {
-        if (!m_player && !m_recorder) return;
-        driver.SetBeforeFrame([this](double frameTime) {
+        if (auto hook = Hook()) driver.SetBeforeFrame(std::move(hook));
+    }
+    // The per-frame hook (empty without a script or a recording); the window's loop calls it too.
+    std::function<void(double)> Hook() {
+        if (!m_player && !m_recorder) return {};
+        return [this](double frameTime) {
             if (m_player) m_player->BeforeFrame(frameTime);
             if (m_recorder) m_recorder->Capture(frameTime);
             CheckEnd();
-        });
+        };
     }
 
     // After the run: says where a script was cut short and closes the recording.
@@ -109,15 +122,26 @@ int RunApp(int argc, char** argv) {
     InputScripts scripts;
     if (!scripts.Open(*opts)) return 2;
 
+    // ImGui works headless too (OnGUI may call it); sprite sizes match the window's art.
+    ImGuiLayer::Install();
+    RegisterSpriteArtSizes();
+
     SceneManager::SetBuildList({SceneDesc{"Empty", nullptr}});
     SceneManager::LoadScene(0);
     SceneManager::ProcessPendingLoad();
 
-    HeadlessDriver driver(opts->fps);
-    scripts.Attach(driver);
-    driver.RunUntil(opts->seconds);
+    int status = 0;
+    if (!opts->headless) {
+        status = RunWindow(*opts, scripts.Hook());
+    } else {
+        HeadlessDriver driver(opts->fps);
+        scripts.Attach(driver);
+        driver.RunUntil(opts->seconds);
+    }
     const bool recorded = scripts.Close();
     SceneManager::UnloadActive();
+    ImGuiLayer::Uninstall();
+    if (status != 0) return status;
     return recorded ? 0 : 1;
 }
 
