@@ -194,9 +194,8 @@ public:
     int bodyCount() const;     // dynamic bodies in the simulation
     int colliderCount() const; // colliders taking part (enabled, active)
 
-    struct Impl;
-
 private:
+    struct Impl;
     PhysicsWorld();
     friend struct Physics;
     friend class Rigidbody;
