@@ -246,25 +246,23 @@ TEST_F(UiTest, DrawListRunsParentsBeforeChildrenSiblingsByIndexAndCanvasesBySort
 }
 
 TEST_F(UiTest, DrawCommandsCarryRotationPivotGroupAlphaTintAndClip) {
-    Image *rotated = nullptr, *faded = nullptr, *clipped = nullptr;
     Button* button = nullptr;
     LoadScene([&](Scene& s) {
         Transform* root = MakeCanvas(s)->transform();
         RectTransform* r = MakeRect(s, "rotated", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0.5f}, {0, 0}, {100, 20});
         r->SetLocalRotationZ(90.0f);
-        rotated = r->gameObject()->AddComponent<Image>();
+        r->gameObject()->AddComponent<Image>();
 
         Image* group = MakeBox(s, "group", root, {0, 400}, {100, 100});
         group->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.5f;
-        faded = MakeBox(s, "faded", group->transform(), {0, 0}, {10, 10});
-        faded->SetColor({1, 0, 0, 0.8f});
+        MakeBox(s, "faded", group->transform(), {0, 0}, {10, 10})->SetColor({1, 0, 0, 0.8f});
 
         button = MakeWidget<Button>(s, "button", root, {0, -400}, {100, 100});
         button->SetInteractable(false);
 
         Image* view = MakeBox(s, "view", root, {0, 700}, {200, 100});
         view->gameObject()->AddComponent<RectMask2D>();
-        clipped = MakeBox(s, "row", view->transform(), {0, 60}, {200, 80});
+        MakeBox(s, "row", view->transform(), {0, 60}, {200, 80});
     });
     Frame();
     const auto& cmds = UiSystem::drawList().cmds;
@@ -281,9 +279,6 @@ TEST_F(UiTest, DrawCommandsCarryRotationPivotGroupAlphaTintAndClip) {
     ASSERT_TRUE(cmds[5].clip);
     EXPECT_VEC2_NEAR(cmds[5].clipMin, Vec2(440, 960 + 650));
     EXPECT_VEC2_NEAR(cmds[5].clipMax, Vec2(640, 960 + 750));
-    (void)rotated;
-    (void)faded;
-    (void)clipped;
 }
 
 // ---- Clicks -------------------------------------------------------------------------------------------
@@ -368,14 +363,13 @@ TEST_F(UiTest, AClickIsDeliveredInTheFrameOfTheReleaseBeforeTheUpdates) {
 
 TEST_F(UiTest, TheTopmostElementTakesTheClick) {
     Button *back = nullptr, *front = nullptr, *parentButton = nullptr, *childButton = nullptr;
-    Image*  glass = nullptr;
     LoadScene([&](Scene& s) {
         Transform* root = MakeCanvas(s)->transform();
         back  = MakeWidget<Button>(s, "back", root, {0, 0}, {300, 300});
         front = MakeWidget<Button>(s, "front", root, {50, 0}, {300, 300}); // later sibling: drawn on top
         parentButton = MakeWidget<Button>(s, "parent", root, {0, 600}, {300, 300});
         childButton  = MakeWidget<Button>(s, "child", parentButton->transform(), {0, 0}, {100, 100});
-        glass        = MakeBox(s, "glass", root, {0, -600}, {300, 300});
+        MakeBox(s, "glass", root, {0, -600}, {300, 300});
         MakeWidget<Button>(s, "underGlass", root, {0, -600}, {300, 300}); // after it in order: on top
     });
     ClickCounter b(back), f(front), p(parentButton), c(childButton);
@@ -408,7 +402,6 @@ TEST_F(UiTest, TheTopmostElementTakesTheClick) {
     EXPECT_EQ(b.clicks, 2);
     EXPECT_EQ(UiSystem::Raycast({540, 960}), nullptr);
     EXPECT_EQ(UiSystem::Raycast({540, 960 - 600}), scene().Find("underGlass"));
-    (void)glass;
 }
 
 TEST_F(UiTest, ElementCenterFindsANamedButtonForInputScripts) {
