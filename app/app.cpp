@@ -58,8 +58,9 @@ public:
                 return false;
             }
         }
-        // Without --seconds a script's run ends with its last line.
-        m_endWithScript = o.seconds < 0;
+        // Without --seconds a headless run with a script ends with its last line (in a window
+        // the player may go on).
+        m_endWithScript = o.headless && o.seconds < 0;
         return true;
     }
 
