@@ -1,0 +1,268 @@
+// Camera rig and canvas templates.
+//
+// Contents
+//   1. Camera views and the rig's animation controller
+//   2. The camera rig
+//   3. Builders for panel layouts
+//   4. The start panel and the canvas
+#include "content/screens_templates.h"
+
+#include "engine/anim/animator.h"
+#include "engine/anim/curve.h"
+#include "engine/render/camera.h"
+#include "engine/scene/scene_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/sprites.h"
+#include "engine/ui/widgets.h"
+#include "game/race/camera_controller.h"
+#include "game/screens/canvas_controller.h"
+#include "game/screens/main_presenter.h"
+#include "game/screens/main_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace rr {
+
+namespace {
+constexpr float kPi = 3.14159265f;
+Vec4            Rgb(float r, float g, float b, float a = 1.0f) { return Vec4(r, g, b, a); }
+} // namespace
+
+// ---- 1. Camera views and the rig's animation controller -------------------------------------------------
+// The runner runs along its lane toward +z; the opponent's lane is to its right (+x), so the
+// views sit a little to that side to keep both lanes in the picture on a narrow portrait screen.
+RigView CameraViews::Follow() { return {{1.2f, 7.0f, -8.0f}, {32.0f, 0.0f, 0.0f}}; }
+RigView CameraViews::Wall() { return {{0.8f, 3.4f, -4.6f}, {17.0f, -3.0f, 0.0f}}; }
+RigView CameraViews::Finish() { return {{1.0f, 6.5f, -3.5f}, {36.0f, 0.0f, 0.0f}}; }
+RigView CameraViews::FinishShooting() { return {{0.7f, 2.5f, -2.4f}, {8.0f, 0.0f, 0.0f}}; }
+
+namespace {
+
+// Lays a view over the camera child by `weight`, with an optional extra offset and turn.
+void PoseCamera(Animator& a, const RigView& view, float weight, Vec3 offset = Vec3(0.0f), Vec3 turn = Vec3(0.0f)) {
+    Transform* cam = a.Child("Camera");
+    if (!cam) return;
+    cam->SetLocalPosition(Blend(cam->localPosition(), view.position + offset, weight));
+    cam->SetLocalRotation(Blend(cam->localRotation(), QuatFromEuler(view.euler + turn), weight));
+}
+
+// The wall view eases in a little closer while it holds, so it feels like a lean toward the hit.
+void PoseWall(Animator& a, float t, float w) {
+    const float k = std::clamp(t / CameraViews::wallClip, 0.0f, 1.0f);
+    const float s = k * k * (3.0f - 2.0f * k);
+    PoseCamera(a, CameraViews::Wall(), w, Vec3(0.0f, -0.2f * s, 0.5f * s));
+}
+
+// A jolt that dies away over the clip: quick sideways and vertical jitter with a little roll.
+void PoseShake(Animator& a, float t, float w) {
+    const float fade = 1.0f - std::clamp(t / CameraViews::shakeClip, 0.0f, 1.0f);
+    const float amp  = 0.35f * fade * fade;
+    const Vec3  offset(amp * std::sin(2.0f * kPi * 11.0f * t), amp * 0.7f * std::sin(2.0f * kPi * 14.0f * t + 1.3f),
+                       0.0f);
+    const Vec3  turn(0.0f, 0.0f, 6.0f * amp * std::sin(2.0f * kPi * 9.0f * t + 0.4f));
+    PoseCamera(a, CameraViews::Follow(), w, offset, turn);
+}
+
+} // namespace
+
+std::shared_ptr<StateMachine> CameraRigController() {
+    static const std::shared_ptr<StateMachine> sm = [] {
+        auto m = std::make_shared<StateMachine>();
+        m->AddState("Follow", 1.0f, true, [](Animator& a, float, float w) { PoseCamera(a, CameraViews::Follow(), w); })
+            .AddState("Wall", CameraViews::wallClip, false, PoseWall)
+            .AddState("Shake", CameraViews::shakeClip, false, PoseShake)
+            .AddState("Finish", 1.0f, true, [](Animator& a, float, float w) { PoseCamera(a, CameraViews::Finish(), w); })
+            .AddState("FinishShooting", 1.0f, true,
+                      [](Animator& a, float, float w) { PoseCamera(a, CameraViews::FinishShooting(), w); });
+
+        // The wall view ends itself: the director never clears "Wall_b".
+        m->AddEvent("Wall", CameraViews::wallClip, [](Animator& a) {
+            if (auto* director = a.GetComponent<CameraController>()) director->SetFalseWall();
+        });
+
+        // The finish views win over everything and hold to the end of the level.
+        m->AddAnyStateTransition("Finish", {When::Bool("Finish_b")}, 1.0f)
+            .AddAnyStateTransition("FinishShooting", {When::Bool("FinishShooting_b")}, 1.0f);
+        m->AddTransition("Follow", "Wall", {When::Bool("Wall_b")}, 0.3f)
+            .AddTransition("Follow", "Shake", {When::Trigger("Shake")}, 0.05f)
+            .AddTransition("Wall", "Shake", {When::Trigger("Shake")}, 0.05f)
+            .AddTransition("Wall", "Follow", {When::Bool("Wall_b", false)}, 0.5f)
+            .AddTransition("Shake", "Wall", {When::ClipEnd(), When::Bool("Wall_b")}, 0.2f)
+            .AddTransition("Shake", "Follow", {When::ClipEnd()}, 0.2f);
+        return m;
+    }();
+    return sm;
+}
+
+// ---- 2. The camera rig ----------------------------------------------------------------------------------
+Template CameraRigTemplate() {
+    return Template("CameraRig", [](SceneObject& root) {
+        auto* director  = root.AddComponent<CameraController>();
+        director->speed = 2.5f;
+        auto* animator  = root.AddComponent<Animator>();
+        animator->SetController(CameraRigController());
+        director->animator = animator;
+
+        // The camera starts in the follow view, so the first frame already looks right.
+        const RigView view = CameraViews::Follow();
+        SceneObject*  cam  = root.scene()->CreateObject("Camera", root.transform());
+        cam->SetTag("MainCamera");
+        cam->transform()->SetLocalPosition(view.position);
+        cam->transform()->SetLocalEulerAngles(view.euler);
+        auto* camera            = cam->AddComponent<Camera>();
+        camera->fieldOfView     = 60.0f;
+        camera->farClipPlane    = 400.0f;
+        camera->backgroundColor = Rgb(0.53f, 0.78f, 0.98f);
+    });
+}
+
+// ---- 3. Builders for panel layouts ---------------------------------------------------------------------------
+namespace ui_build {
+
+RectTransform* MakeRect(SceneObject& parent, std::string name, Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size) {
+    SceneObject*   obj = parent.scene()->CreateObject(std::move(name), parent.transform());
+    RectTransform* rt  = obj->AddComponent<RectTransform>();
+    rt->SetAnchors(anchor, anchor);
+    rt->SetPivot(pivot);
+    rt->SetSizeDelta(size);
+    rt->SetAnchoredPosition(position);
+    return rt;
+}
+
+RectTransform* MakeRect(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size) {
+    return MakeRect(parent, std::move(name), anchor, anchor, position, size);
+}
+
+RectTransform* MakeStretched(SceneObject& parent, std::string name) {
+    SceneObject*   obj = parent.scene()->CreateObject(std::move(name), parent.transform());
+    RectTransform* rt  = obj->AddComponent<RectTransform>();
+    rt->Stretch();
+    return rt;
+}
+
+PanelObjects MakePanel(SceneObject& canvas, std::string name, bool contentActive) {
+    PanelObjects out;
+    out.panel   = MakeStretched(canvas, std::move(name))->gameObject();
+    out.content = MakeStretched(*out.panel, "Content")->gameObject();
+    out.content->SetActive(contentActive);
+    return out;
+}
+
+Image* MakeImage(SceneObject& parent, std::string name, std::string sprite, Vec4 color, Vec2 anchor, Vec2 position,
+                 Vec2 size) {
+    Image* img = MakeRect(parent, std::move(name), anchor, position, size)->gameObject()->AddComponent<Image>();
+    img->SetSprite(std::move(sprite));
+    img->SetColor(color);
+    img->SetRaycastTarget(false);
+    return img;
+}
+
+Text* MakeLabel(SceneObject& parent, std::string name, std::string text, float fontSize, Vec4 color, Vec2 anchor,
+                Vec2 position, Vec2 size, TextAlign align) {
+    Text* label = MakeRect(parent, std::move(name), anchor, position, size)->gameObject()->AddComponent<Text>();
+    label->SetText(std::move(text));
+    label->SetFontSize(fontSize);
+    label->SetColor(color);
+    label->SetAlignment(align);
+    label->SetRaycastTarget(false);
+    return label;
+}
+
+Button* MakeButton(SceneObject& parent, std::string name, std::string caption, Vec4 color, Vec4 shadow, Vec2 anchor,
+                   Vec2 position, Vec2 size, float fontSize) {
+    // A group holds the shadow and the face, so the two move and scale together.
+    SceneObject& group = *MakeRect(parent, name + "Group", anchor, position, size)->gameObject();
+    MakeImage(group, "Shadow", Sprites::kPanel, shadow, Vec2(0.5f), Vec2(0.0f, -16.0f), size);
+    Image* face = MakeImage(group, std::move(name), Sprites::kPanel, color, Vec2(0.5f), Vec2(0.0f), size);
+    face->SetRaycastTarget(true);
+    // A soft highlight across the upper half of the face.
+    MakeImage(*face->gameObject(), "Shine", Sprites::kPanel, Rgb(1.0f, 1.0f, 1.0f, 0.18f), Vec2(0.5f, 1.0f),
+              Vec2(0.0f, -size.y * 0.26f), Vec2(size.x - 40.0f, size.y * 0.4f));
+    MakeLabel(*face->gameObject(), "Caption", std::move(caption), fontSize, Rgb(1.0f, 1.0f, 1.0f), Vec2(0.5f),
+              Vec2(0.0f, 4.0f), size);
+    auto* button         = face->gameObject()->AddComponent<Button>();
+    button->pressedColor = Rgb(0.85f, 0.85f, 0.85f);
+    return button;
+}
+
+} // namespace ui_build
+
+// ---- 4. The start panel and the canvas ----------------------------------------------------------------------
+namespace {
+
+// Breathes the start button gently so the eye goes to it.
+void AddPulse(SceneObject& obj) {
+    auto sm = StateMachine::SingleClip("Pulse", 1.4f, true, [](Animator& a, float t, float) {
+        const float s = 1.0f + 0.045f * (0.5f - 0.5f * std::cos(2.0f * kPi * t / 1.4f));
+        a.transform()->SetLocalScale(Vec3(s, s, 1.0f));
+    });
+    obj.AddComponent<Animator>()->SetController(sm);
+}
+
+} // namespace
+
+void BuildStartPanel(SceneObject& canvas) {
+    using namespace ui_build;
+    const Vec2 top(0.5f, 1.0f), bottom(0.5f, 0.0f);
+    const Vec4 white = Rgb(1.0f, 1.0f, 1.0f), navy = Rgb(0.10f, 0.13f, 0.27f);
+
+    PanelObjects   start   = MakePanel(canvas, "MainPanel");
+    auto*          view    = start.panel->AddComponent<MainView>();
+    start.panel->AddComponent<MainPresenter>();
+    SceneObject&   content = *start.content;
+
+    // Shade behind the title and under the button so the text reads over any scenery.
+    Image* shadeTop = MakeImage(content, "ShadeTop", Sprites::kWhite, Rgb(0.04f, 0.06f, 0.16f, 0.5f), top,
+                                Vec2(0.0f), Vec2(0.0f, 880.0f));
+    shadeTop->rectTransform()->SetAnchors(Vec2(0.0f, 1.0f), Vec2(1.0f, 1.0f));
+    shadeTop->rectTransform()->SetPivot(top);
+    Image* shadeBottom = MakeImage(content, "ShadeBottom", Sprites::kWhite, Rgb(0.04f, 0.06f, 0.16f, 0.35f), bottom,
+                                   Vec2(0.0f), Vec2(0.0f, 820.0f));
+    shadeBottom->rectTransform()->SetAnchors(Vec2(0.0f, 0.0f), Vec2(1.0f, 0.0f));
+    shadeBottom->rectTransform()->SetPivot(bottom);
+
+    // Title with a drop shadow, and the game's promise under it.
+    MakeLabel(content, "TitleShadow", "RAMRUN", 190.0f, Rgb(0.35f, 0.12f, 0.02f, 0.85f), top, Vec2(8.0f, -262.0f),
+              Vec2(1040.0f, 240.0f));
+    MakeLabel(content, "Title", "RAMRUN", 190.0f, Rgb(1.0f, 0.80f, 0.16f), top, Vec2(0.0f, -250.0f),
+              Vec2(1040.0f, 240.0f));
+    MakeLabel(content, "Tagline", "SMASH EVERY WALL", 58.0f, white, top, Vec2(0.0f, -400.0f), Vec2(1000.0f, 80.0f));
+
+    // The level badge: the number the player comes back for.
+    Image* badge = MakeImage(content, "LevelBadge", Sprites::kPanel, Rgb(1.0f, 1.0f, 1.0f, 0.96f), top,
+                             Vec2(0.0f, -580.0f), Vec2(500.0f, 190.0f));
+    view->t_level = MakeLabel(*badge->gameObject(), "t_level", "1 LVL", 120.0f, navy, Vec2(0.5f), Vec2(0.0f, 2.0f),
+                              Vec2(500.0f, 190.0f));
+
+    // Three stars to earn, and the line under them.
+    for (int i = 0; i < 3; ++i)
+        MakeImage(content, "Star" + std::to_string(i), Sprites::kStar, Rgb(1.0f, 0.84f, 0.2f), top,
+                  Vec2(static_cast<float>(i - 1) * 120.0f, i == 1 ? -750.0f : -735.0f), Vec2(100.0f, 100.0f));
+    view->t_MedalCount = MakeLabel(content, "t_MedalCount", "EARN ALL 3 STARS", 46.0f, white, top, Vec2(0.0f, -840.0f),
+                                   Vec2(1000.0f, 70.0f));
+
+    // How to play, right above the button.
+    MakeLabel(content, "Hint", "HOLD TO CHARGE - RELEASE TO SMASH", 44.0f, white, bottom, Vec2(0.0f, 640.0f),
+              Vec2(1040.0f, 70.0f));
+
+    Button* button = MakeButton(content, "b_Start", "START", Rgb(0.20f, 0.84f, 0.36f), Rgb(0.06f, 0.42f, 0.16f),
+                                bottom, Vec2(0.0f, 380.0f), Vec2(720.0f, 230.0f), 130.0f);
+    view->b_Start  = button;
+    AddPulse(*button->transform()->parent()->gameObject());
+}
+
+Template CanvasTemplate(std::vector<PanelBuilder> extraPanels) {
+    return Template("Canvas", [extra = std::move(extraPanels)](SceneObject& root) {
+        root.AddComponent<Canvas>();
+        root.AddComponent<CanvasController>();
+        for (const PanelBuilder& build : extra)
+            if (build) build(root);
+        BuildStartPanel(root);
+    });
+}
+
+} // namespace rr

@@ -1,0 +1,146 @@
+#include "game/race/camera_controller.h"
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/scene/scene_object.h"
+#include "game/core/message.h"
+#include "game/core/model.h"
+
+#include <algorithm>
+
+namespace rr {
+
+namespace {
+// The transform of the player's runner as the model holds it now (nullptr when there is none).
+Transform* PlayerTransform() {
+    Model* model = Model::Instance();
+    if (!model) return nullptr;
+    SceneObject* runner = model->PlayerGO.Value().Get();
+    return runner ? runner->transform() : nullptr;
+}
+} // namespace
+
+void CameraController::Start() {
+    if (!animator) animator = GetComponent<Animator>();
+    if (!animator) LogError("CameraController: " + ToString() + " has no animator; the views will not change");
+
+    Messages(MessageService::viewToFire, MessageService::viewToShot)
+        .Subscribe([this](const MessageController& m) { ChangeView(m.ID()); })
+        .AddTo(this);
+    Messages(MessageService::wallDie)
+        .Subscribe([this](const MessageController&) {
+            if (Animator* a = animator.Get()) a->SetTrigger("Shake");
+        })
+        .AddTo(this);
+    Messages(MessageService::startGame)
+        .Subscribe([this](const MessageController&) { WatchScene(); })
+        .AddTo(_disposables);
+    Messages(MessageService::viewForWall)
+        .Subscribe([this](const MessageController&) { WatchWall(); })
+        .AddTo(this);
+
+    Model* model = Model::Instance();
+    if (!model) {
+        LogError("CameraController: " + ToString() + " found no model");
+        return;
+    }
+    endPoint = model->pointEnd;
+
+    if (Model::CamToPlayer) {
+        if (Transform* p = PlayerTransform()) {
+            player = p;
+            target = p;
+            transform()->SetPosition(p->position());
+        } else {
+            LogError("CameraController: the model has no player's runner to start at");
+        }
+    }
+}
+
+void CameraController::Update() {
+    if (!_isCanMove) return;
+    if (Transform* p = player.Get()) Approach(p->position());
+}
+
+void CameraController::Approach(Vec3 point) {
+    const float t   = std::clamp(speed * Time::deltaTime(), 0.0f, 1.0f);
+    Transform*  rig = transform();
+    // A whole step lands exactly on the point (no rounding left over).
+    rig->SetPosition(t >= 1.0f ? point : rig->position() + (point - rig->position()) * t);
+}
+
+void CameraController::SetParam(const char* name, bool value) {
+    if (Animator* a = animator.Get()) a->SetBool(name, value);
+}
+
+void CameraController::ChangeView(int id) {
+    if (id == MessageService::viewToFire)
+        SetParam("Finish_b", true);
+    else
+        SetParam("FinishShooting_b", true);
+}
+
+void CameraController::WatchWall() {
+    Animator* a = animator.Get();
+    if (a && !a->GetBool("Wall_b")) a->SetBool("Wall_b", true);
+}
+
+void CameraController::SetFalseWall() { SetParam("Wall_b", false); }
+
+void CameraController::WatchScene() {
+    target = endPoint;
+    _disposables.Dispose(); // later startGame messages no longer reach the camera
+    Routines::StartGlobal(Move());
+}
+
+// Runs on the global dispatcher: after every wait it makes sure the rig is still there.
+Routine CameraController::Move() {
+    Ref<CameraController> self(this);
+
+    if (!Model::CamToPlayer) {
+        // Flight to the finish area: a little beyond the end of the track.
+        if (Transform* end = endPoint.Get()) {
+            const Vec3 look = end->position() + Vec3(0.0f, 0.0f, kLookAhead);
+            while (SqrMagnitude(self->transform()->position() - look) > kArrivedAtLook) {
+                co_await NextFrame{};
+                if (!self) co_return;
+                self->Approach(look);
+            }
+        } else {
+            LogError("CameraController: " + ToString() + " has no end point; the flight skips the finish area");
+        }
+
+        co_await WaitForSeconds{kWaitAtFinish};
+        if (!self) co_return;
+
+        // Flight back to the runner.
+        self->player = PlayerTransform();
+        if (!self->player) {
+            LogError("CameraController: the model has no player's runner to fly back to");
+        } else {
+            while (self->player && SqrMagnitude(self->transform()->position() - self->player->position()) >
+                                       kArrivedAtPlayer) {
+                co_await NextFrame{};
+                if (!self) co_return;
+                if (Transform* p = self->player.Get()) self->Approach(p->position());
+            }
+            if (self->player) Model::CamToPlayer = true;
+        }
+    }
+
+    Publish(MessageController::Create(self.Get(), MessageService::showTap));
+
+    // Only a press from here on starts the race.
+    for (;;) {
+        if (Input::GetMouseButtonDown(0)) {
+            Publish(MessageController::Create(self.Get(), MessageService::run));
+            if (self) self->_isCanMove = true;
+            co_return;
+        }
+        co_await NextFrame{};
+        if (!self) co_return;
+    }
+}
+
+} // namespace rr

@@ -1,0 +1,22 @@
+#include "game/screens/main_view.h"
+
+#include "engine/core/log.h"
+#include "game/screens/main_presenter.h"
+
+namespace rr {
+
+void MainView::Start() {
+    Show();
+    Button* button = b_Start.Get();
+    if (!button) {
+        LogError("MainView: " + ToString() + " has no start button");
+        return;
+    }
+    button->onClick()
+        .Subscribe([this] {
+            if (auto* p = dynamic_cast<MainPresenter*>(presenter.Get())) p->StartGame();
+        })
+        .AddTo(this);
+}
+
+} // namespace rr
