@@ -178,6 +178,25 @@ TEST_F(RuntimeTest, TemplatesAreCopiedWithTheirChildrenAndAwakeAfterTheWholeCopy
     EXPECT_EQ(j.lines, (std::vector<std::string>{"Runner:Awake", "Body:Awake"}));
 }
 
+TEST_F(RuntimeTest, ACopyInstantiatedFromAnAwakeOfASceneLoadWakesAtOnceAndTheSceneAfterIt) {
+    Template spawned("Spawned", [&](SceneObject& root) { root.AddComponent<Probe>(&j); });
+    struct Spawner : Component {
+        Template* tpl;
+        Journal*  jj;
+        Spawner(Template* t, Journal* journal) : tpl(t), jj(journal) {}
+        void Awake() override {
+            jj->lines.push_back("spawner:Awake");
+            Instantiate(*tpl);
+            jj->lines.push_back("spawner:Awake done");
+        }
+    };
+    LoadScene([&](Scene& s) {
+        s.CreateObject("spawner")->AddComponent<Spawner>(&spawned, &j);
+        s.CreateObject("later")->AddComponent<Probe>(&j);
+    });
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"spawner:Awake", "Spawned:Awake", "spawner:Awake done", "later:Awake"}));
+}
+
 TEST(TransformTest, WorldAndLocalPosesFollowTheParent) {
     Scene        s("t", 0);
     SceneObject* parent = s.CreateObject("p");

@@ -98,15 +98,18 @@ void Scene::ComponentAttached(Component* c) {
 }
 
 void Scene::EndBuild() {
+    const size_t start = m_buildStarts.back();
+    m_buildStarts.pop_back();
     if (--m_buildDepth > 0) return;
-    // Awake may add components or instantiate more; those join the queue and wake in turn.
-    for (size_t i = 0; i < m_awakeQueue.size(); ++i) {
+    // Wake what this build queued. A copy instantiated from an Awake of a scene load wakes at once,
+    // before the rest of the scene's queue, which the outer wake goes on with afterwards.
+    for (size_t i = start; i < m_awakeQueue.size(); ++i) {
         Component* c = m_awakeQueue[i];
         if (c->m_dying || c->m_awoken) continue;
         c->m_awoken = true;
         c->Awake();
     }
-    m_awakeQueue.clear();
+    m_awakeQueue.resize(start);
 }
 
 SceneObject* Scene::Find(std::string_view name, bool includeInactive) const {

@@ -50,7 +50,10 @@ public:
     size_t                    objectCount() const { return m_objects.size(); }
 
     // ---- Building: components added in between get Awake together at EndBuild
-    void BeginBuild() { ++m_buildDepth; }
+    void BeginBuild() {
+        m_buildStarts.push_back(m_awakeQueue.size());
+        ++m_buildDepth;
+    }
     void EndBuild();
 
     // ---- Destruction, deferred to the end of the frame
@@ -90,6 +93,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> m_objects;
     std::vector<Component*>                   m_components; // creation order; nullptr = gone
     std::vector<Component*>                   m_awakeQueue;
+    std::vector<size_t>                       m_buildStarts; // queue index where each open build began
     std::vector<Handle>                       m_pendingDestroy;
     std::vector<Delayed>                      m_delayedDestroy;
     int                                       m_buildDepth = 0;
