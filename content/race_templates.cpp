@@ -68,6 +68,26 @@ float Jitter(int i, int salt) {
 }
 
 // ---- 2. Small effect components ------------------------------------------------------------------------
+// A wall piece that bursts out when the wall lets it go: at the first physics tick in which its body
+// is no longer kinematic it gets a push along the run (away from the runner), a little lift and
+// spread, and a spin, so the pieces tumble instead of settling back into a stack.
+class PieceBurst : public Component {
+public:
+    Vec3 push{0.0f};  // velocity change, world units per second
+    Vec3 spin{0.0f};  // angular velocity, radians per second
+    void FixedUpdate() override {
+        if (m_done) return;
+        auto* body = GetComponent<Rigidbody>();
+        if (!body || body->isKinematic) return;
+        body->AddForce(push, ForceMode::VelocityChange);
+        body->SetAngularVelocity(spin);
+        m_done = true;
+    }
+
+private:
+    bool m_done = false;
+};
+
 // Destroys its object a while after it starts (one-shot effects made per shot).
 class TimedDestroy : public Component {
 public:
@@ -574,6 +594,9 @@ std::vector<Ref<Rigidbody>> BuildPieces(SceneObject& wall, WallType type, const 
             body->useGravity  = false;
             body->mass        = glass ? 0.3f : 1.0f;
             body->angularDrag = 0.3f;
+            auto* burst       = piece->AddComponent<PieceBurst>();
+            burst->push       = {pos.x * 0.8f + 0.4f * Jitter(i, 14), 1.0f + 0.6f * Jitter(i, 15), 2.5f + 1.0f * Jitter(i, 16)};
+            burst->spin       = {4.0f * Jitter(i, 17), 3.0f * Jitter(i, 18), 4.0f * Jitter(i, 19)};
             piece->SetActive(false);
             out.emplace_back(body);
         }
