@@ -9,9 +9,11 @@ namespace rr {
 // Runs until the window closes or the game quits; returns the exit status (2 when there is no
 // display or the fonts are missing, with a one-line message on stderr).
 // `beforeFrame` (may be empty) is called before each frame with the game time that frame will
-// have, as in the headless driver: an input script feeds the pointer there. With a script or a
-// --screenshot the frames use the fixed time 1/fps, so a scripted run shows exactly what the
-// headless run computes; otherwise frames follow real elapsed time.
-int RunWindow(const Options& options, const std::function<void(double frameTime)>& beforeFrame, bool scripted);
+// have, as in the headless driver: an input script feeds the pointer there. With an input script
+// (--input) or a --screenshot the frames use the fixed time 1/fps, so a scripted run shows exactly
+// what the headless run computes, and the user's pointer is ignored during an input script;
+// otherwise frames follow real elapsed time. Focus loss pauses only unscripted play.
+// --seconds ends the run at that game time, as headless.
+int RunWindow(const Options& options, const std::function<void(double frameTime)>& beforeFrame);
 
 } // namespace rr

@@ -53,7 +53,10 @@ public:
     int  drawableHeight() const;
     Renderer* renderer() const;
 
-    // Tests: pretend a window event (focus lost/gained, minimised/restored).
+    // The display's refresh rate (60 when unknown).
+    double refreshRate() const;
+
+    // Tests: pretend the window lost or regained the focus.
     void SimulateFocus(bool focused);
 
 private:

@@ -10,6 +10,7 @@
 // to end over their life.
 // Looping emitters emit `rate` per second while playing. One-shot emitters (looping = false) emit
 // `rate` per second for `duration` seconds and then stop; Burst(n) emits n at once either way.
+// playOnAwake starts emitting when the emitter is first activated (its Start).
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
 
@@ -86,7 +87,7 @@ public:
     void ApplySmoke();   // grey puffs rising slowly and growing
     void ApplySparks();  // additive yellow streaks, fast, short, with gravity
 
-    void Awake() override;
+    void Start() override; // plays when playOnAwake (unless Play/Stop came first)
     void Update() override;
 
     static const std::vector<ParticleEmitter*>& All();
@@ -98,6 +99,7 @@ private:
 
     std::vector<Particle> m_particles;
     bool                  m_playing   = false;
+    bool                  m_controlled = false; // Play or Stop was called
     float                 m_elapsed   = 0.0f; // of the current play
     float                 m_carry     = 0.0f; // fractional particles owed
     uint64_t              m_rng;

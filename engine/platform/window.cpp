@@ -1,0 +1,268 @@
+#include "engine/platform/window.h"
+
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/render/imgui_layer.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/frame_loop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace rr {
+
+// ---- Shutdown hooks -----------------------------------------------------------------------------------
+namespace {
+std::vector<std::function<void()>>& Hooks() {
+    static std::vector<std::function<void()>> h;
+    return h;
+}
+} // namespace
+
+void ShutdownHooks::Add(std::function<void()> hook) { Hooks().push_back(std::move(hook)); }
+void ShutdownHooks::RunAll() {
+    // Taken out first, so a hook that adds a hook (or a second RunAll) cannot run anything twice.
+    auto hooks = std::move(Hooks());
+    Hooks().clear();
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+        if (*it) (*it)();
+}
+void ShutdownHooks::Clear() { Hooks().clear(); }
+
+// ---- Window -------------------------------------------------------------------------------------------
+struct Window::Impl {
+    SDL_Window*               window  = nullptr;
+    SDL_GLContext             context = nullptr;
+    std::unique_ptr<Renderer> renderer;
+    bool                      focused = true, minimized = false, userInput = true, quit = false;
+    bool                      vsyncWanted = true, vsyncWorks = false;
+    double                    refresh     = 60.0;
+    uint64_t                  lastSwap    = 0;
+    uint64_t                  measureStart = 0;
+    int                       swapsMeasured = 0;
+    int                       dw = 1, dh = 1, ww = 1, wh = 1;
+    SDL_FingerID              finger       = 0;
+    bool                      fingerDown   = false;
+    bool                      sdlStarted   = false;
+
+    void UpdateSize() {
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        SDL_GetWindowSize(window, &ww, &wh);
+        dw = std::max(dw, 1), dh = std::max(dh, 1), ww = std::max(ww, 1), wh = std::max(wh, 1);
+        Input::SetScreenSize(dw, dh);
+        if (renderer) renderer->SetViewport(dw, dh);
+    }
+    // SDL gives window coordinates with the origin at the top-left; the game wants drawable
+    // pixels with the origin at the BOTTOM-left.
+    Vec2 FromWindow(int x, int y) const {
+        float sx = static_cast<float>(dw) / static_cast<float>(ww), sy = static_cast<float>(dh) / static_cast<float>(wh);
+        return Vec2(static_cast<float>(x) * sx, static_cast<float>(dh) - static_cast<float>(y) * sy);
+    }
+    // Touch coordinates are 0–1 across the window, origin top-left.
+    Vec2 FromTouch(float x, float y) const {
+        return Vec2(x * static_cast<float>(dw), (1.0f - y) * static_cast<float>(dh));
+    }
+    void Handle(const SDL_Event& e);
+};
+
+Window::Window() : m(std::make_unique<Impl>()) {}
+
+Window::~Window() {
+    ShutdownHooks::RunAll();
+    if (m->renderer) FrameLoop::RemoveSystem(m->renderer.get());
+    if (ImGuiLayer* layer = ImGuiLayer::instance()) layer->DetachWindow();
+    m->renderer.reset(); // its GL objects go while the context is still current
+    if (m->context) SDL_GL_DeleteContext(m->context);
+    if (m->window) SDL_DestroyWindow(m->window);
+    if (m->sdlStarted) SDL_Quit();
+}
+
+std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& error, bool* noDisplay) {
+    if (noDisplay) *noDisplay = false;
+    std::unique_ptr<Window> w(new Window());
+    Impl&                   m = *w->m;
+    // ES through EGL: no desktop libGL needed.
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // touches are handled as touches, not as a mouse
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    auto       set          = [](const char* v) { return std::getenv(v) && *std::getenv(v); };
+    if (!driverChosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        // Asking SDL anyway would only print the Wayland library's complaint before ours.
+        if (noDisplay) *noDisplay = true;
+        error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); run with --headless to "
+                "play without a window";
+        return nullptr;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (noDisplay) *noDisplay = true;
+        error = std::string("no display to open a window on (") + SDL_GetError() +
+                "); run with --headless to play without a window";
+        return nullptr;
+    }
+    m.sdlStarted = true;
+    // Without X or Wayland SDL falls back to its off-screen drivers: nobody would see the game.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driverChosen && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0)) {
+        if (noDisplay) *noDisplay = true;
+        error = "no display to open a window on (no X11 or Wayland session); run with --headless to play without a window";
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        LogWarning(std::string("no game controllers (") + SDL_GetError() + "): haptics only count");
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                   (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    m.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
+                                config.height, flags);
+    if (!m.window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    m.context = SDL_GL_CreateContext(m.window);
+    if (!m.context) {
+        error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(m.window, m.context);
+    m.vsyncWanted = config.vsync;
+    // Fails harmlessly where the display cannot sync (Xvfb); Swap then paces by the clock.
+    m.vsyncWorks = SDL_GL_SetSwapInterval(config.vsync ? 1 : 0) == 0 && config.vsync;
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) m.refresh = mode.refresh_rate;
+
+    m.renderer = Renderer::Create(error);
+    if (!m.renderer) return nullptr;
+    m.UpdateSize();
+
+    // The renderer's GUI labels go under ImGui's windows: its EndGUI must run first.
+    ImGuiLayer* layer = ImGuiLayer::Install();
+    FrameLoop::RemoveSystem(layer);
+    FrameLoop::AddSystem(m.renderer.get());
+    FrameLoop::AddSystem(layer);
+    if (!layer->AttachWindow(m.window, m.context)) LogWarning("ImGui backends failed to start; ImGui windows are not drawn");
+    m.lastSwap = SDL_GetPerformanceCounter();
+    return w;
+}
+
+void Window::Impl::Handle(const SDL_Event& e) {
+    if (ImGuiLayer* layer = ImGuiLayer::instance()) layer->ProcessEvent(&e);
+    switch (e.type) {
+    case SDL_QUIT: quit = true; break;
+    case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) quit = true;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST: focused = false; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: minimized = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN: minimized = false; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED: UpdateSize(); break;
+        case SDL_WINDOWEVENT_CLOSE: quit = true; break;
+        default: break;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (userInput && e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+            Input::FeedDown(FromWindow(e.button.x, e.button.y));
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (userInput && e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+            Input::FeedUp(FromWindow(e.button.x, e.button.y));
+        break;
+    case SDL_MOUSEMOTION:
+        if (userInput && e.motion.which != SDL_TOUCH_MOUSEID) Input::FeedMove(FromWindow(e.motion.x, e.motion.y));
+        break;
+    case SDL_FINGERDOWN:
+        if (userInput && !fingerDown) {
+            fingerDown = true, finger = e.tfinger.fingerId;
+            Input::FeedDown(FromTouch(e.tfinger.x, e.tfinger.y));
+        }
+        break;
+    case SDL_FINGERMOTION:
+        if (userInput && fingerDown && e.tfinger.fingerId == finger) Input::FeedMove(FromTouch(e.tfinger.x, e.tfinger.y));
+        break;
+    case SDL_FINGERUP:
+        if (fingerDown && e.tfinger.fingerId == finger) {
+            fingerDown = false;
+            if (userInput) Input::FeedUp(FromTouch(e.tfinger.x, e.tfinger.y));
+        }
+        break;
+    default: break;
+    }
+}
+
+bool Window::PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) m->Handle(e);
+    if (paused() && !m->quit && !FrameLoop::quitRequested()) {
+        // Nothing to draw while paused: sleep until something happens (or a little while).
+        if (SDL_WaitEventTimeout(&e, 100)) m->Handle(e);
+    }
+    return !m->quit && !FrameLoop::quitRequested();
+}
+
+bool Window::paused() const { return !m->focused || m->minimized; }
+void Window::SetUserInput(bool on) { m->userInput = on; }
+
+void Window::Swap() {
+    SDL_GL_SwapWindow(m->window);
+    const uint64_t freq   = SDL_GetPerformanceFrequency();
+    const uint64_t period = static_cast<uint64_t>(static_cast<double>(freq) / m->refresh);
+    if (m->vsyncWanted && m->vsyncWorks) {
+        // Some drivers accept a swap interval and then do not wait: if 60 swaps come back in
+        // well under 60 periods, pace by the clock instead.
+        if (++m->swapsMeasured == 1) m->measureStart = SDL_GetPerformanceCounter();
+        else if (m->swapsMeasured == 61) {
+            if (SDL_GetPerformanceCounter() - m->measureStart < 30 * period) m->vsyncWorks = false;
+            m->lastSwap = SDL_GetPerformanceCounter();
+        }
+        return;
+    }
+    // Without a working swap interval, keep to the display's rate by the clock.
+    if (m->vsyncWanted) {
+        uint64_t now = SDL_GetPerformanceCounter();
+        uint64_t       due    = m->lastSwap + period;
+        if (now < due) {
+            SDL_Delay(static_cast<Uint32>((due - now) * 1000 / freq));
+            now = SDL_GetPerformanceCounter();
+        }
+        m->lastSwap = (now - m->lastSwap > 2 * period) ? now : std::max(due, m->lastSwap);
+    }
+}
+
+int       Window::drawableWidth() const { return m->dw; }
+int       Window::drawableHeight() const { return m->dh; }
+Renderer* Window::renderer() const { return m->renderer.get(); }
+double    Window::refreshRate() const { return m->refresh; }
+
+void Window::SimulateFocus(bool focused) {
+    SDL_Event e{};
+    e.type            = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(m->window);
+    e.window.event    = focused ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    m->Handle(e);
+}
+
+} // namespace rr

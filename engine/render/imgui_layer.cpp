@@ -1,0 +1,100 @@
+#include "engine/render/imgui_layer.h"
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/render/gui.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+namespace rr {
+namespace {
+ImGuiLayer* g_layer = nullptr;
+}
+
+ImGuiLayer::ImGuiLayer() {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io    = ImGui::GetIO();
+    io.IniFilename = nullptr; // never leave an imgui.ini in the working folder
+    io.LogFilename = nullptr;
+    io.DisplaySize = ImVec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    // Headless needs a built atlas too, or NewFrame refuses to run.
+    unsigned char* pixels = nullptr;
+    int            w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    ImGui::StyleColorsDark();
+}
+
+ImGuiLayer::~ImGuiLayer() {
+    if (m_inFrame) ImGui::EndFrame();
+    DetachWindow();
+    ImGui::DestroyContext();
+}
+
+ImGuiLayer* ImGuiLayer::Install() {
+    if (!g_layer) {
+        g_layer = new ImGuiLayer();
+        FrameLoop::AddSystem(g_layer);
+    }
+    return g_layer;
+}
+
+void ImGuiLayer::Uninstall() {
+    if (!g_layer) return;
+    FrameLoop::RemoveSystem(g_layer);
+    delete g_layer;
+    g_layer = nullptr;
+}
+
+ImGuiLayer* ImGuiLayer::instance() { return g_layer; }
+
+bool ImGuiLayer::AttachWindow(void* sdlWindow, void* glContext) {
+    if (m_attached) return true;
+    if (!ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(sdlWindow), glContext)) return false;
+    if (!ImGui_ImplOpenGL3_Init("#version 300 es")) {
+        ImGui_ImplSDL2_Shutdown();
+        return false;
+    }
+    m_attached = true;
+    return true;
+}
+
+void ImGuiLayer::DetachWindow() {
+    if (!m_attached) return;
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    m_attached = false;
+}
+
+void ImGuiLayer::ProcessEvent(const void* sdlEvent) {
+    if (m_attached) ImGui_ImplSDL2_ProcessEvent(static_cast<const SDL_Event*>(sdlEvent));
+}
+
+void ImGuiLayer::BeginGUI() {
+    GuiBeginPass();
+    ImGuiIO& io = ImGui::GetIO();
+    if (m_attached) {
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+    } else {
+        io.DisplaySize = ImVec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+        float dt       = Time::unscaledDeltaTime();
+        io.DeltaTime   = dt > 0.0f ? dt : 1.0f / 60.0f;
+    }
+    ImGui::NewFrame();
+    m_inFrame = true;
+    ++m_frames;
+}
+
+void ImGuiLayer::EndGUI() {
+    if (!m_inFrame) return;
+    m_inFrame = false;
+    ImGui::Render();
+    if (m_attached) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+} // namespace rr

@@ -1,0 +1,206 @@
+#pragma once
+// GLSL ES 3.00 sources of the renderer. Private to engine/render.
+namespace rr::shaders {
+
+inline constexpr const char* kMeshVS = R"(#version 300 es
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_m0;
+layout(location = 3) in vec4 a_m1;
+layout(location = 4) in vec4 a_m2;
+layout(location = 5) in vec4 a_m3;
+layout(location = 6) in vec4 a_color;
+layout(location = 7) in vec4 a_emissive;
+uniform mat4 u_viewProj;
+out vec3 v_normal;
+out vec3 v_world;
+out vec4 v_color;
+out vec3 v_emissive;
+void main() {
+    mat4 m = mat4(a_m0, a_m1, a_m2, a_m3);
+    vec4 w = m * vec4(a_pos, 1.0);
+    // Inverse-transpose for rotation and scale without shear: R S^-1 n = M (n / s^2).
+    vec3 s2 = vec3(dot(a_m0.xyz, a_m0.xyz), dot(a_m1.xyz, a_m1.xyz), dot(a_m2.xyz, a_m2.xyz));
+    v_normal = mat3(m) * (a_normal / max(s2, vec3(1e-8)));
+    v_world = w.xyz;
+    v_color = a_color;
+    v_emissive = a_emissive.rgb;
+    gl_Position = u_viewProj * w;
+}
+)";
+
+inline constexpr const char* kMeshFS = R"(#version 300 es
+precision highp float;
+in vec3 v_normal;
+in vec3 v_world;
+in vec4 v_color;
+in vec3 v_emissive;
+uniform vec3 u_toLight;
+uniform vec3 u_lightColor;
+uniform vec3 u_skyAmbient;
+uniform vec3 u_groundAmbient;
+uniform vec3 u_camPos;
+uniform vec3 u_fogColor;
+uniform vec3 u_fog; // start, 1 / (end - start), on
+out vec4 o_color;
+void main() {
+    vec3 n = normalize(v_normal);
+    float ndl = max(dot(n, u_toLight), 0.0);
+    vec3 ambient = mix(u_groundAmbient, u_skyAmbient, n.y * 0.5 + 0.5);
+    vec3 c = v_color.rgb * (ambient + u_lightColor * ndl) + v_emissive;
+    float d = length(v_world - u_camPos);
+    float f = clamp((d - u_fog.x) * u_fog.y, 0.0, 1.0) * u_fog.z;
+    o_color = vec4(mix(c, u_fogColor, f), v_color.a);
+}
+)";
+
+inline constexpr const char* kSkyVS = R"(#version 300 es
+out vec2 v_ndc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    v_ndc = p;
+    gl_Position = vec4(p, 0.9999, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFS = R"(#version 300 es
+precision highp float;
+in vec2 v_ndc;
+uniform mat4 u_invViewProj;
+uniform vec3 u_camPos;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_below;
+out vec4 o_color;
+void main() {
+    vec4 far = u_invViewProj * vec4(v_ndc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - u_camPos);
+    vec3 c = dir.y >= 0.0 ? mix(u_horizon, u_top, smoothstep(0.0, 0.55, dir.y))
+                          : mix(u_horizon, u_below, smoothstep(0.0, 0.3, -dir.y));
+    o_color = vec4(c, 1.0);
+}
+)";
+
+inline constexpr const char* kShadowVS = R"(#version 300 es
+layout(location = 0) in vec2 a_corner;
+layout(location = 1) in vec4 a_shadow; // x, z, radius, opacity
+uniform mat4 u_viewProj;
+out vec2 v_corner;
+out float v_opacity;
+out vec3 v_world;
+void main() {
+    vec3 w = vec3(a_shadow.x + a_corner.x * a_shadow.z, 0.012, a_shadow.y + a_corner.y * a_shadow.z);
+    v_corner = a_corner;
+    v_opacity = a_shadow.w;
+    v_world = w;
+    gl_Position = u_viewProj * vec4(w, 1.0);
+}
+)";
+
+inline constexpr const char* kShadowFS = R"(#version 300 es
+precision mediump float;
+in vec2 v_corner;
+in float v_opacity;
+in highp vec3 v_world;
+uniform highp vec3 u_camPos;
+uniform vec3 u_fog;
+out vec4 o_color;
+void main() {
+    float r = length(v_corner);
+    float a = v_opacity * (1.0 - smoothstep(0.35, 1.0, r));
+    float d = length(v_world - u_camPos);
+    a *= 1.0 - clamp((d - u_fog.x) * u_fog.y, 0.0, 1.0) * u_fog.z;
+    o_color = vec4(0.0, 0.0, 0.0, a);
+}
+)";
+
+inline constexpr const char* kParticleVS = R"(#version 300 es
+layout(location = 0) in vec2 a_corner;
+layout(location = 1) in vec4 a_posSize;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 a_velRot; // velocity, rotation (degrees)
+layout(location = 4) in float a_shape;  // 0 soft, 1 square, 2 spark
+uniform mat4 u_viewProj;
+uniform vec3 u_right;
+uniform vec3 u_up;
+uniform vec3 u_forward;
+out vec2 v_corner;
+out vec4 v_color;
+flat out int v_shape;
+void main() {
+    vec2 c = a_corner;
+    vec3 axisX, axisY;
+    float size = a_posSize.w;
+    int shape = int(a_shape + 0.5);
+    if (shape == 2) {
+        vec3 v = a_velRot.xyz - dot(a_velRot.xyz, u_forward) * u_forward;
+        float len = length(v);
+        axisX = len > 1e-4 ? v / len : u_right;
+        axisY = cross(u_forward, axisX);
+        c.x *= 1.0 + min(len * 0.06, 3.0) * 2.0;
+    } else {
+        float r = radians(a_velRot.w);
+        float cs = cos(r), sn = sin(r);
+        axisX = u_right * cs + u_up * sn;
+        axisY = -u_right * sn + u_up * cs;
+    }
+    vec3 w = a_posSize.xyz + (axisX * c.x + axisY * c.y) * size * 0.5;
+    v_corner = a_corner;
+    v_color = a_color;
+    v_shape = shape;
+    gl_Position = u_viewProj * vec4(w, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFS = R"(#version 300 es
+precision mediump float;
+in vec2 v_corner;
+in vec4 v_color;
+flat in int v_shape;
+out vec4 o_color;
+void main() {
+    float a;
+    if (v_shape == 1) {
+        vec2 e = abs(v_corner);
+        a = 1.0 - smoothstep(0.8, 1.0, max(e.x, e.y));
+    } else {
+        float r2 = dot(v_corner, v_corner);
+        a = clamp(1.0 - r2, 0.0, 1.0);
+        a = v_shape == 0 ? a * a : a;
+    }
+    o_color = vec4(v_color.rgb, v_color.a * a);
+}
+)";
+
+inline constexpr const char* kUiVS = R"(#version 300 es
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in float a_mode;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+out float v_mode;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    v_mode = a_mode;
+    gl_Position = vec4(a_pos / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUiFS = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+in float v_mode;
+uniform sampler2D u_atlas;
+uniform sampler2D u_glyphs;
+out vec4 o_color;
+void main() {
+    vec4 t = v_mode < 0.5 ? texture(u_atlas, v_uv) : vec4(1.0, 1.0, 1.0, texture(u_glyphs, v_uv).r);
+    o_color = t * v_color;
+}
+)";
+
+} // namespace rr::shaders
