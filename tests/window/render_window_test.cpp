@@ -1,0 +1,379 @@
+// Renders small known scenes in a real window (Xvfb under `make test`) and checks colours at
+// known places. Tolerant of rasterisation: each check reads a small neighbourhood and compares
+// hues or brightness, never exact values.
+#include "app/run_window.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/platform/haptics.h"
+#include "engine/platform/window.h"
+#include "engine/render/camera.h"
+#include "engine/render/gui.h"
+#include "engine/render/imgui_layer.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/frame_loop.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/draw_list.h"
+#include "tests/support/scene_fixture.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace rr {
+namespace {
+
+constexpr int kW = 540, kH = 960;
+
+// The mean colour of the 5×5 pixels around a point (bottom-left origin).
+Vec4 Around(const Image& img, Vec2 p) {
+    Vec4 sum(0.0f);
+    int  n = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            int x = static_cast<int>(p.x) + dx, y = static_cast<int>(p.y) + dy;
+            if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
+            sum += img.At(x, y);
+            ++n;
+        }
+    return n ? sum / static_cast<float>(n) : Vec4(0.0f);
+}
+float Brightness(Vec4 c) { return (c.r + c.g + c.b) / 3.0f; }
+// The channel `k` clearly leads the other two.
+bool Dominant(Vec4 c, int k, float margin = 0.15f) {
+    for (int j = 0; j < 3; ++j)
+        if (j != k && c[k] < c[j] + margin) return false;
+    return true;
+}
+std::string Show(Vec4 c) {
+    char b[64];
+    std::snprintf(b, sizeof b, "(%.2f %.2f %.2f)", static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b));
+    return b;
+}
+std::string OutPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+class RenderWindowTest : public test::SceneTest {
+protected:
+    void SetUp() override {
+        RenderSettings::Reset();
+        RenderSettings::Current().fog = false;
+        WindowConfig cfg;
+        cfg.width  = kW;
+        cfg.height = kH;
+        cfg.vsync  = false;
+        std::string error;
+        window     = Window::Open(cfg, error);
+        ASSERT_TRUE(window) << error;
+        ASSERT_EQ(window->drawableWidth(), kW);
+        ASSERT_EQ(window->drawableHeight(), kH);
+    }
+    void TearDown() override {
+        if (window) window->renderer()->SetUiDrawList(nullptr);
+        window.reset();
+        ImGuiLayer::Uninstall();
+        RenderSettings::Reset();
+        test::SceneTest::TearDown();
+    }
+    // A frame, then the pixels it drew.
+    Image Draw() {
+        window->PumpEvents();
+        Frame();
+        Image img = window->renderer()->ReadPixels();
+        window->Swap();
+        return img;
+    }
+    // Camera at (0, 4, -10) looking down 15° along +z.
+    static Camera* AddCamera(Scene& s) {
+        SceneObject* cam = s.CreateObject("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->transform()->SetPosition({0.0f, 4.0f, -10.0f});
+        cam->transform()->SetEulerAngles({15.0f, 0.0f, 0.0f});
+        return cam->AddComponent<Camera>();
+    }
+    static MeshRenderer* AddMesh(Scene& s, const char* name, MeshPtr mesh, Vec3 pos, Vec4 color, Vec3 scale = Vec3(1.0f)) {
+        SceneObject* o = s.CreateObject(name);
+        o->transform()->SetPosition(pos);
+        o->transform()->SetLocalScale(scale);
+        return o->AddComponent<MeshRenderer>(std::move(mesh), color);
+    }
+    Vec2 ScreenOf(Vec3 world) const {
+        Vec3 p = Camera::main()->WorldToScreenPoint(world);
+        return Vec2(p.x, p.y);
+    }
+    std::unique_ptr<Window> window;
+};
+
+// Boxes of known colours land where the camera maths says, on the correct side (the view is
+// left-handed), lit on the faces that face the light, and a glass pane tints what is behind it.
+TEST_F(RenderWindowTest, SceneColoursLandWhereTheCameraMathsSays) {
+    LoadScene([](Scene& s) {
+        AddCamera(s);
+        SceneObject* light = s.CreateObject("Light");
+        light->transform()->SetEulerAngles({50.0f, 20.0f, 0.0f});
+        light->AddComponent<Light>();
+        AddMesh(s, "Ground", Mesh::Plane(), {0, 0, 10}, {0.9f, 0.9f, 0.9f, 1}, {40, 1, 60});
+        AddMesh(s, "Red", Mesh::Box(), {-2.5f, 1, 2}, {0.9f, 0.1f, 0.1f, 1});
+        AddMesh(s, "Green", Mesh::RoundedBox(), {2.5f, 1, 2}, {0.1f, 0.85f, 0.1f, 1});
+        AddMesh(s, "Blue", Mesh::Sphere(), {0, 1, 2}, {0.1f, 0.2f, 0.95f, 1}, Vec3(1.5f));
+        AddMesh(s, "Hidden", Mesh::Box(), {0, 1, -30}, {1, 1, 0, 1}); // behind the camera
+        // A glass pane in front of a yellow cylinder.
+        AddMesh(s, "Yellow", Mesh::Cylinder(), {0, 3.2f, 4}, {0.95f, 0.85f, 0.1f, 1}, {1, 1, 1});
+        MeshRenderer* glass = AddMesh(s, "Glass", Mesh::Box(), {0, 3.2f, 2.5f}, {0.2f, 0.4f, 1.0f, 0.5f}, {2, 1.5f, 0.1f});
+        glass->transparent  = true;
+        // Switched off: must not be drawn.
+        AddMesh(s, "Off", Mesh::Box(), {-2.5f, 1, 1}, {1, 0, 1, 1}, Vec3(1.2f))->SetEnabled(false);
+    });
+    Image img = Draw();
+    std::string err;
+    ASSERT_TRUE(img.SavePng(OutPath("ramrun_scene.png"), err)) << err;
+
+    Vec2 red = ScreenOf({-2.5f, 1, 2}), green = ScreenOf({2.5f, 1, 2}), blue = ScreenOf({0, 1, 2});
+    EXPECT_LT(red.x, kW / 2.0f);   // -x is the left of the screen
+    EXPECT_GT(green.x, kW / 2.0f);
+    EXPECT_TRUE(Dominant(Around(img, red), 0)) << Show(Around(img, red));
+    EXPECT_TRUE(Dominant(Around(img, green), 1)) << Show(Around(img, green));
+    EXPECT_TRUE(Dominant(Around(img, blue), 2)) << Show(Around(img, blue));
+
+    // The sphere's face toward the camera is what is drawn (with wrong culling its inside shows,
+    // whose normals point away and read dark): the light comes from behind the camera's side.
+    EXPECT_GT(Brightness(Around(img, blue)), 0.3f);
+
+    // Glass: the yellow seen through blue glass is less yellow than the unglazed top of it.
+    Vec4 through = Around(img, ScreenOf({0, 3.2f, 2.45f}));
+    EXPECT_GT(through.b, 0.3f) << Show(through);
+    EXPECT_GT(through.r, 0.3f) << Show(through);
+
+    // Sky gradient: the top of the screen is bluer than red.
+    Vec4 sky = Around(img, {kW / 2.0f, kH - 5.0f});
+    EXPECT_GT(sky.b, sky.r + 0.2f) << Show(sky);
+
+    EXPECT_GE(window->renderer()->stats().meshInstances, 7);
+}
+
+// A box flagged for a blob shadow darkens the ground right below it, and only there.
+TEST_F(RenderWindowTest, BlobShadowDarkensTheGroundBelow) {
+    LoadScene([](Scene& s) {
+        AddCamera(s);
+        AddMesh(s, "Ground", Mesh::Plane(), {0, 0, 10}, {0.9f, 0.9f, 0.9f, 1}, {40, 1, 60});
+        AddMesh(s, "Floating", Mesh::Box(), {0, 1.2f, 6}, {0.8f, 0.3f, 0.1f, 1}, Vec3(0.8f))->castShadow = true;
+        AddMesh(s, "NoShadow", Mesh::Box(), {3, 1.2f, 6}, {0.8f, 0.3f, 0.1f, 1}, Vec3(0.8f));
+    });
+    Image img = Draw();
+    // Look just in front of the box, where the shadow disc (radius ~0.45) is not hidden by it.
+    Vec4 shaded = Around(img, ScreenOf({0, 0, 5.75f}));
+    Vec4 plain  = Around(img, ScreenOf({3, 0, 5.75f}));
+    Vec4 open   = Around(img, ScreenOf({-3, 0, 5.75f}));
+    EXPECT_LT(Brightness(shaded), Brightness(plain) - 0.1f) << Show(shaded) << " vs " << Show(plain);
+    EXPECT_NEAR(Brightness(plain), Brightness(open), 0.05f);
+}
+
+// Additive sparks show as bright points where the emitter is; the simulation ran in Update.
+TEST_F(RenderWindowTest, ParticlesAreDrawnAtTheEmitter) {
+    ParticleEmitter* emitter = nullptr;
+    LoadScene([&](Scene& s) {
+        Camera* cam = AddCamera(s);
+        cam->backgroundColor = {0, 0, 0, 1};
+        SceneObject* fx = s.CreateObject("Flame");
+        fx->transform()->SetPosition({0, 2, 3});
+        emitter = fx->AddComponent<ParticleEmitter>();
+        emitter->ApplyFlame();
+        emitter->rate = 200;
+    });
+    RenderSettings::Current().skyGradient = false;
+    for (int i = 0; i < 20; ++i) Draw();
+    EXPECT_GT(emitter->particleCount(), 20);
+    Image img  = Draw();
+    Vec4  glow = Around(img, ScreenOf({0, 2.4f, 3}));
+    Vec4  away = Around(img, {20.0f, 20.0f});
+    EXPECT_GT(Brightness(glow), 0.25f) << Show(glow);
+    EXPECT_LT(Brightness(away), 0.05f);
+    EXPECT_GT(window->renderer()->stats().particles, 20);
+}
+
+// The interface: rows are read the right way up, sprites fill as asked, nine-sliced corners stay
+// round, text shows in its colour and honours colour tags, GUI labels go on top.
+TEST_F(RenderWindowTest, InterfaceFillsSpritesAndText) {
+    LoadScene([](Scene& s) { AddCamera(s)->backgroundColor = {0, 0, 0, 1}; });
+    RenderSettings::Current().skyGradient = false;
+    UiDrawList list;
+    auto sprite = [&](Vec2 lo, Vec2 hi, const char* name, Vec4 color) -> UiDrawCmd& {
+        UiDrawCmd c;
+        c.min = lo, c.max = hi, c.sprite = name, c.color = color;
+        list.cmds.push_back(c);
+        return list.cmds.back();
+    };
+    sprite({0, 0}, {40, 40}, "white", {1, 0, 0, 1});                   // bottom-left marker
+    UiDrawCmd& half = sprite({100, 100}, {300, 200}, "white", {1, 1, 1, 1}); // half, from the left
+    half.fill = FillMethod::Horizontal, half.fillAmount = 0.5f;
+    UiDrawCmd& pie = sprite({350, 100}, {500, 250}, "circle", {0, 1, 0, 1}); // a quarter, clockwise from the top
+    pie.fill = FillMethod::Radial360, pie.fillAmount = 0.25f;
+    UiDrawCmd& up = sprite({100, 250}, {200, 400}, "white", {0, 0, 1, 1});  // 30 % from the bottom
+    up.fill = FillMethod::Vertical, up.fillAmount = 0.3f;
+    sprite({60, 450}, {480, 650}, "panel", {0.2f, 0.3f, 0.9f, 1});
+    UiDrawCmd label;
+    label.kind = UiDrawCmd::Kind::Text, label.min = {60, 450}, label.max = {480, 650};
+    label.text = "GREAT <color=red>RED</color>", label.fontSize = 64, label.color = {1, 1, 1, 1};
+    list.cmds.push_back(label);
+    UiDrawCmd& turned = sprite({300, 700}, {500, 740}, "white", {1, 1, 0, 1}); // a bar turned upright
+    turned.rotation = 90.0f;
+    window->renderer()->SetUiDrawList(&list);
+
+    // A GUI label (top-left origin) in green at the top of the screen.
+    struct Gui : Component {
+        void OnGUI() override {
+            GuiStyle style;
+            style.size = 40, style.bold = true, style.color = {0, 1, 0, 1};
+            GuiLabel({10, 10, 300, 60}, "FPS: 60", style);
+        }
+    };
+    SceneManager::activeScene()->CreateObject("Gui")->AddComponent<Gui>();
+
+    Image img = Draw();
+    std::string err;
+    ASSERT_TRUE(img.SavePng(OutPath("ramrun_ui.png"), err)) << err;
+
+    EXPECT_TRUE(Dominant(Around(img, {15, 15}), 0)) << "bottom-left marker: " << Show(Around(img, {15, 15}));
+    EXPECT_GT(Brightness(Around(img, {150, 150})), 0.9f);  // filled half
+    EXPECT_LT(Brightness(Around(img, {250, 150})), 0.05f); // empty half
+    EXPECT_TRUE(Dominant(Around(img, {460, 210}), 1));      // top-right quarter of the pie
+    EXPECT_LT(Brightness(Around(img, {390, 210})), 0.05f); // top-left quarter: not reached
+    EXPECT_LT(Brightness(Around(img, {460, 140})), 0.05f); // bottom-right: not reached
+    EXPECT_TRUE(Dominant(Around(img, {150, 270}), 2));      // bottom of the vertical fill
+    EXPECT_LT(Brightness(Around(img, {150, 380})), 0.05f);
+    // Nine-slice: the very corner stays background, the edge midpoints are panel.
+    EXPECT_LT(Brightness(Around(img, {63, 647})), 0.1f);
+    EXPECT_TRUE(Dominant(Around(img, {64, 550}), 2));
+    // Rotated 90° about its centre (400, 720): now 40 wide and 200 tall.
+    EXPECT_GT(Around(img, {400, 800}).g, 0.8f);
+    EXPECT_LT(Brightness(Around(img, {480, 720})), 0.05f);
+
+    // Text: white and red pixels inside the label's rect, none outside it.
+    int white = 0, red = 0, stray = 0;
+    for (int y = 0; y < kH; y += 2)
+        for (int x = 0; x < kW; x += 2) {
+            Vec4 c      = img.At(x, y);
+            bool inside = x >= 60 && x < 480 && y >= 450 && y < 650;
+            if (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f) (inside ? white : stray) += inside || !(x >= 100 && x < 300 && y >= 100 && y < 200);
+            if (inside && c.r > 0.8f && c.g < 0.3f && c.b < 0.3f) ++red;
+        }
+    EXPECT_GT(white, 100);
+    EXPECT_GT(red, 50);
+    EXPECT_EQ(stray, 0);
+    // The GUI label: green text near the top-left.
+    int green = 0;
+    for (int y = kH - 70; y < kH - 10; ++y)
+        for (int x = 10; x < 310; ++x)
+            if (Dominant(img.At(x, y), 1, 0.5f)) ++green;
+    EXPECT_GT(green, 100);
+}
+
+// ImGui draws in the window; its calls in OnGUI work like any other.
+TEST_F(RenderWindowTest, ImGuiWindowIsDrawn) {
+    LoadScene([](Scene& s) { AddCamera(s)->backgroundColor = {0, 0, 0, 1}; });
+    RenderSettings::Current().skyGradient = false;
+    struct Overlay : Component {
+        void OnGUI() override {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(200, 150));
+            ImGui::Begin("Tuning");
+            ImGui::Text("speed");
+            ImGui::End();
+        }
+    };
+    SceneManager::activeScene()->CreateObject("Overlay")->AddComponent<Overlay>();
+    Draw();
+    Image img = Draw();
+    EXPECT_GT(Brightness(Around(img, {100, kH - 100.0f})), 0.05f); // the window's background
+    EXPECT_LT(Brightness(Around(img, {400, 400})), 0.02f);
+}
+
+// ---- The window-mode run ------------------------------------------------------------------------------
+class WindowRunTest : public test::SceneTest {
+protected:
+    void TearDown() override {
+        ImGuiLayer::Uninstall();
+        ShutdownHooks::Clear();
+        test::SceneTest::TearDown();
+    }
+    static void PushToWindow(Uint32 type, Uint8 windowEvent = 0, SDL_Keycode key = 0) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_WINDOWEVENT) e.window.event = windowEvent;
+        if (type == SDL_KEYDOWN) e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+};
+
+// --screenshot FILE --at S saves the frame at game time S (fixed steps) and ends the run.
+TEST_F(WindowRunTest, ScreenshotAtGameTimeEndsTheRun) {
+    LoadScene([](Scene& s) {
+        SceneObject* cam = s.CreateObject("Cam");
+        cam->AddComponent<Camera>()->backgroundColor = {1, 0, 0, 1};
+    });
+    RenderSettings::Current().skyGradient = false;
+    Options o;
+    o.screenshotFile = OutPath("ramrun_shot.png");
+    o.screenshotAt   = 0.25;
+    std::filesystem::remove(o.screenshotFile);
+    EXPECT_EQ(RunWindow(o, nullptr), 0);
+    RenderSettings::Reset();
+    EXPECT_TRUE(std::filesystem::exists(o.screenshotFile));
+    EXPECT_GE(Time::timeAsDouble(), 0.25 - 1e-9);
+    EXPECT_LT(Time::timeAsDouble(), 0.25 + 1.0 / 60);
+}
+
+// Focus loss pauses the game (no frames, no game time) and the paused gap is not fed as a frame
+// delta on resume; Esc quits cleanly and runs the shutdown hooks.
+TEST_F(WindowRunTest, FocusLossPausesAndEscQuits) {
+    struct Watch : Component {
+        double longest = 0.0;
+        int    frames  = 0;
+        void   Update() override {
+            longest = std::max(longest, static_cast<double>(Time::unscaledDeltaTime()));
+            ++frames;
+        }
+    };
+    Watch* watch = nullptr;
+    LoadScene([&](Scene& s) { watch = s.CreateObject("Watch")->AddComponent<Watch>(); });
+    bool flushed = false;
+    ShutdownHooks::Add([&] { flushed = true; });
+
+    Options o;
+    o.vsync = false;
+    int    step = 0;
+    Uint64 pausedAt = 0, resumedAt = 0;
+    double timeAtPause = 0.0, timeAfter = 0.0;
+    auto   before = [&](double) {
+        ++step;
+        if (step == 10) {
+            // Lose the focus now; a timer gives it back after 400 ms of wall-clock time.
+            timeAtPause = Time::timeAsDouble();
+            pausedAt    = SDL_GetTicks64();
+            PushToWindow(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST);
+            SDL_AddTimer(400, [](Uint32, void*) -> Uint32 {
+                PushToWindow(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
+                return 0;
+            }, nullptr);
+        } else if (step == 11) {
+            resumedAt = SDL_GetTicks64();
+            timeAfter = Time::timeAsDouble();
+        } else if (step == 20) PushToWindow(SDL_KEYDOWN, 0, SDLK_ESCAPE);
+    };
+    EXPECT_EQ(RunWindow(o, before), 0);
+    EXPECT_TRUE(flushed);
+    EXPECT_GE(step, 20);
+    EXPECT_GE(resumedAt - pausedAt, 350u);        // no frame ran during the pause
+    EXPECT_LT(timeAfter - timeAtPause, 0.2);       // and game time did not take the gap
+    EXPECT_LT(watch->longest, 0.2);
+}
+
+} // namespace
+} // namespace rr
