@@ -20,6 +20,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "game/race/coin_flight.h"
+#include "game/race/enemy_controller.h"
 #include "game/race/player_controller.h"
 #include "game/race/player_model.h"
 #include "game/race/wall_controller.h"
@@ -453,7 +454,10 @@ std::vector<Template> RunnerTemplates() {
 }
 
 Template EnemyRunnerTemplate() {
-    return Template("Rival", [](SceneObject& root) { BuildRunner(root, RivalLook()); });
+    return Template("Rival", [](SceneObject& root) {
+        BuildRunner(root, RivalLook());
+        root.AddComponent<EnemyController>();
+    });
 }
 
 namespace {

@@ -25,8 +25,8 @@ const std::vector<RunnerSkin>& RunnerSkins();
 // The player's runner in each skin (PlayerModel with its defaults, PlayerController with the
 // skin's type, kinematic body, animator with the runner controller, stun stars, gun parts).
 std::vector<Template> RunnerTemplates();
-// The opponent's runner: the same rig in the rival's colours, with PlayerModel but without a
-// PlayerController (the opponent's own controller belongs with it).
+// The opponent's runner: the same rig in the rival's colours, with PlayerModel and the opponent's
+// own EnemyController instead of a PlayerController.
 Template EnemyRunnerTemplate();
 
 // A wall of one material: a trigger volume on layer 3 tagged "Wall" with WallController,
