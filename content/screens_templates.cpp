@@ -33,10 +33,11 @@ Vec4            Rgb(float r, float g, float b, float a = 1.0f) { return Vec4(r, 
 } // namespace
 
 // ---- 1. Camera views and the rig's animation controller -------------------------------------------------
-// The runner runs along its lane toward +z; the opponent's lane is to its right (+x), so the
-// views sit a little to that side to keep both lanes in the picture on a narrow portrait screen.
-RigView CameraViews::Follow() { return {{1.2f, 7.0f, -8.0f}, {32.0f, 0.0f, 0.0f}}; }
-RigView CameraViews::Wall() { return {{0.8f, 3.4f, -4.6f}, {17.0f, -3.0f, 0.0f}}; }
+// The runner runs along its lane toward +z; the opponent's lane lies to its right (+x, 4 units
+// over in the levels), so the follow view sits between the lanes to keep both in the picture on a
+// narrow portrait screen. The closer views lean toward the player's own lane.
+RigView CameraViews::Follow() { return {{2.0f, 7.0f, -8.0f}, {32.0f, 0.0f, 0.0f}}; }
+RigView CameraViews::Wall() { return {{1.1f, 3.4f, -4.6f}, {17.0f, -4.0f, 0.0f}}; }
 RigView CameraViews::Finish() { return {{1.0f, 6.5f, -3.5f}, {36.0f, 0.0f, 0.0f}}; }
 RigView CameraViews::FinishShooting() { return {{0.7f, 2.5f, -2.4f}, {8.0f, 0.0f, 0.0f}}; }
 
@@ -215,22 +216,29 @@ void BuildStartPanel(SceneObject& canvas) {
     start.panel->AddComponent<MainPresenter>();
     SceneObject&   content = *start.content;
 
-    // Shade behind the title and under the button so the text reads over any scenery.
-    Image* shadeTop = MakeImage(content, "ShadeTop", Sprites::kWhite, Rgb(0.04f, 0.06f, 0.16f, 0.5f), top,
-                                Vec2(0.0f), Vec2(0.0f, 880.0f));
-    shadeTop->rectTransform()->SetAnchors(Vec2(0.0f, 1.0f), Vec2(1.0f, 1.0f));
-    shadeTop->rectTransform()->SetPivot(top);
-    Image* shadeBottom = MakeImage(content, "ShadeBottom", Sprites::kWhite, Rgb(0.04f, 0.06f, 0.16f, 0.35f), bottom,
-                                   Vec2(0.0f), Vec2(0.0f, 820.0f));
-    shadeBottom->rectTransform()->SetAnchors(Vec2(0.0f, 0.0f), Vec2(1.0f, 0.0f));
-    shadeBottom->rectTransform()->SetPivot(bottom);
+    // Shade fading in from the top and the bottom edges, so the text reads over any scenery while
+    // the middle of the track stays clear.
+    constexpr int   kBands = 18;
+    constexpr float kBand  = 50.0f;
+    for (int i = 0; i < kBands; ++i) {
+        const float k     = 1.0f - static_cast<float>(i) / kBands;
+        const float alpha = 0.55f * k * k;
+        for (bool fromTop : {true, false}) {
+            const Vec2 edge = fromTop ? top : bottom;
+            Image*     band = MakeImage(content, std::string(fromTop ? "ShadeTop" : "ShadeBottom") + std::to_string(i),
+                                        Sprites::kWhite, Rgb(0.04f, 0.06f, 0.16f, fromTop ? alpha : alpha * 0.8f), edge,
+                                        Vec2(0.0f, (fromTop ? -kBand : kBand) * static_cast<float>(i)), Vec2(0.0f, kBand));
+            band->rectTransform()->SetAnchors(Vec2(0.0f, edge.y), Vec2(1.0f, edge.y));
+            band->rectTransform()->SetPivot(edge);
+        }
+    }
 
     // Title with a drop shadow, and the game's promise under it.
-    MakeLabel(content, "TitleShadow", "RAMRUN", 190.0f, Rgb(0.35f, 0.12f, 0.02f, 0.85f), top, Vec2(8.0f, -262.0f),
+    MakeLabel(content, "TitleShadow", "RAMRUN", 190.0f, Rgb(0.35f, 0.12f, 0.02f, 0.85f), top, Vec2(8.0f, -242.0f),
               Vec2(1040.0f, 240.0f));
-    MakeLabel(content, "Title", "RAMRUN", 190.0f, Rgb(1.0f, 0.80f, 0.16f), top, Vec2(0.0f, -250.0f),
+    MakeLabel(content, "Title", "RAMRUN", 190.0f, Rgb(1.0f, 0.80f, 0.16f), top, Vec2(0.0f, -230.0f),
               Vec2(1040.0f, 240.0f));
-    MakeLabel(content, "Tagline", "SMASH EVERY WALL", 58.0f, white, top, Vec2(0.0f, -400.0f), Vec2(1000.0f, 80.0f));
+    MakeLabel(content, "Tagline", "SMASH EVERY WALL", 58.0f, white, top, Vec2(0.0f, -410.0f), Vec2(1000.0f, 80.0f));
 
     // The level badge: the number the player comes back for.
     Image* badge = MakeImage(content, "LevelBadge", Sprites::kPanel, Rgb(1.0f, 1.0f, 1.0f, 0.96f), top,
@@ -242,11 +250,15 @@ void BuildStartPanel(SceneObject& canvas) {
     for (int i = 0; i < 3; ++i)
         MakeImage(content, "Star" + std::to_string(i), Sprites::kStar, Rgb(1.0f, 0.84f, 0.2f), top,
                   Vec2(static_cast<float>(i - 1) * 120.0f, i == 1 ? -750.0f : -735.0f), Vec2(100.0f, 100.0f));
+    MakeImage(content, "MedalPill", Sprites::kPanel, Rgb(0.04f, 0.06f, 0.16f, 0.45f), top, Vec2(0.0f, -840.0f),
+              Vec2(560.0f, 76.0f));
     view->t_MedalCount = MakeLabel(content, "t_MedalCount", "EARN ALL 3 STARS", 46.0f, white, top, Vec2(0.0f, -840.0f),
                                    Vec2(1000.0f, 70.0f));
 
     // How to play, right above the button.
-    MakeLabel(content, "Hint", "HOLD TO CHARGE - RELEASE TO SMASH", 44.0f, white, bottom, Vec2(0.0f, 640.0f),
+    MakeImage(content, "HintPill", Sprites::kPanel, Rgb(0.04f, 0.06f, 0.16f, 0.45f), bottom, Vec2(0.0f, 640.0f),
+              Vec2(1000.0f, 76.0f));
+    MakeLabel(content, "Hint", "HOLD TO CHARGE - RELEASE TO SMASH", 40.0f, white, bottom, Vec2(0.0f, 640.0f),
               Vec2(1040.0f, 70.0f));
 
     Button* button = MakeButton(content, "b_Start", "START", Rgb(0.20f, 0.84f, 0.36f), Rgb(0.06f, 0.42f, 0.16f),
