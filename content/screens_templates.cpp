@@ -17,6 +17,7 @@
 #include "engine/ui/sprites.h"
 #include "engine/ui/widgets.h"
 #include "game/race/camera_controller.h"
+#include "game/screens/btn_start.h"
 #include "game/screens/canvas_controller.h"
 #include "game/screens/main_presenter.h"
 #include "game/screens/main_view.h"
@@ -263,14 +264,43 @@ void BuildStartPanel(SceneObject& canvas) {
 
     Button* button = MakeButton(content, "b_Start", "START", Rgb(0.20f, 0.84f, 0.36f), Rgb(0.06f, 0.42f, 0.16f),
                                 bottom, Vec2(0.0f, 380.0f), Vec2(720.0f, 230.0f), 130.0f);
+    button->gameObject()->AddComponent<BtnStart>();
     view->b_Start  = button;
     AddPulse(*button->transform()->parent()->gameObject());
+}
+
+namespace {
+struct NamedPanel {
+    std::string  name;
+    PanelBuilder build;
+};
+std::vector<NamedPanel>& RegisteredPanels() {
+    static std::vector<NamedPanel> panels;
+    return panels;
+}
+} // namespace
+
+void AddPanelBuilder(std::string name, PanelBuilder build) {
+    for (NamedPanel& p : RegisteredPanels())
+        if (p.name == name) {
+            p.build = std::move(build);
+            return;
+        }
+    RegisteredPanels().push_back({std::move(name), std::move(build)});
+}
+
+void RemovePanelBuilder(const std::string& name) {
+    std::erase_if(RegisteredPanels(), [&](const NamedPanel& p) { return p.name == name; });
 }
 
 Template CanvasTemplate(std::vector<PanelBuilder> extraPanels) {
     return Template("Canvas", [extra = std::move(extraPanels)](SceneObject& root) {
         root.AddComponent<Canvas>();
         root.AddComponent<CanvasController>();
+        // Read when the canvas is built, so a registration after CanvasTemplate() still counts.
+        const std::vector<NamedPanel> registered = RegisteredPanels(); // a builder may register more
+        for (const NamedPanel& p : registered)
+            if (p.build) p.build(root);
         for (const PanelBuilder& build : extra)
             if (build) build(root);
         BuildStartPanel(root);

@@ -14,9 +14,13 @@
 //
 // Canvas: a screen-space canvas (1080×1920 reference, portrait) with CanvasController and the
 // start panel. Other panels (the race HUD, the result screens) slot in through PanelBuilder:
-// each builder gets the canvas object and adds its panel as a direct child. They are built in
-// the order given, before the start panel, so the start panel is drawn on top at load and a HUD
-// given first is the one CanvasController finds.
+// each builder gets the canvas object and adds its panel as a direct child. Two ways in:
+//   - AddPanelBuilder(name, build): once per process (e.g. where the game is set up); every
+//     canvas built afterwards gets the panel, whoever calls CanvasTemplate();
+//   - CanvasTemplate({build, ...}): panels for that one template.
+// Children of the canvas, in order: registered panels (in order of registration), the template's
+// own extra panels, then the start panel, which is drawn on top at load. CanvasController finds
+// the first of them that carries a ProgressView.
 #include "engine/anim/state_machine.h"
 #include "engine/core/math.h"
 #include "engine/scene/scene.h"
@@ -56,6 +60,9 @@ struct CameraViews {
 // ---- Canvas ----------------------------------------------------------------------------------------
 using PanelBuilder = std::function<void(SceneObject& canvas)>;
 Template CanvasTemplate(std::vector<PanelBuilder> extraPanels = {});
+// Registers a panel for every canvas built from now on; registering a name again replaces it.
+void AddPanelBuilder(std::string name, PanelBuilder build);
+void RemovePanelBuilder(const std::string& name);
 // The start screen alone (MainView + MainPresenter, content with b_Start, t_level, t_MedalCount).
 void BuildStartPanel(SceneObject& canvas);
 

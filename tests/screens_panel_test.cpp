@@ -331,34 +331,47 @@ TEST_F(ScreensTest, CanvasRegistersWithTheModelAndFindsTheLowestDirectHud) {
     }
 }
 
-// Extra panels slot in beside the start panel as direct children of the canvas; a HUD given to the
-// template is the one the canvas finds, and the start panel is drawn on top.
-TEST_F(ScreensTest, CanvasTemplateTakesExtraPanelsBesideTheStartPanel) {
+// Extra panels slot in beside the start panel as direct children of the canvas: registered ones
+// first (a name registered again is replaced), then the template's own, then the start panel on
+// top. A HUD registered that way is the one the canvas finds.
+TEST_F(ScreensTest, CanvasTemplateTakesRegisteredAndExtraPanelsBesideTheStartPanel) {
     ProgressView* hud   = nullptr;
     Model*        model = nullptr;
+    AddPanelBuilder("Hud", [](SceneObject& canvas) { ui_build::MakePanel(canvas, "OldHud", false); });
+    const Template canvasTemplate = CanvasTemplate({
+        [](SceneObject& canvas) { ui_build::MakePanel(canvas, "WinPanel", false); },
+    });
+    // Registered after the template was made: still counts, and replaces the first "Hud".
+    AddPanelBuilder("Hud", [&](SceneObject& canvas) {
+        ui_build::PanelObjects p = ui_build::MakePanel(canvas, "HudPanel", false);
+        hud                      = p.panel->AddComponent<ProgressView>();
+    });
     LoadScene([&](Scene& s) {
         model = AddModel(s);
-        Instantiate(CanvasTemplate({
-            [&](SceneObject& canvas) {
-                ui_build::PanelObjects p = ui_build::MakePanel(canvas, "HudPanel", false);
-                hud                      = p.panel->AddComponent<ProgressView>();
-            },
-            [](SceneObject& canvas) { ui_build::MakePanel(canvas, "WinPanel", false); },
-        }));
+        Instantiate(canvasTemplate);
     });
+    RemovePanelBuilder("Hud");
     Frame();
+
     SceneObject* canvas = scene().Find("Canvas");
     ASSERT_NE(canvas, nullptr);
-    ASSERT_EQ(canvas->transform()->childCount(), 3);
-    EXPECT_EQ(canvas->transform()->GetChild(0)->gameObject()->name(), "HudPanel");
-    EXPECT_EQ(canvas->transform()->GetChild(1)->gameObject()->name(), "WinPanel");
-    EXPECT_EQ(canvas->transform()->GetChild(2)->gameObject()->name(), "MainPanel");
+    std::vector<std::string> children;
+    for (Transform* c : canvas->transform()->children()) children.push_back(c->gameObject()->name());
+    EXPECT_EQ(children, (std::vector<std::string>{"HudPanel", "WinPanel", "MainPanel"}));
     auto* controller = canvas->GetComponent<CanvasController>();
     EXPECT_EQ(model->Canvas().Get(), controller);
     EXPECT_EQ(controller->progress.Get(), hud);
     // The HUD stays hidden until someone shows it; the start screen is up.
     EXPECT_FALSE(scene().Find("HudPanel")->transform()->GetChild(0)->gameObject()->activeSelf());
     EXPECT_TRUE(scene().Find("MainPanel")->transform()->GetChild(0)->gameObject()->activeSelf());
+
+    // Once removed, later canvases are built without it.
+    LoadScene([&](Scene& s) {
+        AddModel(s);
+        Instantiate(CanvasTemplate());
+    });
+    EXPECT_EQ(scene().Find("HudPanel", true), nullptr);
+    EXPECT_NE(scene().Find("MainPanel", true), nullptr);
 }
 
 } // namespace
