@@ -3,6 +3,8 @@
 #include "race_fixture.h"
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace rr::test {
 namespace {
@@ -41,6 +43,23 @@ protected:
     bool Stunned() const { return WallMoveProbe::isStun(*move()); }
     int  HP(size_t i) const { return walls[i]->model->HP(); }
 };
+
+// ---- The damage steps at their edges --------------------------------------------------------------------
+TEST(RaceWallMoveSteps, ChargePercentagesMapToTheFiveDamageStepsAtTheirEdges) {
+    const std::vector<std::pair<int, int>> steps = {{-5, 0}, {0, 0},  {1, 0},  {2, 1},  {9, 1},   {10, 2},  {25, 2},
+                                                    {26, 4}, {50, 4}, {51, 6}, {90, 6}, {91, 8},  {100, 8}, {400, 8}};
+    for (auto [percent, damage] : steps) EXPECT_EQ(WallMove::DamageFor(percent), damage) << percent << " %";
+
+    // The percentage is truncated toward zero in single precision; beyond 100 % it keeps growing.
+    EXPECT_EQ(runner::ChargePercent(0.0f, 163.0f), 0);
+    EXPECT_EQ(runner::ChargePercent(163.0f, 163.0f), 100);
+    EXPECT_EQ(runner::ChargePercent(1.81f * 1.81f, 163.0f), 2);
+    EXPECT_EQ(runner::ChargePercent(1.80f * 1.80f, 163.0f), 1);
+    EXPECT_EQ(runner::ChargePercent(12.8f * 12.8f, 163.0f), 100);
+    // A zero scale is a set-up error, but it must not turn into an undefined conversion.
+    EXPECT_EQ(runner::ChargePercent(0.0f, 0.0f), 0);
+    EXPECT_EQ(runner::ChargePercent(1.0f, 0.0f), std::numeric_limits<int>::max());
+}
 
 // ---- The rating of each charge against each material, and what follows from it ---------------------
 struct RatingCase {

@@ -16,16 +16,6 @@ namespace {
 constexpr float kRayReach      = 18.0f; // the walls the runner can see ahead
 constexpr float kReleaseMargin = 2.5f;  // a release nearer than this starts no run
 constexpr float kKickRange     = 2.0f;  // the kick (or stumble) comes within this of the wall
-
-// The player's damage steps by charge percentage; each non-zero step matches one material.
-int DamageFor(int percent) {
-    if (percent >= 91) return 8; // Rock
-    if (percent >= 51) return 6; // Brick
-    if (percent >= 26) return 4; // Block
-    if (percent >= 10) return 2; // Wood
-    if (percent >= 2) return 1;  // Glass
-    return 0;
-}
 } // namespace
 
 bool WallMove::GetMouseButton() { return Input::GetMouseButton(0); }
@@ -92,7 +82,16 @@ void WallMove::ChargePower() {
     _distanceForCharge  = squared;
     if (squared > model->maxDistance) _step = 0.0f; // the cap: stand from the next frame on
 
-    model->damage = DamageFor(runner::ChargePercent(squared, model->maxDistance));
+    model->damage = WallMove::DamageFor(runner::ChargePercent(squared, model->maxDistance));
+}
+
+int WallMove::DamageFor(int percent) {
+    if (percent >= 91) return 8; // Rock
+    if (percent >= 51) return 6; // Brick
+    if (percent >= 26) return 4; // Block
+    if (percent >= 10) return 2; // Wood
+    if (percent >= 2) return 1;  // Glass
+    return 0;
 }
 
 void WallMove::SendMessage() {

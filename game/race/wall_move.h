@@ -46,6 +46,9 @@ public:
     void Update() override;
     void OnDestroy() override;
 
+    // The player's damage steps by charge percentage; each non-zero step matches one material.
+    static int DamageFor(int percent);
+
 private:
     void    CheckDistanceForWall();
     void    ChargePower();
