@@ -6,6 +6,7 @@
 #include "engine/core/random.h"
 #include "engine/input/input_script.h"
 #include "engine/platform/headless.h"
+#include "engine/platform/window.h"
 #include "engine/render/imgui_layer.h"
 #include "engine/render/sprite_art.h"
 #include "engine/scene/frame_loop.h"
@@ -120,6 +121,10 @@ int RunApp(int argc, char** argv) {
     if (opts->seed) Random::Seed(*opts->seed);
     SetLogTimePrefix(opts->logTime);
 
+    if (!opts->headless && !Window::DisplayAvailable(error)) {
+        std::fprintf(stderr, "ramrun: %s\n", error.c_str());
+        return 2;
+    }
     InputScripts scripts;
     if (!scripts.Open(*opts)) return 2;
 

@@ -34,13 +34,13 @@ Model* AddModel(Scene& s) {
     Model* m            = s.CreateObject("Model")->AddComponent<Model>();
     m->pointForPlayer   = s.CreateObject("PointForPlayer")->transform();
     m->pointForFinisher = s.CreateObject("PointForFinisher")->transform();
-    m->players   = {Template("Runner", [](SceneObject& r) { r.AddComponent<RunnerTypeTag>(); })};
+    m->players          = {Template("Runner", [](SceneObject& r) { r.AddComponent<RunnerTypeTag>(); })};
     m->finishers = {Template("FireSet", [](SceneObject&) {}), Template("ShotSet", [](SceneObject&) {})};
     return m;
 }
 
 class ScreensTest : public SceneTest {
-protected:
+  protected:
     void SetUp() override {
         SettingsStore::DeleteAll();
         Model::ResetProcessStatics();
@@ -74,8 +74,8 @@ protected:
 // ---- The panel framework ------------------------------------------------------------------------------
 
 TEST_F(ScreensTest, ViewsAndPresentersFindEachOtherOnTheirOwnObject) {
-    PlainView *view = nullptr, *lonelyView = nullptr;
-    PlainPresenter *presenter = nullptr, *lonelyPresenter = nullptr;
+    PlainView *       view = nullptr, *lonelyView = nullptr;
+    PlainPresenter *  presenter = nullptr, *lonelyPresenter = nullptr;
     PlainViewGO*      viewGO      = nullptr;
     PlainPresenterGO* presenterGO = nullptr;
     LoadScene([&](Scene& s) {
@@ -157,8 +157,8 @@ TEST_F(ScreensTest, TheContentIsTakenOnceAndKeptWhenAChildIsInsertedBeforeIt) {
 }
 
 TEST_F(ScreensTest, APanelWithoutContentReportsItAndDoesNotCrash) {
-    LogCapture   log;
-    PlainView*   view = nullptr;
+    LogCapture log;
+    PlainView* view = nullptr;
     LoadScene([&](Scene& s) { view = s.CreateObject("Empty")->AddComponent<PlainView>(); });
     view->Show();
     view->Hide();
@@ -172,7 +172,7 @@ TEST_F(ScreensTest, APanelWithoutContentReportsItAndDoesNotCrash) {
 TEST_F(ScreensTest, DestroySelfRemovesThePanelWithEverythingUnderItAtTheEndOfTheFrame) {
     Panel p;
     LoadScene([&](Scene& s) { p = MakePanel(s); });
-    Ref<SceneObject> panel(p.panel), content(p.content);
+    Ref<SceneObject>    panel(p.panel), content(p.content);
     Ref<PresenterPanel> presenter(p.view->presenter);
     p.view->DestroySelf();
     EXPECT_TRUE(panel);
@@ -186,7 +186,7 @@ TEST_F(ScreensTest, DestroySelfRemovesThePanelWithEverythingUnderItAtTheEndOfThe
 // ---- The start screen ------------------------------------------------------------------------------------
 
 class ScreensStartTest : public ScreensTest {
-protected:
+  protected:
     void Load(bool contentActive = true) {
         LoadScene([this, contentActive](Scene& s) {
             model = AddModel(s);
@@ -253,9 +253,9 @@ TEST_F(ScreensStartTest, TheStartButtonPublishesStartGameThenThePanelGoes) {
     Frame();
     Ref<SceneObject>   panelRef(panel);
     Ref<MainPresenter> presenter(panel->GetComponent<MainPresenter>());
-    int                starts = 0;
+    int                starts              = 0;
     bool               panelDuringDelivery = false;
-    bool               fromPresenter = false;
+    bool               fromPresenter       = false;
     std::string        data;
     Subscription       sub = Messages(MessageService::startGame).Subscribe([&](const MessageController& m) {
         ++starts;
@@ -263,7 +263,7 @@ TEST_F(ScreensStartTest, TheStartButtonPublishesStartGameThenThePanelGoes) {
         fromPresenter       = presenter && m.Sender().Get() == presenter.Get();
         data                = m.Data();
     });
-    LogCapture log;
+    LogCapture         log;
     TapStart();
     sub.Dispose();
 
@@ -293,9 +293,10 @@ TEST_F(ScreensStartTest, ThePanelIsStillThereWhenTheClickIsDeliveredAndGoneAfter
 
 TEST_F(ScreensTest, CanvasRegistersWithTheModelAndFindsTheLowestDirectHud) {
     struct Case {
-        const char*              what;
-        std::vector<const char*> children; // "hud": a child with a ProgressView; "deep": one with it a level down
-        int                      expected; // index of the child whose view is found; -1: none
+        const char* what;
+        std::vector<const char*>
+            children; // "hud": a child with a ProgressView; "deep": one with it a level down
+        int expected; // index of the child whose view is found; -1: none
     };
     const Case cases[] = {
         {"no HUD", {"plain", "plain"}, -1},
@@ -310,14 +311,15 @@ TEST_F(ScreensTest, CanvasRegistersWithTheModelAndFindsTheLowestDirectHud) {
         std::vector<ProgressView*> views;
         Model*                     model = nullptr;
         LoadScene([&](Scene& s) {
-            model               = AddModel(s);
-            SceneObject* root   = s.CreateObject("Canvas");
+            model             = AddModel(s);
+            SceneObject* root = s.CreateObject("Canvas");
             root->AddComponent<Canvas>();
             canvas = root->AddComponent<CanvasController>();
             for (const char* kind : c.children) {
                 SceneObject* child = s.CreateObject(kind, root->transform());
                 s.CreateObject("Content", child->transform());
-                if (std::string(kind) == "hud") views.push_back(child->AddComponent<ProgressView>());
+                if (std::string(kind) == "hud")
+                    views.push_back(child->AddComponent<ProgressView>());
                 else if (std::string(kind) == "deep")
                     s.CreateObject("Inner", child->transform())->AddComponent<ProgressView>();
                 if (std::string(kind) != "hud") views.push_back(nullptr);
@@ -356,7 +358,8 @@ TEST_F(ScreensTest, CanvasTemplateTakesRegisteredAndExtraPanelsBesideTheStartPan
     SceneObject* canvas = scene().Find("Canvas");
     ASSERT_NE(canvas, nullptr);
     std::vector<std::string> children;
-    for (Transform* c : canvas->transform()->children()) children.push_back(c->gameObject()->name());
+    for (Transform* c : canvas->transform()->children())
+        children.push_back(c->gameObject()->name());
     EXPECT_EQ(children, (std::vector<std::string>{"HudPanel", "WinPanel", "MainPanel"}));
     auto* controller = canvas->GetComponent<CanvasController>();
     EXPECT_EQ(model->Canvas().Get(), controller);

@@ -23,7 +23,8 @@ Transform* PlayerTransform() {
 
 void CameraController::Start() {
     if (!animator) animator = GetComponent<Animator>();
-    if (!animator) LogError("CameraController: " + ToString() + " has no animator; the views will not change");
+    if (!animator)
+        LogError("CameraController: " + ToString() + " has no animator; the views will not change");
 
     Messages(MessageService::viewToFire, MessageService::viewToShot)
         .Subscribe([this](const MessageController& m) { ChangeView(m.ID()); })
@@ -108,7 +109,8 @@ Routine CameraController::Move() {
                 self->Approach(look);
             }
         } else {
-            LogError("CameraController: " + ToString() + " has no end point; the flight skips the finish area");
+            LogError("CameraController: " + ToString() +
+                     " has no end point; the flight skips the finish area");
         }
 
         co_await WaitForSeconds{kWaitAtFinish};

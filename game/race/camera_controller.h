@@ -15,18 +15,18 @@
 namespace rr {
 
 class CameraController : public Component {
-public:
-    Ref<Transform> player;      // the player's runner: the point the rig follows
-    Ref<Animator>  animator;    // the rig's animation; empty: the one on this object
+  public:
+    Ref<Transform> player;       // the player's runner: the point the rig follows
+    Ref<Animator>  animator;     // the rig's animation; empty: the one on this object
     float          speed = 2.5f; // share of the remaining distance closed per second
-    Ref<Transform> endPoint;    // the finish area the opening flight looks at (the model's pointEnd)
-    Ref<Transform> target;      // where the rig was last sent; nothing reads it
+    Ref<Transform> endPoint;     // the finish area the opening flight looks at (the model's pointEnd)
+    Ref<Transform> target;       // where the rig was last sent; nothing reads it
 
-private:
-    SubscriptionSet _disposables; // the startGame subscription only
+  private:
+    SubscriptionSet _disposables;       // the startGame subscription only
     bool            _isCanMove = false; // following the runner; set once per level
 
-public:
+  public:
     void Start() override;
     void Update() override;
 
@@ -34,19 +34,19 @@ public:
     void SetFalseWall();
 
     // How far beyond the track end the opening flight looks, and how close counts as there.
-    static constexpr float kLookAhead        = 8.0f;
-    static constexpr float kArrivedAtLook    = 0.5f;  // squared distance
-    static constexpr float kArrivedAtPlayer  = 0.05f; // squared distance
-    static constexpr float kWaitAtFinish     = 1.5f;  // seconds
+    static constexpr float kLookAhead       = 8.0f;
+    static constexpr float kArrivedAtLook   = 0.5f;  // squared distance
+    static constexpr float kArrivedAtPlayer = 0.05f; // squared distance
+    static constexpr float kWaitAtFinish    = 1.5f;  // seconds
 
-private:
+  private:
     void    ChangeView(int id);
     void    WatchWall();
     void    WatchScene();
     Routine Move();
     // One approach step toward `point`: closes speed × dt of the remaining distance, never more.
-    void    Approach(Vec3 point);
-    void    SetParam(const char* name, bool value);
+    void Approach(Vec3 point);
+    void SetParam(const char* name, bool value);
 };
 
 } // namespace rr
