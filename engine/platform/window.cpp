@@ -91,12 +91,8 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // touches are handled as touches, not as a mouse
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
-    auto       set          = [](const char* v) { return std::getenv(v) && *std::getenv(v); };
-    if (!driverChosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
-        // Asking SDL anyway would only print the Wayland library's complaint before ours.
+    if (!DisplayAvailable(error)) {
         if (noDisplay) *noDisplay = true;
-        error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); run with --headless to "
-                "play without a window";
         return nullptr;
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -159,6 +155,15 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
     if (!layer->AttachWindow(m.window, m.context)) LogWarning("ImGui backends failed to start; ImGui windows are not drawn");
     m.lastSwap = SDL_GetPerformanceCounter();
     return w;
+}
+
+bool Window::DisplayAvailable(std::string& error) {
+    auto set = [](const char* v) { return std::getenv(v) && *std::getenv(v); };
+    if (set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
+    // Asking SDL anyway would only print the Wayland library's complaint before ours.
+    error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); run with --headless to "
+            "play without a window";
+    return false;
 }
 
 void Window::Impl::Handle(const SDL_Event& e) {

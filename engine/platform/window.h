@@ -36,6 +36,9 @@ public:
     // Opens the window, the GL context, the renderer and the ImGui backends. On failure returns
     // nullptr with a one-line `error`; `noDisplay` is set when there is no display at all.
     static std::unique_ptr<Window> Open(const WindowConfig& config, std::string& error, bool* noDisplay = nullptr);
+    // A quick check before anything is loaded: false (with the one-line message Open would give)
+    // when there is no X11 or Wayland display to open a window on.
+    static bool DisplayAvailable(std::string& error);
     ~Window();
     Window(const Window&)            = delete;
     Window& operator=(const Window&) = delete;

@@ -132,8 +132,8 @@ const std::vector<Def>& Defs() {
              out.a *= Coverage(d);
              return out;
          }},
-        {"hand", 128, 128, 0, [](Vec2 p, float, float) {
-             float d = SdHand(p);
+        {"hand", 128, 160, 0, [](Vec2 p, float, float) {
+             float d = SdHand(p - Vec2(0, 16)); // drawn in 128 × 128, centred in the taller box
              Vec4  o = Fill({0.12f, 0.12f, 0.15f}, d);
              return Over(o, Fill({1, 1, 1}, d + 5));
          }},
@@ -231,7 +231,10 @@ SpriteArt GenerateSpriteArt(std::string_view name) {
 }
 
 void RegisterSpriteArtSizes() {
-    for (auto& d : Defs()) RegisterSprite(d.name, Vec2(static_cast<float>(d.w), static_cast<float>(d.h)));
+    // The toolkit's own sizes (canvas units at the reference resolution) win: layouts made
+    // headless must not change in the window. Only names it does not know are added.
+    for (auto& d : Defs())
+        if (!SpriteNativeSize(d.name)) RegisterSprite(d.name, Vec2(static_cast<float>(d.w), static_cast<float>(d.h)));
 }
 
 } // namespace rr

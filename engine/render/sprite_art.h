@@ -44,7 +44,8 @@ struct SpriteArt {
 const std::vector<std::string>& SpriteArtNames();
 // Draws one sprite; an unknown name gives an empty SpriteArt (width 0).
 SpriteArt GenerateSpriteArt(std::string_view name);
-// Tells the interface toolkit the native size of every generated sprite (headless too).
+// Tells the interface toolkit the native size of every generated sprite it does not already
+// know (its own table of sizes for the common names stays as it is). Headless too.
 void      RegisterSpriteArtSizes();
 
 } // namespace rr

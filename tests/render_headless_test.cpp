@@ -1,0 +1,399 @@
+// The renderer's headless-safe parts: mesh geometry, particle simulation, rich text and layout,
+// the generated sprites, GUI labels, the ImGui layer without a window, haptics, and the window
+// mode's answer when there is no display.
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/platform/haptics.h"
+#include "engine/render/gui.h"
+#include "engine/render/imgui_layer.h"
+#include "engine/render/mesh.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sprite_art.h"
+#include "engine/render/text.h"
+#include "engine/ui/sprites.h"
+#include "tests/support/scene_fixture.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sys/wait.h>
+
+namespace rr {
+namespace {
+
+// ---- Meshes -------------------------------------------------------------------------------------------
+struct MeshCase {
+    const char*            name;
+    std::function<MeshPtr()> make;
+    Vec3                   size;
+};
+
+class MeshShapes : public ::testing::TestWithParam<MeshCase> {};
+
+// Every built-in shape is wound counter-clockwise seen from outside (the renderer's culling relies
+// on it), its vertex normals point outward, and it has the documented size.
+TEST_P(MeshShapes, OutwardWindingNormalsAndSize) {
+    MeshPtr m = GetParam().make();
+    ASSERT_TRUE(m);
+    ASSERT_FALSE(m->indices().empty());
+    ASSERT_EQ(m->indices().size() % 3, 0u);
+    const auto& v = m->vertices();
+    int         checked = 0;
+    for (size_t t = 0; t < m->indices().size(); t += 3) {
+        Vec3  a = v[m->indices()[t]].position, b = v[m->indices()[t + 1]].position, c = v[m->indices()[t + 2]].position;
+        Vec3  n = glm::cross(b - a, c - a);
+        if (glm::length(n) < 1e-7f) continue; // a pole's degenerate triangle
+        Vec3 centre = (a + b + c) / 3.0f;
+        // The plane has no inside: it must face up.
+        Vec3 outward = GetParam().size.y == 0.0f ? Vec3(0, 1, 0) : centre;
+        EXPECT_GT(glm::dot(n, outward), 0.0f) << GetParam().name << " triangle " << t / 3;
+        for (uint32_t k = 0; k < 3; ++k) EXPECT_GT(glm::dot(v[m->indices()[t + k]].normal, n), 0.0f) << GetParam().name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    Vec3 size = m->boundsMax() - m->boundsMin();
+    EXPECT_NEAR(size.x, GetParam().size.x, 1e-3f) << GetParam().name;
+    EXPECT_NEAR(size.y, GetParam().size.y, 1e-3f) << GetParam().name;
+    EXPECT_NEAR(size.z, GetParam().size.z, 1e-3f) << GetParam().name;
+    EXPECT_EQ(GetParam().make(), m) << "factories hand out one shared mesh";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Render, MeshShapes,
+    ::testing::Values(MeshCase{"Box", [] { return Mesh::Box(); }, {1, 1, 1}},
+                      MeshCase{"RoundedBox", [] { return Mesh::RoundedBox(0.2f); }, {1, 1, 1}},
+                      MeshCase{"Cylinder", [] { return Mesh::Cylinder(); }, {1, 1, 1}},
+                      MeshCase{"Cone", [] { return Mesh::Cone(); }, {1, 1, 1}},
+                      MeshCase{"Sphere", [] { return Mesh::Sphere(); }, {1, 1, 1}},
+                      MeshCase{"Capsule", [] { return Mesh::Capsule(); }, {0.5f, 1, 0.5f}},
+                      MeshCase{"Plane", [] { return Mesh::Plane(); }, {1, 0, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RenderMesh, CustomMeshDropsTrianglesOutsideItsVertices) {
+    std::vector<MeshVertex> v = {{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 1, 0}}};
+    MeshPtr m = Mesh::Create("Wedge", v, {0, 2, 1, 0, 1, 7});
+    EXPECT_EQ(m->indices(), (std::vector<uint32_t>{0, 2, 1}));
+    EXPECT_NE(m->id(), Mesh::Box()->id());
+}
+
+// ---- Particles ----------------------------------------------------------------------------------------
+class RenderParticles : public test::SceneTest {
+protected:
+    ParticleEmitter* Spawn(std::function<void(ParticleEmitter&)> setup) {
+        ParticleEmitter* e = nullptr;
+        LoadScene([&](Scene& s) {
+            SceneObject* o = s.CreateObject("Fx");
+            o->transform()->SetPosition({0, 5, 0});
+            e = o->AddComponent<ParticleEmitter>();
+            setup(*e);
+        });
+        return e;
+    }
+};
+
+TEST_F(RenderParticles, OneShotEmitsRateTimesDurationThenStops) {
+    ParticleEmitter* e = Spawn([](ParticleEmitter& p) {
+        p.looping = false, p.duration = 0.5f, p.rate = 40, p.lifetime = 10, p.lifetimeJitter = 0;
+    });
+    RunUntil(2.0);
+    EXPECT_FALSE(e->isPlaying());
+    EXPECT_NEAR(e->particleCount(), 20, 1);
+    e->Play(); // plays again from the start
+    RunUntil(3.0);
+    EXPECT_NEAR(e->particleCount(), 40, 2);
+}
+
+TEST_F(RenderParticles, LoopingReachesRateTimesLifetimeAndRespectsTheCap) {
+    ParticleEmitter* e = Spawn([](ParticleEmitter& p) { p.rate = 100, p.lifetime = 0.5f, p.lifetimeJitter = 0; });
+    RunUntil(2.0);
+    EXPECT_NEAR(e->particleCount(), 50, 3);
+    e->maxParticles = 10;
+    e->Burst(100);
+    RunUntil(2.5);
+    EXPECT_LE(e->particleCount(), 50);
+    e->Clear();
+    e->Burst(100);
+    EXPECT_EQ(e->particleCount(), 10);
+}
+
+TEST_F(RenderParticles, GravityDragAndStop) {
+    ParticleEmitter* e = Spawn([](ParticleEmitter& p) {
+        p.playOnAwake = false, p.gravity = 10, p.speed = 0, p.speedJitter = 0, p.lifetime = 5;
+    });
+    Frames(5);
+    EXPECT_EQ(e->particleCount(), 0) << "playOnAwake off: nothing until asked";
+    e->Burst(5);
+    RunUntil(1.0);
+    ASSERT_EQ(e->particleCount(), 5);
+    for (const Particle& p : e->particles()) {
+        EXPECT_LT(p.position.y, 1.0f); // fell about 4.5 from y = 5
+        EXPECT_LT(p.velocity.y, -7.0f);
+    }
+    EXPECT_LT(e->particles()[0].color.a, 1.0f); // fading toward endColor
+    e->Stop(true);
+    EXPECT_EQ(e->particleCount(), 0);
+    EXPECT_FALSE(e->isAlive());
+}
+
+TEST_F(RenderParticles, NeverDrawFromTheGamesRandom) {
+    Random::Seed(7);
+    int expected = Random::Range(0, 1000000);
+    Random::Seed(7);
+    ParticleEmitter* e = Spawn([](ParticleEmitter& p) { p.ApplySparks(); });
+    e->Burst(50);
+    e->ApplyFlame();
+    e->Play();
+    Frames(30);
+    EXPECT_GT(e->particleCount(), 0);
+    EXPECT_EQ(Random::Range(0, 1000000), expected);
+}
+
+// ---- Rich text ----------------------------------------------------------------------------------------
+struct RichCase {
+    const char* text;
+    const char* plain;
+    int         tinted; // characters inside colour tags
+    Vec4        firstTint;
+};
+
+class RichText : public ::testing::TestWithParam<RichCase> {};
+
+TEST_P(RichText, TagsColourOrStayText) {
+    std::vector<RichChar> chars;
+    ParseRichText(GetParam().text, chars);
+    EXPECT_EQ(StripRichText(GetParam().text), GetParam().plain);
+    int  tinted = 0;
+    Vec4 first(-1.0f);
+    for (auto& c : chars) {
+        if (!c.tinted) continue;
+        if (tinted++ == 0) first = c.color;
+    }
+    EXPECT_EQ(tinted, GetParam().tinted);
+    if (GetParam().tinted > 0) {
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(first[k], GetParam().firstTint[k], 0.01f) << GetParam().text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Render, RichText,
+    ::testing::Values(RichCase{"<color=yellow>Finish</color>", "Finish", 6, {1, 0.92f, 0.016f, 1}},
+                      RichCase{"<color=#5FEB3B>Counted</color> 12", "Counted 12", 7, {0x5F / 255.0f, 0xEB / 255.0f, 0x3B / 255.0f, 1}},
+                      RichCase{"a<color=#ff000080>b<color=blue>c</color>d</color>e", "abcde", 3, {1, 0, 0, 128 / 255.0f}},
+                      RichCase{"<b>Bold</b> <size=40>big</size>", "Bold big", 0, {}},
+                      RichCase{"1 < 2 and <x> stays", "1 < 2 and <x> stays", 0, {}},
+                      RichCase{"<color=nocolour>left</color>", "<color=nocolour>left", 0, {}},
+                      RichCase{"unclosed <color=red", "unclosed <color=red", 0, {}},
+                      RichCase{"</color>stray close", "stray close", 0, {}}));
+
+TEST(RenderText, Utf8DecodesAndBadBytesBecomeReplacement) {
+    std::vector<RichChar> chars;
+    ParseRichText("Враг Off", chars);
+    ASSERT_EQ(chars.size(), 8u);
+    EXPECT_EQ(chars[0].codepoint, 0x412u);
+    ParseRichText(std::string("a\xff" "b\xd0", 4), chars);
+    ASSERT_EQ(chars.size(), 4u);
+    EXPECT_EQ(chars[1].codepoint, 0xFFFDu);
+    EXPECT_EQ(chars[3].codepoint, 0xFFFDu);
+}
+
+class RenderTextLayout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        if (!text.LoadFonts(FontSearchPaths(true), FontSearchPaths(false), error)) GTEST_SKIP() << error;
+    }
+    std::vector<GlyphQuad> Lay(std::string s, Vec2 lo, Vec2 hi, TextAlign align, float size = 40) {
+        UiDrawCmd c;
+        c.kind = UiDrawCmd::Kind::Text, c.text = std::move(s), c.min = lo, c.max = hi, c.align = align, c.fontSize = size;
+        c.color = {1, 1, 1, 0.5f};
+        std::vector<GlyphQuad> q;
+        text.Layout(c, q);
+        return q;
+    }
+    static Vec2 Lo(const std::vector<GlyphQuad>& q) {
+        Vec2 v(1e9f);
+        for (auto& g : q) v = glm::min(v, g.min);
+        return v;
+    }
+    static Vec2 Hi(const std::vector<GlyphQuad>& q) {
+        Vec2 v(-1e9f);
+        for (auto& g : q) v = glm::max(v, g.max);
+        return v;
+    }
+    TextEngine text;
+};
+
+TEST_F(RenderTextLayout, AlignmentPlacesTheBlockInItsRect) {
+    auto centre = Lay("GREAT", {100, 100}, {500, 300}, TextAlign::MiddleCenter);
+    ASSERT_EQ(centre.size(), 5u);
+    Vec2 mid = (Lo(centre) + Hi(centre)) * 0.5f;
+    EXPECT_NEAR(mid.x, 300, 4);
+    EXPECT_NEAR(mid.y, 200, 8);
+    auto left = Lay("GREAT", {100, 100}, {500, 300}, TextAlign::UpperLeft);
+    EXPECT_NEAR(Lo(left).x, 100, 6);
+    EXPECT_NEAR(Hi(left).y, 300, 12);
+    auto right = Lay("GREAT", {100, 100}, {500, 300}, TextAlign::LowerRight);
+    EXPECT_NEAR(Hi(right).x, 500, 6);
+    EXPECT_NEAR(Lo(right).y, 100, 14);
+    // The same text at another place is the same shape, moved (the cached layout).
+    auto moved = Lay("GREAT", {0, 0}, {400, 200}, TextAlign::MiddleCenter);
+    EXPECT_NEAR(Lo(moved).x + 100, Lo(centre).x, 1e-3f);
+}
+
+TEST_F(RenderTextLayout, WrapsAtSpacesInsideTheWidthAndKeepsColours) {
+    auto q = Lay("one two <color=red>three</color> four five", {0, 0}, {200, 400}, TextAlign::UpperLeft);
+    EXPECT_LE(Hi(q).x, 200.5f);
+    EXPECT_GE(Lo(q).x, 0.0f);
+    EXPECT_GT(Hi(q).y - Lo(q).y, 80.0f) << "more than one line";
+    int red = 0;
+    for (auto& g : q) {
+        if (g.color.r == 1 && g.color.g == 0) ++red;
+        EXPECT_NEAR(g.color.a, 0.5f, 1e-6f); // the command's alpha applies to tinted text too
+    }
+    EXPECT_EQ(red, 5);
+    // A word longer than the width overflows rather than vanishing.
+    auto lone = Lay("Supercalifragilistic", {0, 0}, {50, 100}, TextAlign::UpperLeft);
+    EXPECT_EQ(lone.size(), 20u);
+}
+
+TEST(RenderText, MissingFontNamesEveryFileLookedFor) {
+    TextEngine  t;
+    std::string error;
+    EXPECT_FALSE(t.LoadFonts({"/nonexistent/Bold.ttf"}, {"/nonexistent/Regular.ttf", "/also/missing.ttf"}, error));
+    EXPECT_FALSE(t.loaded());
+    for (const char* f : {"/nonexistent/Bold.ttf", "/nonexistent/Regular.ttf", "/also/missing.ttf"})
+        EXPECT_NE(error.find(f), std::string::npos) << error;
+    std::vector<GlyphQuad> q;
+    UiDrawCmd              c;
+    c.kind = UiDrawCmd::Kind::Text, c.text = "x";
+    t.Layout(c, q); // without fonts: nothing, and no crash
+    EXPECT_TRUE(q.empty());
+}
+
+// ---- Sprites ------------------------------------------------------------------------------------------
+TEST(RenderSprites, EveryNameTheInterfaceUsesIsGenerated) {
+    const auto& names = SpriteArtNames();
+    for (const char* n : {Sprites::kWhite, Sprites::kPanel, Sprites::kCircle, Sprites::kStar, Sprites::kCoin,
+                          Sprites::kHand, Sprites::kBar, "check", "arrow", "chequer"})
+        EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+    for (const std::string& n : names) {
+        SpriteArt a = GenerateSpriteArt(n);
+        ASSERT_GT(a.width, 0) << n;
+        EXPECT_EQ(a.rgba.size(), static_cast<size_t>(a.width * a.height * 4)) << n;
+        EXPECT_LT(2 * a.border, std::min(a.width, a.height) + 1) << n;
+        bool visible = false;
+        for (size_t i = 3; i < a.rgba.size(); i += 4) visible |= a.rgba[i] > 200;
+        EXPECT_TRUE(visible) << n << " draws nothing";
+    }
+    EXPECT_EQ(GenerateSpriteArt("no such sprite").width, 0);
+    SpriteArt circle = GenerateSpriteArt("circle");
+    auto alpha = [&](int x, int y) { return circle.rgba[static_cast<size_t>((y * circle.width + x) * 4 + 3)]; };
+    EXPECT_EQ(alpha(64, 64), 255);
+    EXPECT_EQ(alpha(1, 1), 0);
+}
+
+TEST(RenderSprites, RegisteringSizesKeepsTheToolkitsOwn) {
+    auto before = SpriteNativeSize(Sprites::kBar);
+    RegisterSpriteArtSizes();
+    EXPECT_EQ(SpriteNativeSize(Sprites::kBar), before);
+    ASSERT_TRUE(SpriteNativeSize("check"));
+    EXPECT_EQ(*SpriteNativeSize("check"), Vec2(128, 128));
+}
+
+// ---- GUI labels and the headless ImGui layer ---------------------------------------------------------
+class RenderGui : public test::SceneTest {
+protected:
+    void TearDown() override {
+        ImGuiLayer::Uninstall();
+        test::SceneTest::TearDown();
+    }
+};
+
+TEST_F(RenderGui, LabelsUseTopLeftRectsAndLastOneFrame) {
+    Input::SetScreenSize(1080, 1920);
+    struct Labels : Component {
+        bool show = true;
+        void OnGUI() override {
+            if (!show) return;
+            GuiStyle s;
+            s.size = 50, s.bold = true;
+            GuiLayoutLabel("FPS: 60", s);
+            GuiLayoutLabel("second", s);
+            GuiLabel({10, 20, 300, 40}, "<color=yellow>Finish</color>");
+        }
+    };
+    Labels* labels = nullptr;
+    LoadScene([&](Scene& s) { labels = s.CreateObject("L")->AddComponent<Labels>(); });
+    ImGuiLayer::Install();
+    Frame();
+    const auto& cmds = GuiDrawList().cmds;
+    ASSERT_EQ(cmds.size(), 3u);
+    EXPECT_EQ(cmds[0].text, "FPS: 60");
+    EXPECT_FLOAT_EQ(cmds[0].fontSize, 50);
+    EXPECT_TRUE(cmds[0].bold);
+    EXPECT_GT(cmds[0].min.y, cmds[1].min.y) << "automatic labels stack downward";
+    EXPECT_FLOAT_EQ(cmds[0].max.y, 1920 - 4.0f);
+    EXPECT_EQ(cmds[2].min, Vec2(10, 1920 - 60));
+    EXPECT_EQ(cmds[2].max, Vec2(310, 1900));
+    labels->show = false;
+    Frame();
+    EXPECT_TRUE(GuiDrawList().cmds.empty());
+}
+
+// Without a window, OnGUI may still call ImGui: the layer runs its frames and draws nothing.
+TEST_F(RenderGui, ImGuiRunsHeadless) {
+    struct Overlay : Component {
+        float speed = 3;
+        bool  on    = true;
+        void  OnGUI() override {
+            ImGui::Begin("Tuning");
+            ImGui::Text("FPS %d", 60);
+            ImGui::SliderFloat("speed", &speed, 0, 10);
+            ImGui::Checkbox("enemy", &on);
+            ImGui::End();
+        }
+    };
+    LoadScene([](Scene& s) { s.CreateObject("O")->AddComponent<Overlay>(); });
+    ImGuiLayer* layer = ImGuiLayer::Install();
+    EXPECT_EQ(ImGuiLayer::Install(), layer);
+    Frames(5);
+    EXPECT_EQ(layer->framesRun(), 5);
+    EXPECT_FALSE(layer->attached());
+    EXPECT_FALSE(std::filesystem::exists("imgui.ini"));
+}
+
+// ---- Haptics ------------------------------------------------------------------------------------------
+TEST(RenderHaptics, CountsCallsHeadless) {
+    Haptics::ResetCount();
+    Haptics::Vibrate(600);
+    Haptics::Vibrate(400);
+    Haptics::Vibrate(0);
+    Haptics::Vibrate(-5);
+    EXPECT_EQ(Haptics::callCount(), 2);
+    EXPECT_EQ(Haptics::lastDuration(), 400);
+    EXPECT_EQ(Haptics::totalDuration(), 1000);
+    Haptics::ResetCount();
+}
+
+// ---- Window mode without a display ---------------------------------------------------------------------
+TEST(RenderWindowMode, NoDisplayExitsTwoNamingHeadless) {
+    std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") + RAMRUN_BINARY + " --seconds 0.1 2>&1";
+    FILE*       p   = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string out;
+    char        buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(out.find("--headless"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line: " << out;
+}
+
+} // namespace
+} // namespace rr
