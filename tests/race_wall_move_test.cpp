@@ -23,6 +23,17 @@ float BackFor(int damage) {
     return 0.0f;
 }
 
+std::string Material(WallType t) {
+    switch (t) {
+    case WallType::Glass: return "Glass";
+    case WallType::Wood: return "Wood";
+    case WallType::Block: return "Block";
+    case WallType::Brick: return "Brick";
+    case WallType::Rock: return "Rock";
+    }
+    return "Unknown";
+}
+
 constexpr float kWallZ = 4.0f;
 constexpr float kStopZ = 7.5f; // past the wall
 
@@ -130,7 +141,12 @@ INSTANTIATE_TEST_SUITE_P(EachMaterial, RaceWallMoveRating,
                                            RatingCase{WallType::Block, 4, "GREAT"}, RatingCase{WallType::Block, 8, "TOO STRONG"},
                                            RatingCase{WallType::Brick, 4, "TOO WEAK"}, RatingCase{WallType::Brick, 6, "GREAT"},
                                            RatingCase{WallType::Brick, 8, "TOO STRONG"}, RatingCase{WallType::Rock, 6, "TOO WEAK"},
-                                           RatingCase{WallType::Rock, 8, "GREAT"}));
+                                           RatingCase{WallType::Rock, 8, "GREAT"}),
+                         [](const auto& info) {
+                             std::string rating = info.param.rating;
+                             std::erase(rating, ' ');
+                             return Material(info.param.wall) + "Damage" + std::to_string(info.param.damage) + rating;
+                         });
 
 // ---- No wall in reach: the rating compares with 1 ------------------------------------------------------
 struct OpenRunCase {
@@ -142,17 +158,21 @@ class RaceWallMoveOpenRun : public RaceWallMove, public ::testing::WithParamInte
 TEST_P(RaceWallMoveOpenRun, ReleaseWithNoWallAheadRunsToTheStopLine) {
     Build({.stopLines = {6.0f}});
     StartRace();
+    animator()->speed = 0.5f; // slowed down by someone; the end of the run-speed ramp restores it
     ASSERT_TRUE(ChargeAndRelease(BackFor(GetParam().damage)));
     EXPECT_FLOAT_EQ(WallMoveProbe::distanceForWall(*move()), 10.0f);
     EXPECT_EQ(Ratings(), std::vector<std::string>{GetParam().rating});
     ASSERT_TRUE(StepUntil([&] { return !Running(); }));
     ExpectStoodAt(6.0f);
+    ASSERT_TRUE(StepUntil([&] { return model()->SpeedForRun() == model()->MaxSpeedForRun(); }));
+    EXPECT_EQ(animator()->speed, 1.0f);
     EXPECT_FALSE(Entered("Kick"));
     EXPECT_FALSE(Entered("Drop"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, RaceWallMoveOpenRun,
-                         ::testing::Values(OpenRunCase{0, "TOO WEAK"}, OpenRunCase{1, "GREAT"}, OpenRunCase{2, "TOO STRONG"}));
+                         ::testing::Values(OpenRunCase{0, "TOO WEAK"}, OpenRunCase{1, "GREAT"}, OpenRunCase{2, "TOO STRONG"}),
+                         [](const auto& info) { return "Damage" + std::to_string(info.param.damage); });
 
 // ---- Releases near the wall and the charge cap -----------------------------------------------------------
 TEST_F(RaceWallMove, ReleaseUnderTwoAndAHalfUnitsStandsAndKeepsTheChargeForLater) {
@@ -331,7 +351,8 @@ TEST_P(RaceWallMoveTwoWalls, BothAreRatedAndBothTakeTheFirstHit) {
 INSTANTIATE_TEST_SUITE_P(Pairs, RaceWallMoveTwoWalls,
                          ::testing::Values(TwoWallCase{WallType::Glass, WallType::Wood, 2, "GREAT", true},
                                            TwoWallCase{WallType::Wood, WallType::Block, 4, "GREAT", true},
-                                           TwoWallCase{WallType::Glass, WallType::Rock, 2, "TOO WEAK", false}));
+                                           TwoWallCase{WallType::Glass, WallType::Rock, 2, "TOO WEAK", false}),
+                         [](const auto& info) { return Material(info.param.near) + "Then" + Material(info.param.far); });
 
 // ---- The race of this runner ends with the component ----------------------------------------------------------
 TEST_F(RaceWallMove, RemovingTheMovementMidRunStopsTheRunnerAndClearsRunB) {
