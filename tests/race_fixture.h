@@ -12,6 +12,7 @@
 #include "engine/platform/haptics.h"
 #include "engine/platform/settings_store.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/canvas.h"
 #include "game/core/message.h"
 #include "game/core/model.h"
 #include "game/race/player_controller.h"
@@ -20,6 +21,7 @@
 #include "game/race/wall_model.h"
 #include "game/race/wall_move.h"
 #include "game/race/wall_view.h"
+#include "game/screens/canvas_controller.h"
 
 #include <functional>
 #include <string>
@@ -44,6 +46,7 @@ struct RaceLevel {
     std::vector<WallAt> walls;
     std::vector<float>  stopLines;
     float               finishZ = -1000.0f; // none when below -100
+    bool                canvas  = false;    // a level canvas (CanvasController) for the coins
     std::function<void(Scene&)> extra;       // more objects
 };
 
@@ -87,6 +90,11 @@ protected:
                 walls.emplace_back(Instantiate(WallTemplate(w.type), {0.0f, 0.0f, w.z})->GetComponent<WallController>());
             for (float z : level.stopLines) Instantiate(StopLineTemplate(), {0.0f, 0.0f, z});
             if (level.finishZ > -100.0f) Instantiate(FinishLineTemplate(), {0.0f, 0.0f, level.finishZ});
+            if (level.canvas) {
+                SceneObject* c = s.CreateObject("LevelCanvas");
+                c->AddComponent<Canvas>();
+                c->AddComponent<CanvasController>();
+            }
             if (level.extra) level.extra(s);
         });
         Step(); // every Start runs

@@ -20,10 +20,13 @@ protected:
     WallModel&      wm(size_t i = 0) { return *walls[i]->model; }
     WallView&       view(size_t i = 0) { return *walls[i]->wallView; }
 
-    // Coins lie at the root while the level has no canvas controller.
+    // Coins go on the level canvas, or to the root while the level has none.
     std::vector<CoinFlight*> Coins() const {
+        std::vector<SceneObject*> where = SceneManager::activeScene()->RootObjects();
+        if (SceneObject* canvas = SceneManager::activeScene()->Find("LevelCanvas"))
+            for (Transform* t : canvas->transform()->children()) where.push_back(t->gameObject());
         std::vector<CoinFlight*> out;
-        for (SceneObject* o : SceneManager::activeScene()->RootObjects())
+        for (SceneObject* o : where)
             if (auto* c = o->GetComponent<CoinFlight>(); c && o->name() == "Coin") out.push_back(c);
         return out;
     }
@@ -125,8 +128,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RaceWallHits, ::testing::ValuesIn(kHitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Coins -------------------------------------------------------------------------------------------------
-TEST_F(RaceWall, APlayerBreakPaysItsCoinsATenthOfASecondApartFromTheWall) {
-    OneWall(WallType::Glass);
+TEST_F(RaceWall, APlayerBreakPaysItsCoinsATenthOfASecondApartFromTheWallOntoTheLevelCanvas) {
+    Build({.walls = {{WallType::Glass, kWallPos.z}}, .canvas = true});
+    ASSERT_TRUE(Model::Instance()->Canvas());
     const double t0 = Time::timeAsDouble();
     wall().SetDamage(1, true);
     ASSERT_EQ(Coins().size(), 1u); // the first at once
@@ -143,7 +147,10 @@ TEST_F(RaceWall, APlayerBreakPaysItsCoinsATenthOfASecondApartFromTheWall) {
     EXPECT_LT(times[1], 0.1 + kFrame * 1.01);
     EXPECT_GE(times[2] - times[1], 0.1 - 1e-6);
     EXPECT_LT(times[2] - times[1], 0.1 + kFrame * 1.01);
-    for (CoinFlight* c : Coins()) EXPECT_EQ(c->from, kWallPos);
+    for (CoinFlight* c : Coins()) {
+        EXPECT_EQ(c->from, kWallPos);
+        EXPECT_EQ(c->transform()->parent(), Model::Instance()->Canvas()->transform());
+    }
 }
 
 // ---- The break-up ------------------------------------------------------------------------------------------

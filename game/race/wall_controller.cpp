@@ -10,6 +10,7 @@
 #include "game/race/coin_flight.h"
 #include "game/race/wall_model.h"
 #include "game/race/wall_view.h"
+#include "game/screens/canvas_controller.h"
 
 namespace rr {
 
@@ -17,10 +18,8 @@ namespace {
 // The transform of the level canvas that the coins fly on (nullptr while there is none).
 Transform* CanvasTransform() {
     Model* m = Model::Instance();
-    if (!m) return nullptr;
-    // Only the component side of the canvas is needed here, so no screens header is pulled in.
-    auto* canvas = dynamic_cast<Component*>(HandleTable::Resolve(m->Canvas().handle()));
-    return canvas ? canvas->transform() : nullptr;
+    if (!m || !m->Canvas()) return nullptr;
+    return m->Canvas()->transform();
 }
 } // namespace
 
