@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/game_setup.h"
 #include "app/options.h"
 #include "app/run_window.h"
 #include "engine/core/log.h"
@@ -120,6 +121,7 @@ int RunApp(int argc, char** argv) {
     }
     if (opts->seed) Random::Seed(*opts->seed);
     SetLogTimePrefix(opts->logTime);
+    if (!opts->checkLevels.empty()) return CheckLevelFiles(opts->checkLevels);
 
     if (!opts->headless && !Window::DisplayAvailable(error)) {
         std::fprintf(stderr, "ramrun: %s\n", error.c_str());
@@ -131,10 +133,11 @@ int RunApp(int argc, char** argv) {
     // ImGui works headless too (OnGUI may call it); sprite sizes match the window's art.
     ImGuiLayer::Install();
     RegisterSpriteArtSizes();
-
-    SceneManager::SetBuildList({SceneDesc{"Empty", nullptr}});
-    SceneManager::LoadScene(0);
-    SceneManager::ProcessPendingLoad();
+    // The levels, the settings store, the servers and the first scene.
+    if (!SetUpGame(*opts)) {
+        ImGuiLayer::Uninstall();
+        return 2;
+    }
 
     int status = 0;
     if (!opts->headless) {
@@ -145,7 +148,7 @@ int RunApp(int argc, char** argv) {
         driver.RunUntil(opts->seconds);
     }
     const bool recorded = scripts.Close();
-    SceneManager::UnloadActive();
+    ShutDownGame();
     ImGuiLayer::Uninstall();
     if (status != 0) return status;
     return recorded ? 0 : 1;

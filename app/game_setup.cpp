@@ -1,0 +1,110 @@
+#include "app/game_setup.h"
+
+#include "content/level.h"
+#include "content/level_scene.h"
+#include "engine/anim/animator.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/data_dir.h"
+#include "engine/platform/settings_store.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/ui_system.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace rr {
+
+namespace {
+
+// Every finding on stderr, errors and warnings alike, in the order found.
+void Print(const LevelIssues& issues) {
+    for (const LevelIssue& i : issues)
+        std::fprintf(stderr, "%s: %s\n", i.kind == LevelIssue::Kind::Error ? "error" : "warning", i.Text().c_str());
+    std::fflush(stderr);
+}
+
+size_t CountWarnings(const LevelIssues& issues, size_t from) {
+    size_t n = 0;
+    for (size_t i = from; i < issues.size(); ++i)
+        if (issues[i].kind == LevelIssue::Kind::Warning) ++n;
+    return n;
+}
+
+bool IsBuildFile(const std::string& path) { return std::filesystem::path(path).filename() == "build.json"; }
+
+// The levels of the run: the --level-file files in order, or the shipped build.
+std::optional<std::vector<LevelSpec>> LoadLevels(const Options& o, LevelIssues& issues) {
+    if (o.levelFiles.empty()) return LoadBuildLevels(BuildFilePath(), issues);
+    auto defaults = LoadDefaults(BuildFilePath(), issues);
+    if (!defaults) return std::nullopt;
+    std::vector<LevelSpec> levels;
+    bool                   ok = true;
+    for (const std::string& file : o.levelFiles) {
+        auto lv = LoadLevelFile(file, *defaults, issues);
+        if (lv) levels.push_back(std::move(*lv));
+        else ok = false;
+    }
+    if (!ok) return std::nullopt;
+    return levels;
+}
+
+} // namespace
+
+int CheckLevelFiles(const std::vector<std::string>& files) {
+    LevelIssues issues;
+    auto        defaults = LoadDefaults(BuildFilePath(), issues);
+    bool        allValid = defaults.has_value();
+    for (const std::string& file : files) {
+        const size_t before = issues.size();
+        bool         valid  = false;
+        if (IsBuildFile(file)) {
+            valid = LoadBuildLevels(file, issues).has_value();
+        } else if (defaults) {
+            valid = LoadLevelFile(file, *defaults, issues).has_value();
+        }
+        allValid = allValid && valid;
+        if (valid) {
+            const size_t warnings = CountWarnings(issues, before);
+            std::printf("%s: ok%s\n", file.c_str(),
+                        warnings == 0 ? "" : (" (" + std::to_string(warnings) + (warnings == 1 ? " warning)" : " warnings)")).c_str());
+        }
+    }
+    std::fflush(stdout);
+    Print(issues);
+    return allValid ? 0 : 2;
+}
+
+bool SetUpGame(const Options& o) {
+    LevelIssues issues;
+    auto        levels = LoadLevels(o, issues);
+    Print(issues);
+    if (!levels) return false;
+    if (o.scene >= static_cast<int>(levels->size())) {
+        std::fprintf(stderr, "ramrun: --scene %d: the build has %zu scene%s (0 to %zu)\n", o.scene, levels->size(),
+                     levels->size() == 1 ? "" : "s", levels->size() - 1);
+        return false;
+    }
+
+    // Progress is read by the first scene's model, so the store must be open before it loads.
+    SettingsStore::Open(ResolveDataDir(o.dataDir));
+
+    PhysicsWorld::Install();
+    AnimationSystem::Install();
+    UiSystem::Install();
+
+    SceneManager::SetBuildList(LevelBuildList(*levels));
+    SceneManager::LoadScene(o.scene);
+    SceneManager::ProcessPendingLoad();
+    return true;
+}
+
+void ShutDownGame() {
+    SceneManager::UnloadActive();
+    SettingsStore::Close();
+    UiSystem::Uninstall();
+    AnimationSystem::Uninstall();
+    PhysicsWorld::Uninstall();
+}
+
+} // namespace rr

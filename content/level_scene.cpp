@@ -1,0 +1,283 @@
+// The level scene: ground, lanes and scenery, the model with its editor values, the walls and
+// lines of each lane, the camera rig and the canvas.
+#include "content/level_scene.h"
+
+#include "content/race_templates.h"
+#include "content/screens_templates.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+#include "game/core/level_info.h"
+#include "game/core/model.h"
+#include "game/race/camera_controller.h"
+#include "game/race/player_model.h"
+#include "game/race/wall_controller.h"
+#include "game/race/wall_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace rr {
+
+// ---- Templates the model spawns ---------------------------------------------------------------------
+Template TunedRunner(const Template& base, const RunnerTuning& tuning) {
+    return Template(base.name(), [base, tuning](SceneObject& root) {
+        base.Build(root);
+        PlayerModel* model = root.GetComponent<PlayerModel>();
+        if (!model) {
+            LogError("TunedRunner: the runner " + root.name() + " has no PlayerModel; the level's runner values are not applied");
+            return;
+        }
+        model->SetSpeedForRun(tuning.SpeedForRun);
+        model->SetSpeedForCharging(tuning.SpeedForCharging);
+        model->stunTime    = tuning.stunTime;
+        model->maxDistance = tuning.maxDistance;
+    });
+}
+
+std::vector<Template> FinisherTemplates() {
+    // The finish stages build their sets here; until then each is an empty, named object.
+    return {Template("FireFinish", [](SceneObject&) {}), Template("ShotFinish", [](SceneObject&) {})};
+}
+
+// ---- Stop lines ---------------------------------------------------------------------------------------
+namespace {
+// A stop line stops its lane's runner once. The runner stands with its front just inside the
+// line's volume and walks back out of it to charge; without this, its run at the next wall would
+// enter the same volume again and stop it where it stood. So once a runner has entered, the
+// volume is switched off (in the next frame tick, after every handler of the contact has run).
+class StopLineOnce : public Component {
+public:
+    void OnTriggerEnter(Collider& other) override {
+        if (other.gameObject()->GetComponentInParent<PlayerModel>()) _used = true;
+    }
+    void Update() override {
+        if (!_used) return;
+        if (auto* volume = GetComponent<BoxCollider>()) volume->SetEnabled(false);
+        SetEnabled(false);
+    }
+
+private:
+    bool _used = false;
+};
+} // namespace
+
+Template LevelStopLineTemplate() {
+    return Template("StopLine", [](SceneObject& root) {
+        StopLineTemplate().Build(root);
+        root.AddComponent<StopLineOnce>();
+    });
+}
+
+std::vector<std::string> SkinSpriteNames() { return std::vector<std::string>(RunnerSkins().size(), "runner"); }
+std::vector<std::string> SkinBackgroundNames() { return std::vector<std::string>(RunnerSkins().size(), "soft"); }
+
+// ---- Ground, lanes, scenery -------------------------------------------------------------------------
+namespace {
+
+Vec4 Rgb(float r, float g, float b, float a = 1.0f) { return Vec4(r, g, b, a); }
+
+SceneObject* Part(Scene& scene, Transform* parent, std::string name, MeshPtr mesh, Vec4 color, Vec3 pos, Vec3 size,
+                  Vec3 euler = Vec3(0.0f)) {
+    SceneObject* obj = scene.CreateObject(std::move(name), parent);
+    obj->transform()->SetPosition(pos);
+    obj->transform()->SetLocalEulerAngles(euler);
+    obj->transform()->SetLocalScale(size);
+    obj->AddComponent<MeshRenderer>(std::move(mesh), color);
+    return obj;
+}
+
+// A fixed value in 0..1 from an index, so a level looks the same every time it loads and the
+// scenery never draws from the game's seeded random generator.
+float Hash01(int i, int salt) {
+    uint32_t h = static_cast<uint32_t>(i) * 2246822519u ^ static_cast<uint32_t>(salt) * 3266489917u;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    return static_cast<float>(h % 10000u) / 10000.0f;
+}
+
+struct Extent {
+    float zMin, zMax, xMin, xMax;
+};
+
+Extent TrackExtent(const LevelSpec& lv) {
+    float zMin = std::min({lv.pointStart, lv.player.spawn, lv.isWithEnemy ? lv.enemy.spawn : lv.player.spawn});
+    float zMax = std::max({lv.pointEnd, lv.pointForFinisher, lv.player.finishLine, lv.isWithEnemy ? lv.enemy.finishLine : 0.0f});
+    float xMin = lv.player.x, xMax = lv.player.x;
+    if (lv.isWithEnemy) {
+        xMin = std::min(xMin, lv.enemy.x);
+        xMax = std::max(xMax, lv.enemy.x);
+    }
+    return {zMin - 20.0f, zMax + 30.0f, xMin - RaceGeometry::laneWidth * 0.5f, xMax + RaceGeometry::laneWidth * 0.5f};
+}
+
+void BuildLight(Scene& scene) {
+    SceneObject* light = scene.CreateObject("Light");
+    light->transform()->SetLocalEulerAngles({50.0f, -25.0f, 0.0f});
+    light->AddComponent<Light>();
+}
+
+void BuildGround(Scene& scene, const LevelSpec& lv) {
+    const Extent e       = TrackExtent(lv);
+    const float  length  = e.zMax - e.zMin;
+    const float  centerZ = (e.zMin + e.zMax) * 0.5f;
+    const float  centerX = (e.xMin + e.xMax) * 0.5f;
+    const float  width   = (e.xMax - e.xMin) + 60.0f;
+
+    SceneObject* ground = scene.CreateObject("Ground");
+    ground->transform()->SetPosition({centerX, 0.0f, centerZ});
+    // The wall pieces fall onto this; the runners never touch it (their feet are at y = 0).
+    auto* floor   = ground->AddComponent<BoxCollider>();
+    floor->size   = {width, 1.0f, length};
+    floor->center = {0.0f, -0.5f, 0.0f};
+    Part(scene, ground->transform(), "Grass", Mesh::Plane(), Rgb(0.45f, 0.72f, 0.36f), {centerX, -0.01f, centerZ},
+         {width, 1.0f, length});
+
+    // One road per lane, a kerb on each side, and dashes between the lanes.
+    auto lane = [&](const char* name, float x, Vec4 color) {
+        Part(scene, ground->transform(), std::string(name) + "Road", Mesh::Box(), color, {x, -0.04f, centerZ},
+             {RaceGeometry::laneWidth + 0.6f, 0.08f, length});
+        for (int side = -1; side <= 1; side += 2)
+            Part(scene, ground->transform(), std::string(name) + (side < 0 ? "KerbL" : "KerbR"), Mesh::Box(),
+                 Rgb(0.93f, 0.93f, 0.9f), {x + static_cast<float>(side) * (RaceGeometry::laneWidth * 0.5f + 0.35f), 0.0f, centerZ},
+                 {0.14f, 0.06f, length});
+    };
+    lane("Player", lv.player.x, Rgb(0.36f, 0.37f, 0.42f));
+    if (lv.isWithEnemy) {
+        lane("Enemy", lv.enemy.x, Rgb(0.42f, 0.36f, 0.44f));
+        const float mid = (lv.player.x + lv.enemy.x) * 0.5f;
+        for (float z = e.zMin + 2.0f; z < e.zMax; z += 4.0f)
+            Part(scene, ground->transform(), "Dash", Mesh::Box(), Rgb(0.98f, 0.85f, 0.3f), {mid, 0.0f, z}, {0.12f, 0.04f, 1.6f});
+    }
+    // The start: a white bar across the lanes.
+    Part(scene, ground->transform(), "StartBar", Mesh::Box(), Rgb(0.97f, 0.97f, 0.97f),
+         {centerX, 0.0f, std::min(lv.player.spawn, lv.isWithEnemy ? lv.enemy.spawn : lv.player.spawn) - 0.6f},
+         {e.xMax - e.xMin + 1.0f, 0.03f, 0.25f});
+}
+
+// Trees close to the road and blocks of houses behind them, on both sides.
+void BuildScenery(Scene& scene, const LevelSpec& lv) {
+    const Extent e      = TrackExtent(lv);
+    SceneObject* root   = scene.CreateObject("Scenery");
+    Transform*   parent = root->transform();
+    int          i      = 0;
+    for (float z = e.zMin; z < e.zMax; z += 7.0f, ++i) {
+        for (int side = -1; side <= 1; side += 2) {
+            const int   k    = i * 2 + (side > 0 ? 1 : 0);
+            const float edge = side < 0 ? e.xMin - 2.5f : e.xMax + 2.5f;
+            const float x    = edge + static_cast<float>(side) * (1.5f * Hash01(k, 1));
+            const float zz   = z + 3.0f * Hash01(k, 2);
+            const float h    = 1.6f + 1.4f * Hash01(k, 3);
+            Part(scene, parent, "Trunk", Mesh::Cylinder(8), Rgb(0.45f, 0.3f, 0.18f), {x, h * 0.25f, zz}, {0.3f, h * 0.5f, 0.3f});
+            Part(scene, parent, "Crown", Mesh::Cone(8), Rgb(0.22f + 0.1f * Hash01(k, 4), 0.52f + 0.12f * Hash01(k, 5), 0.26f),
+                 {x, h * 0.5f + h * 0.45f, zz}, {1.6f, h * 0.9f, 1.6f});
+            if (i % 2 == 0) {
+                const float bw = 4.0f + 3.0f * Hash01(k, 6), bh = 3.0f + 6.0f * Hash01(k, 7), bd = 5.0f + 2.0f * Hash01(k, 8);
+                const float bx = edge + static_cast<float>(side) * (7.0f + bw * 0.5f + 2.0f * Hash01(k, 9));
+                const Vec4  wallColor[] = {Rgb(0.93f, 0.86f, 0.72f), Rgb(0.84f, 0.66f, 0.56f), Rgb(0.72f, 0.8f, 0.88f),
+                                           Rgb(0.95f, 0.93f, 0.9f)};
+                const Vec4  color = wallColor[static_cast<int>(Hash01(k, 10) * 3.99f)];
+                Part(scene, parent, "House", Mesh::Box(), color, {bx, bh * 0.5f, zz}, {bw, bh, bd});
+                Part(scene, parent, "Roof", Mesh::Box(), Rgb(0.62f, 0.28f, 0.22f), {bx, bh + 0.15f, zz}, {bw + 0.3f, 0.3f, bd + 0.3f});
+            }
+        }
+    }
+}
+
+// ---- The model and the lanes --------------------------------------------------------------------------
+Ref<Transform> Point(Scene& scene, Transform* parent, std::string name, Vec3 position) {
+    SceneObject* obj = scene.CreateObject(std::move(name), parent);
+    obj->transform()->SetPosition(position);
+    return Ref<Transform>(obj->transform());
+}
+
+void BuildModel(Scene& scene, const LevelSpec& lv) {
+    SceneObject* level = scene.CreateObject("Level");
+    Transform*   t     = level->transform();
+
+    auto* model           = level->AddComponent<Model>();
+    model->deleteAllSaves = lv.deleteAllSaves;
+    model->isWithEnemy    = lv.isWithEnemy;
+    model->FinishTime     = lv.FinishTime;
+    model->xBonus         = lv.xBonus;
+    model->pointForPlayer = Point(scene, t, "PointForPlayer", {lv.player.x, 0.0f, lv.player.spawn});
+    model->pointFotEnemy  = Point(scene, t, "PointForEnemy", {lv.enemy.x, 0.0f, lv.enemy.spawn});
+    model->pointForFinisher = Point(scene, t, "PointForFinisher", {lv.player.x, 0.0f, lv.pointForFinisher});
+    model->pointStart       = Point(scene, t, "PointStart", {lv.player.x, 0.0f, lv.pointStart});
+    model->pointEnd         = Point(scene, t, "PointEnd", {lv.player.x, 0.0f, lv.pointEnd});
+    model->skinSprites      = SkinSpriteNames();
+    model->skinSpritesBG    = SkinBackgroundNames();
+    for (const Template& runner : RunnerTemplates()) model->players.push_back(TunedRunner(runner, lv.player.runner));
+    model->enemies   = {TunedRunner(EnemyRunnerTemplate(), lv.enemy.runner)};
+    model->finishers = FinisherTemplates();
+
+    auto* info          = level->AddComponent<LevelInfo>();
+    info->levelName     = lv.name;
+    info->file          = lv.file;
+    info->_delay        = lv.enemy.delay;
+    info->playerRunner  = lv.player.runner;
+    info->enemyRunner   = lv.enemy.runner;
+    info->playerFinishZ = lv.player.finishLine;
+    info->enemyFinishZ  = lv.enemy.finishLine;
+}
+
+void BuildLane(Scene& scene, const char* name, const LaneSpec& lane) {
+    SceneObject* root   = scene.CreateObject(name);
+    Transform*   parent = root->transform();
+    for (const WallSpec& w : lane.walls) {
+        SceneObject* wall = Instantiate(WallTemplate(w.wallType), {lane.x, 0.0f, w.z}, QuatIdentity(), parent);
+        if (!wall) continue;
+        if (auto* c = wall->GetComponent<WallController>()) c->canShowInProgress = w.canShowInProgress;
+        if (auto* m = wall->GetComponent<WallModel>()) m->maxGetCoin = w.maxGetCoin;
+    }
+    for (float z : lane.stopLines) Instantiate(LevelStopLineTemplate(), {lane.x, 0.0f, z}, QuatIdentity(), parent);
+    Instantiate(FinishLineTemplate(), {lane.x, 0.0f, lane.finishLine}, QuatIdentity(), parent);
+}
+
+void BuildCamera(const LevelSpec& lv) {
+    SceneObject* rig = Instantiate(CameraRigTemplate(), {lv.player.x, 0.0f, lv.player.spawn});
+    if (!rig) return;
+    if (auto* director = rig->GetComponent<CameraController>()) director->speed = lv.cameraSpeed;
+    if (auto* camera = rig->GetComponentInChildren<Camera>(true)) camera->backgroundColor = lv.sky;
+
+    // The sky gradient follows the level's sky colour: that colour overhead, paler at the horizon.
+    RenderSettings::Reset();
+    RenderSettings& rs = RenderSettings::Current();
+    const Vec3      sky(lv.sky);
+    rs.skyTop          = sky;
+    rs.skyHorizon      = glm::mix(sky, Vec3(1.0f), 0.6f);
+    rs.fogColor        = rs.skyHorizon;
+}
+
+} // namespace
+
+void BuildLevelScene(Scene& scene, const LevelSpec& lv) {
+    BuildLight(scene);
+    BuildGround(scene, lv);
+    BuildScenery(scene, lv);
+    BuildModel(scene, lv);
+    BuildLane(scene, "PlayerLane", lv.player);
+    if (lv.isWithEnemy) BuildLane(scene, "EnemyLane", lv.enemy);
+    BuildCamera(lv);
+    Instantiate(CanvasTemplate());
+}
+
+SceneDesc LevelSceneDesc(LevelSpec level) {
+    std::string name = level.name;
+    return SceneDesc{std::move(name), [lv = std::move(level)](Scene& scene) { BuildLevelScene(scene, lv); }};
+}
+
+std::vector<SceneDesc> LevelBuildList(const std::vector<LevelSpec>& levels) {
+    std::vector<SceneDesc> out;
+    out.reserve(levels.size());
+    for (const LevelSpec& lv : levels) out.push_back(LevelSceneDesc(lv));
+    return out;
+}
+
+} // namespace rr
