@@ -9,6 +9,7 @@
 //   6. Coin, stop line, finish line
 #include "content/race_templates.h"
 
+#include "content/hud_template.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/curve.h"
 #include "engine/anim/state_machine.h"
@@ -683,7 +684,7 @@ Template WallTemplate(WallType type) {
         model->crackEffect = BuildCrack(root, look, model->crackEffectScale);
         model->blocks      = BuildPieces(root, type, look);
         model->effect      = BuildHitEffect(root, type, look);
-        model->coin        = CoinPlaceholderTemplate();
+        model->coin        = CoinTemplate(); // flies to the HUD's coin counter
     });
 }
 
