@@ -628,22 +628,20 @@ SceneObject* BuildHitEffect(SceneObject& wall, WallType type, const WallLook& lo
     return fx;
 }
 
-// The HP label above the wall: a world-space canvas with a dark backing and the percentage.
+// The HP label above the wall: a world-space canvas with the percentage on a dark backing. Both sit
+// on the label's own object (the backing drawn first), so hiding the label at the break hides both.
 Ref<Canvas> BuildLabel(SceneObject& wall, Ref<Text>& text, Ref<Image>& image) {
     SceneObject* canvasObj = Node(wall, "Canvas", {0.0f, RaceGeometry::wallHeight + 0.45f, 0.0f}, Vec3(0.0f), Vec3(0.01f));
     auto*        canvas    = canvasObj->AddComponent<Canvas>();
     canvas->renderMode     = RenderMode::WorldSpace;
     canvasObj->AddComponent<RectTransform>()->SetSizeDelta({200.0f, 80.0f});
 
-    SceneObject* back = Node(*canvasObj, "HPBack");
-    back->AddComponent<RectTransform>()->Stretch();
-    auto* img = back->AddComponent<Image>();
+    SceneObject* label = Node(*canvasObj, "t_hp");
+    label->AddComponent<RectTransform>()->Stretch();
+    auto* img = label->AddComponent<Image>();
     img->SetSprite("panel");
     img->SetColor(Rgb(0.08f, 0.08f, 0.1f, 0.7f));
     img->SetRaycastTarget(false);
-
-    SceneObject* label = Node(*canvasObj, "t_hp");
-    label->AddComponent<RectTransform>()->Stretch();
     auto* t = label->AddComponent<Text>();
     t->SetText("100%");
     t->SetFontSize(56.0f);

@@ -97,6 +97,8 @@ TEST_P(RaceWallMoveRating, ChargeIsRatedAgainstTheWallAndTheRunBreaksOrBounces) 
         ASSERT_TRUE(StepUntil([&] { return Stunned(); }));
         EXPECT_EQ(HP(0), hp - c.damage);
         EXPECT_FALSE(walls[0]->IsDie());
+        const int left = static_cast<int>(static_cast<float>(hp - c.damage) / static_cast<float>(hp) * 100.0f);
+        EXPECT_EQ(walls[0]->wallView->t_hp->text(), std::to_string(left) + "%");
         const StateChange* kick = FirstEntry("Kick");
         ASSERT_NE(kick, nullptr);
         EXPECT_LT(kWallZ - kick->z, 2.0f + 0.15f);

@@ -85,6 +85,7 @@ TEST_P(RaceWallHits, EachHitChangesTheWallAsItsMaterialAndTheHitterSay) {
 
     if (c.broken) {
         EXPECT_FALSE(view().t_hp->gameObject()->activeSelf());
+        EXPECT_FALSE(view().i_hp->gameObject()->activeInHierarchy()); // the backing goes with the label
         EXPECT_FALSE(wm().crackEffect->activeSelf());
         for (auto& v : wm().visualWalls) EXPECT_FALSE(v->activeSelf());
         for (auto& b : wm().blocks) {
