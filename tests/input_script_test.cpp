@@ -8,6 +8,7 @@
 #include "engine/ui/ui.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -372,7 +373,7 @@ TEST_F(InputScriptPlay, RecordingKeepsQuickTapsBetweenFrames) {
 }
 
 TEST(InputScriptRecorder, StreamsEveryLineAsItIsCapturedAndReportsWriteFailures) {
-    const std::string path = testing::TempDir() + "/input_script_stream.txt";
+    const std::string path = testing::TempDir() + "/input_script_stream." + std::to_string(getpid()) + ".txt";
     auto              read = [&] {
         std::ifstream     in(path);
         std::stringstream s;
@@ -407,8 +408,10 @@ TEST(InputScriptRecorder, StreamsEveryLineAsItIsCapturedAndReportsWriteFailures)
 class InputScriptApp : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = testing::TempDir() + "/input_script_app";
-        std::filesystem::create_directories(dir);
+        // ctest runs each test in its own process, side by side: every test needs a folder of its own.
+        std::string tmpl = testing::TempDir() + "/input_script_app.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
