@@ -1,0 +1,253 @@
+#pragma once
+// The shared part of the frame and level benchmarks: the first level of the shipped build, set up
+// as the ramrun program sets it up (physics, animation and interface servers; no window, no
+// renderer), and a scripted player that plays it through the pointer the way a person would:
+// press "b_Start", wait for the tap hint, tap, then for each wall hold until the charge matches the
+// wall's hit points and release. Each FrameLoop::Frame call is timed with a steady clock and its
+// heap allocations are counted (the including program must include alloc_counter.h first).
+//
+// The bot's own work (reading the runner, casting for walls) runs between frames, outside what is
+// timed and counted.
+#include "alloc_counter.h"
+
+#include "content/level.h"
+#include "content/level_scene.h"
+#include "engine/anim/animator.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/settings_store.h"
+#include "engine/render/sprite_art.h"
+#include "engine/routine/routine.h"
+#include "engine/scene/frame_loop.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/ui_system.h"
+#include "game/core/message.h"
+#include "game/core/model.h"
+#include "game/race/player_model.h"
+#include "game/race/runner_moves.h"
+#include "game/race/wall_controller.h"
+#include "game/race/wall_model.h"
+#include "game/race/wall_move.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace rr::bench {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// The levels of the shipped build; exits the program when the build does not load (a benchmark
+// of a level that is not there measures nothing).
+inline const std::vector<LevelSpec>& BuildLevels() {
+    static const std::vector<LevelSpec> levels = [] {
+        LevelIssues issues;
+        auto        loaded = LoadBuildLevels(BuildFilePath(), issues);
+        if (!loaded || loaded->empty()) {
+            for (const LevelIssue& i : issues) std::fprintf(stderr, "%s\n", i.Text().c_str());
+            std::fprintf(stderr, "bench: the build at %s does not load\n", BuildFilePath().c_str());
+            std::exit(2);
+        }
+        return std::move(*loaded);
+    }();
+    return levels;
+}
+
+// The debug log would dominate the measurement (and allocate for its lines): a no-op sink.
+inline void SilenceLog() {
+    SetLogSink([](LogLevel, std::string_view) {});
+}
+
+// One timed frame.
+struct FrameSample {
+    double seconds     = 0.0; // wall-clock time of the FrameLoop::Frame call
+    long   allocations = 0;   // operator new calls during it
+    bool   race        = false; // between `run` and the finish line (or the end of the level)
+    bool   steady      = false; // race frame with no object made or gone and no hub message
+};
+
+// A level of the build, set up, played by the bot and torn down again.
+class LevelSession {
+public:
+    enum class Phase { Menu, WaitTap, Race, Done };
+
+    explicit LevelSession(int sceneIndex = 0) {
+        Random::Seed(1);
+        // Fresh process state: the first level of a process shows the opening camera flight.
+        Model::ResetProcessStatics();
+        SettingsStore::DeleteAll();
+        FrameLoop::ResetTime();
+        Input::Reset();
+        RegisterSpriteArtSizes();
+        PhysicsWorld::Install();
+        AnimationSystem::Install();
+        UiSystem::Install();
+        SceneManager::SetBuildList(LevelBuildList(BuildLevels()));
+
+        m_hub = Messages().Subscribe([this](const MessageController& m) { OnMessage(m); });
+        m_walls.reserve(8);
+
+        SceneManager::LoadScene(sceneIndex);
+        SceneManager::ProcessPendingLoad();
+    }
+
+    ~LevelSession() {
+        m_hub.Dispose();
+        SceneManager::UnloadActive();
+        Routines::StopAll();
+        UiSystem::Uninstall();
+        AnimationSystem::Uninstall();
+        PhysicsWorld::Uninstall();
+        FrameLoop::ResetTime();
+        Input::Reset();
+        Model::ResetProcessStatics();
+    }
+    LevelSession(const LevelSession&)            = delete;
+    LevelSession& operator=(const LevelSession&) = delete;
+
+    Phase phase() const { return m_phase; }
+    bool  finishedRace() const { return m_finished; }
+
+    // Feeds the pointer, runs one frame and returns its sample. `timed`: measure it.
+    FrameSample Step() {
+        Drive();
+        FrameSample s;
+        s.race = m_phase == Phase::Race;
+
+        Scene*       scene          = SceneManager::activeScene();
+        const size_t objectsBefore  = scene ? scene->objectCount() : 0;
+        const long   messagesBefore = m_messages;
+        const long   allocBefore    = Allocations();
+        const auto   t0             = std::chrono::steady_clock::now();
+        FrameLoop::Frame(kFrame);
+        const auto t1 = std::chrono::steady_clock::now();
+        s.allocations = Allocations() - allocBefore;
+        s.seconds     = std::chrono::duration<double>(t1 - t0).count();
+
+        scene = SceneManager::activeScene();
+        const size_t objectsAfter = scene ? scene->objectCount() : 0;
+        s.steady = s.race && objectsAfter == objectsBefore && m_messages == messagesBefore;
+        return s;
+    }
+
+    // Frames until the race is over or `maxSeconds` of game time have passed.
+    template <class OnFrame> void PlayToFinish(double maxSeconds, OnFrame&& onFrame) {
+        while (m_phase != Phase::Done && Time::timeAsDouble() < maxSeconds) onFrame(Step());
+    }
+
+    long bodies() const { return PhysicsWorld::Instance() ? PhysicsWorld::Instance()->bodyCount() : 0; }
+
+private:
+    void OnMessage(const MessageController& m) {
+        ++m_messages;
+        switch (m.ID()) {
+        case MessageService::showTap:
+            if (m_phase == Phase::Menu || m_phase == Phase::WaitTap) m_tapPending = true;
+            break;
+        case MessageService::run: m_phase = Phase::Race; break;
+        case MessageService::viewToFire:
+        case MessageService::viewToShot:
+            m_finished = true;
+            m_phase    = Phase::Done;
+            break;
+        case MessageService::stopGame:
+            if (m_phase == Phase::Race) m_phase = Phase::Done;
+            break;
+        default: break;
+        }
+    }
+
+    // A press this frame, a release the next (what a tap is).
+    void Tap(Vec2 at) {
+        Input::FeedDown(at);
+        m_releaseAt = at;
+    }
+
+    void Drive() {
+        if (m_releaseAt) {
+            Input::FeedUp(*m_releaseAt);
+            m_releaseAt.reset();
+            return;
+        }
+        switch (m_phase) {
+        case Phase::Menu:
+            // The interface is laid out in the first frame; then the start button is pressed.
+            if (Time::frameCount() >= 1) {
+                if (auto centre = UiSystem::ElementCenter("b_Start")) {
+                    Tap(*centre);
+                    m_phase = Phase::WaitTap;
+                }
+            }
+            break;
+        case Phase::WaitTap:
+            if (m_tapPending) {
+                m_tapPending = false;
+                Tap(Vec2(Screen::width() * 0.5f, Screen::height() * 0.4f));
+            }
+            break;
+        case Phase::Race: Charge(); break;
+        case Phase::Done: break;
+        }
+    }
+
+    // Hold while the charge is below the hit points of the walls ahead; release when it matches.
+    void Charge() {
+        Model* model = Model::Instance();
+        if (!model) return;
+        SceneObject* runner = model->PlayerGO.Value().Get();
+        if (!runner) return;
+        auto* move = runner->GetComponent<WallMove>();
+        auto* pm   = runner->GetComponent<PlayerModel>();
+        if (!move || !pm) return;
+        const Vec2 at(Screen::width() * 0.5f, Screen::height() * 0.4f);
+
+        if (m_holding) {
+            const bool enough = pm->damage >= m_target;
+            const bool tooLong = Time::timeAsDouble() - m_holdStart > 6.0;
+            if (enough || tooLong) {
+                Input::FeedUp(at);
+                m_holding = false;
+            }
+            return;
+        }
+        if (WallMoveProbe::isRunning(*move) || WallMoveProbe::isStun(*move)) return;
+
+        Ray ray;
+        runner::CastForWalls(*runner->transform(), 18.0f, 8, ray, m_walls);
+        int target = 0;
+        for (auto& wall : m_walls)
+            if (wall && wall->model && !wall->model->IsDie()) target = std::max(target, wall->model->HP());
+        if (target <= 0) return;
+        m_target    = target;
+        m_holding   = true;
+        m_holdStart = Time::timeAsDouble();
+        Input::FeedDown(at);
+    }
+
+    Phase                            m_phase = Phase::Menu;
+    bool                             m_finished   = false;
+    bool                             m_tapPending = false;
+    bool                             m_holding    = false;
+    int                              m_target     = 0;
+    double                           m_holdStart  = 0.0;
+    long                             m_messages   = 0;
+    std::optional<Vec2>              m_releaseAt;
+    std::vector<Ref<WallController>> m_walls;
+    Subscription                     m_hub;
+};
+
+// The q-quantile (0..1) of `values` (copied, sorted; nearest rank).
+inline double Quantile(std::vector<double> values, double q) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t i = static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(i, values.size() - 1)];
+}
+
+} // namespace rr::bench
