@@ -28,6 +28,7 @@
 #include "game/race/wall_model.h"
 #include "game/race/wall_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -476,7 +477,7 @@ WallLook LookOf(WallType type) {
     case WallType::Wood: return {Rgb(0.64f, 0.42f, 0.2f), Rgb(0.42f, 0.26f, 0.12f), Rgb(0.16f, 0.09f, 0.04f)};
     case WallType::Block: return {Rgb(0.64f, 0.64f, 0.66f), Rgb(0.46f, 0.46f, 0.48f), Rgb(0.12f, 0.12f, 0.13f)};
     case WallType::Brick: return {Rgb(0.74f, 0.22f, 0.15f), Rgb(0.86f, 0.8f, 0.72f), Rgb(0.18f, 0.06f, 0.04f)};
-    case WallType::Rock: return {Rgb(0.27f, 0.25f, 0.24f), Rgb(0.2f, 0.19f, 0.18f), Rgb(0.55f, 0.52f, 0.48f)};
+    case WallType::Rock: return {Rgb(0.34f, 0.32f, 0.31f), Rgb(0.17f, 0.16f, 0.16f), Rgb(0.62f, 0.58f, 0.52f)};
     }
     return {Rgb(0.5f, 0.5f, 0.5f), Rgb(0.4f, 0.4f, 0.4f), Rgb(0.1f, 0.1f, 0.1f)};
 }
@@ -490,6 +491,28 @@ const char* NameOf(WallType type) {
     case WallType::Rock: return "Rock";
     }
     return "Wall";
+}
+
+// Courses of blocks or bricks across the wall, every other course shifted by half a unit so the
+// joints are staggered; the ends of a shifted course are half units. Each unit gets a slight shade.
+void Courses(SceneObject& visual, const std::string& prefix, int rows, int perRow, float gap, Vec4 color, float shadeJitter,
+             MeshPtr mesh) {
+    constexpr float W = RaceGeometry::laneWidth, H = RaceGeometry::wallHeight, D = RaceGeometry::wallDepth;
+    const float     h = H / static_cast<float>(rows);
+    const float     u = W / static_cast<float>(perRow);
+    int             n = 0;
+    for (int r = 0; r < rows; ++r) {
+        const float shift = r % 2 ? u * 0.5f : 0.0f;
+        for (int c = -1; c <= perRow; ++c) {
+            const float x0 = std::max(-W * 0.5f + shift + u * static_cast<float>(c), -W * 0.5f);
+            const float x1 = std::min(-W * 0.5f + shift + u * static_cast<float>(c + 1), W * 0.5f);
+            if (x1 - x0 < u * 0.25f) continue;
+            const float k = 1.0f + shadeJitter * Jitter(n, 3);
+            Part(visual, prefix + std::to_string(n), mesh, Rgb(color.r * k, color.g * k, color.b * k),
+                 {(x0 + x1) * 0.5f, h * (static_cast<float>(r) + 0.5f), D * 0.5f}, {x1 - x0 - gap, h - gap, D});
+            ++n;
+        }
+    }
 }
 
 // The intact wall, made to be told apart at a glance.
@@ -509,50 +532,31 @@ void BuildVisual(SceneObject& visual, WallType type, const WallLook& look) {
     case WallType::Wood: // horizontal planks on two posts
         for (int i = 0; i < 6; ++i) {
             const float h = H / 6.0f;
-            Part(visual, "Plank" + std::to_string(i), Mesh::RoundedBox(0.08f), i % 2 ? look.main : look.main * 0.88f + Rgb(0, 0, 0, 0.12f),
+            const float k = i % 2 ? 1.0f : 0.88f; // alternate plank shades
+            Part(visual, "Plank" + std::to_string(i), Mesh::RoundedBox(0.08f), Rgb(look.main.r * k, look.main.g * k, look.main.b * k),
                  {0.0f, h * (static_cast<float>(i) + 0.5f), zc + 0.06f}, {W, h - 0.05f, D - 0.15f});
         }
         Part(visual, "PostL", Mesh::Box(), look.second, {-W * 0.35f, H * 0.5f, zc - 0.14f}, {0.16f, H + 0.1f, 0.12f});
         Part(visual, "PostR", Mesh::Box(), look.second, {W * 0.35f, H * 0.5f, zc - 0.14f}, {0.16f, H + 0.1f, 0.12f});
         break;
-    case WallType::Block: // grey concrete blocks in three courses on a darker core
+    case WallType::Block: // grey concrete blocks in three offset courses on a darker core
         Part(visual, "Core", Mesh::Box(), look.second, {0.0f, H * 0.5f, zc}, {W - 0.04f, H - 0.04f, D - 0.08f});
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) {
-                const float off = r % 2 ? 0.5f : 0.0f;
-                const float x   = (static_cast<float>(c) - 1.0f + off) * W / 3.0f;
-                if (x > W * 0.5f) continue;
-                Part(visual, "Block" + std::to_string(r * 3 + c), Mesh::RoundedBox(0.05f), look.main,
-                     {std::min(x, W / 3.0f), H / 3.0f * (static_cast<float>(r) + 0.5f), zc},
-                     {W / 3.0f - 0.06f, H / 3.0f - 0.06f, D});
-            }
+        Courses(visual, "Block", 3, 3, 0.07f, look.main, 0.04f, Mesh::RoundedBox(0.05f));
         break;
     case WallType::Brick: // red bricks in offset courses on pale mortar
         Part(visual, "Mortar", Mesh::Box(), look.second, {0.0f, H * 0.5f, zc}, {W - 0.02f, H - 0.02f, D - 0.06f});
-        for (int r = 0; r < 8; ++r) {
-            const float h   = H / 8.0f;
-            const float bw  = W / 5.0f;
-            const float off = r % 2 ? bw * 0.5f : 0.0f;
-            for (int c = 0; c < 6; ++c) {
-                float x0 = -W * 0.5f + off + bw * static_cast<float>(c - 1);
-                float x1 = x0 + bw;
-                x0       = std::max(x0, -W * 0.5f);
-                x1       = std::min(x1, W * 0.5f);
-                if (x1 - x0 < 0.1f) continue;
-                const float shade = 0.9f + 0.1f * Jitter(r * 7 + c, 3);
-                Part(visual, "Brick" + std::to_string(r * 6 + c), Mesh::Box(), Rgb(look.main.r * shade, look.main.g * shade, look.main.b * shade),
-                     {(x0 + x1) * 0.5f, h * (static_cast<float>(r) + 0.5f), zc}, {x1 - x0 - 0.05f, h - 0.05f, D});
-            }
-        }
+        Courses(visual, "Brick", 8, 5, 0.05f, look.main, 0.1f, Mesh::Box());
         break;
-    case WallType::Rock: // a dark slab with boulders bulging out of it
-        Part(visual, "Slab", Mesh::RoundedBox(0.2f), look.main, {0.0f, H * 0.5f, zc}, {W, H, D});
-        for (int i = 0; i < 9; ++i) {
-            const float x = (static_cast<float>(i % 3) - 1.0f) * 0.9f + 0.2f * Jitter(i, 1);
-            const float y = (static_cast<float>(i / 3) + 0.5f) * H / 3.0f + 0.15f * Jitter(i, 2);
-            const float s = 0.7f + 0.2f * Jitter(i, 4);
-            Part(visual, "Boulder" + std::to_string(i), Mesh::Sphere(10), i % 2 ? look.second : look.main * 1.15f,
-                 {x, y, zc}, {s, s * 0.85f, D * 0.95f});
+    case WallType::Rock: // a dark slab set back, with boulders bulging out of it toward the runner
+        Part(visual, "Slab", Mesh::RoundedBox(0.2f), look.second, {0.0f, H * 0.5f, zc + 0.1f}, {W - 0.1f, H - 0.1f, D - 0.2f});
+        for (int i = 0; i < 12; ++i) {
+            const float x     = (static_cast<float>(i % 4) - 1.5f) * 0.72f + 0.12f * Jitter(i, 1);
+            const float y     = (static_cast<float>(i / 4) + 0.5f) * H / 3.0f + 0.1f * Jitter(i, 2);
+            const float s     = 0.78f + 0.14f * Jitter(i, 4);
+            const float shade = 1.0f + 0.18f * Jitter(i, 6);
+            Part(visual, "Boulder" + std::to_string(i), Mesh::Sphere(10),
+                 Rgb(look.main.r * shade, look.main.g * shade, look.main.b * shade), {x, y, zc}, {s, s * 0.9f, D * 0.96f},
+                 {0.0f, 0.0f, 40.0f * Jitter(i, 7)});
         }
         break;
     }
