@@ -529,12 +529,14 @@ void CheckLane(Reader& r, const char* key, const LaneSpec& lane, bool enemy) {
             continue;
         }
         const float meetPrev = walls[i - 1].z - rr; // where the runner meets the wall before
-        if (w.group) {
-            const float meetFirst = walls[groups.back().first].z - rr;
-            if (w.z - meetFirst > reach)
-                r.Warn(WallName(key, i), "marked \"group\", but out of reach: its near face is " + Fmt(w.z - meetFirst) +
-                                             " units past where " + who + " meets " + Short(groups.back().first) +
-                                             " (look-ahead " + Fmt(reach) + "), so the walls do not act together");
+        const float meetFirst = walls[groups.back().first].z - rr; // where the group is decided
+        if (w.group && w.z - meetFirst > reach) {
+            // The mark does nothing: the wall is faced on its own, like any other.
+            r.Warn(WallName(key, i), "marked \"group\", but out of reach: its near face is " + Fmt(w.z - meetFirst) +
+                                         " units past where " + who + " meets " + Short(groups.back().first) +
+                                         " (look-ahead " + Fmt(reach) + "), so the walls do not act together");
+            groups.push_back({i, i});
+        } else if (w.group) {
             groups.back().last = i;
         } else {
             if (w.z - meetPrev <= reach)
