@@ -122,8 +122,11 @@ protected:
     };
     std::vector<StateChange> states;
 
+    std::function<void()> afterStep; // a test's own probe, run after every frame
+
     void Step() {
         Frame();
+        if (afterStep) afterStep();
         if (Model::Instance() && runner() && animator()) {
             const std::string s = state();
             if (states.empty() || states.back().state != s) states.push_back({s, z(), Time::timeAsDouble()});

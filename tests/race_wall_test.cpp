@@ -6,6 +6,7 @@
 #include "game/race/coin_flight.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 namespace rr::test {
@@ -15,6 +16,23 @@ constexpr Vec3 kWallPos{0.0f, 0.0f, 5.0f};
 
 class RaceWall : public RaceTest {
 protected:
+    // Every coin seen since the level was built, wherever it went afterwards (a coin may finish
+    // its flight and go away).
+    struct SeenCoin {
+        Vec3       from;
+        Transform* parent;
+    };
+    std::set<std::pair<uint32_t, uint32_t>> seenCoins;
+    std::vector<SeenCoin>                   coinLog; // as each coin was first seen
+    void WatchCoins() {
+        afterStep = [this] { NoteCoins(); };
+    }
+    void NoteCoins() {
+        for (CoinFlight* c : Coins())
+            if (seenCoins.insert({c->handle().index, c->handle().generation}).second)
+                coinLog.push_back({c->from, c->transform()->parent()});
+    }
+
     void OneWall(WallType type) { Build({.walls = {{type, kWallPos.z}}}); }
     WallController& wall(size_t i = 0) { return *walls[i]; }
     WallModel&      wm(size_t i = 0) { return *walls[i]->model; }
@@ -55,6 +73,7 @@ class RaceWallHits : public RaceWall, public ::testing::WithParamInterface<HitCa
 TEST_P(RaceWallHits, EachHitChangesTheWallAsItsMaterialAndTheHitterSay) {
     const HitCase& c = GetParam();
     OneWall(c.type);
+    WatchCoins();
     ASSERT_EQ(wm().HP(), HitPointsOf(c.type));
     ASSERT_EQ(wm().MaxHP(), HitPointsOf(c.type));
     EXPECT_EQ(view().t_hp->text(), "100%"); // initialisation leaves the label as the template made it
@@ -62,6 +81,7 @@ TEST_P(RaceWallHits, EachHitChangesTheWallAsItsMaterialAndTheHitterSay) {
     int lastVibration = 0, vibrations = 0, total = 0;
     for (const Hit& h : c.hits) {
         wall().SetDamage(h.value, h.isPlayer);
+        NoteCoins();
         if (Haptics::callCount() > vibrations) lastVibration = Haptics::lastDuration();
         vibrations = Haptics::callCount();
         total      = Haptics::totalDuration();
@@ -81,7 +101,7 @@ TEST_P(RaceWallHits, EachHitChangesTheWallAsItsMaterialAndTheHitterSay) {
     if (!c.vibrations.empty()) {
         EXPECT_EQ(lastVibration, c.vibrations.back());
     }
-    EXPECT_EQ(Coins().size(), static_cast<size_t>(c.coins));
+    EXPECT_EQ(seenCoins.size(), static_cast<size_t>(c.coins));
 
     if (c.broken) {
         EXPECT_FALSE(view().t_hp->gameObject()->activeSelf());
@@ -132,14 +152,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, RaceWallHits, ::testing::ValuesIn(kHitCases),
 TEST_F(RaceWall, APlayerBreakPaysItsCoinsATenthOfASecondApartFromTheWallOntoTheLevelCanvas) {
     Build({.walls = {{WallType::Glass, kWallPos.z}}, .canvas = true});
     ASSERT_TRUE(Model::Instance()->Canvas());
+    WatchCoins();
     const double t0 = Time::timeAsDouble();
     wall().SetDamage(1, true);
-    ASSERT_EQ(Coins().size(), 1u); // the first at once
+    NoteCoins();
+    ASSERT_EQ(seenCoins.size(), 1u); // the first at once
     std::vector<double> times{0.0};
     while (Time::timeAsDouble() < t0 + 0.6) {
-        const size_t before = Coins().size();
+        const size_t before = seenCoins.size();
         Step();
-        if (Coins().size() > before) times.push_back(Time::timeAsDouble() - t0);
+        if (seenCoins.size() > before) times.push_back(Time::timeAsDouble() - t0);
     }
     // Each wait resumes at the first frame at or after its 0.1 s (a float 0.1 lies a hair above
     // six frames, so it can take seven).
@@ -148,9 +170,10 @@ TEST_F(RaceWall, APlayerBreakPaysItsCoinsATenthOfASecondApartFromTheWallOntoTheL
     EXPECT_LT(times[1], 0.1 + kFrame * 1.01);
     EXPECT_GE(times[2] - times[1], 0.1 - 1e-6);
     EXPECT_LT(times[2] - times[1], 0.1 + kFrame * 1.01);
-    for (CoinFlight* c : Coins()) {
-        EXPECT_EQ(c->from, kWallPos);
-        EXPECT_EQ(c->transform()->parent(), Model::Instance()->Canvas()->transform());
+    ASSERT_EQ(coinLog.size(), 3u);
+    for (const SeenCoin& c : coinLog) {
+        EXPECT_EQ(c.from, kWallPos);
+        EXPECT_EQ(c.parent, Model::Instance()->Canvas()->transform());
     }
 }
 
