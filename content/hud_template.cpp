@@ -37,11 +37,11 @@ const Vec4 kWhite     = Rgb(1.0f, 1.0f, 1.0f);
 const Vec4 kShadow    = Rgb(0.05f, 0.06f, 0.15f, 0.55f);
 const Vec4 kPlayer    = Rgb(0.20f, 0.80f, 0.36f);
 const Vec4 kRival     = Rgb(0.56f, 0.26f, 0.78f); // the opponent runs in purple
-const Vec4 kStarEmpty = Rgb(0.08f, 0.10f, 0.22f, 0.45f);
+const Vec4 kStarEmpty = Rgb(0.04f, 0.05f, 0.12f, 0.85f); // a dark slot with a light rim
 
 // The tap hint's hand and ripple rest here (Tap's local units); the clips move them around it.
-const Vec2 kTapHand(40.0f, -60.0f);
-const Vec2 kTapRipple(0.0f, 10.0f);
+const Vec2 kTapHand(46.0f, -120.0f);
+const Vec2 kTapRipple(0.0f, -30.0f);
 // The finish hint's hand traces a figure eight of this half-width around this point.
 const Vec2  kEightCentre(0.0f, -30.0f);
 constexpr float kEightSize = 190.0f;
@@ -259,13 +259,19 @@ void BuildBar(SceneObject& content, ProgressView& view) {
 void BuildStars(SceneObject& content, ProgressView& view) {
     using namespace ui_build;
     view.s_star = Sprites::kStar;
-    RectTransform* row = MakeRect(content, "Stars", Vec2(0.5f, 1.0f), Vec2(0.0f, -460.0f), Vec2(420.0f, 140.0f));
+    // Between the level and the coins, on a pill of its own: the three stars to earn.
+    RectTransform* row = MakeRect(content, "Stars", Vec2(0.5f, 1.0f), Vec2(0.5f, 1.0f), Vec2(0.0f, -70.0f),
+                                  Vec2(300.0f, 120.0f));
+    auto*          pill = row->gameObject()->AddComponent<Image>();
+    pill->SetSprite(Sprites::kPanel);
+    pill->SetColor(kPill);
+    pill->SetRaycastTarget(false);
     for (int i = 0; i < 3; ++i) {
         const bool  middle = i == 1;
-        const float size   = middle ? 118.0f : 96.0f;
-        const Vec2  at(static_cast<float>(i - 1) * 124.0f, middle ? 12.0f : 0.0f);
-        MakeImage(*row->gameObject(), "StarBack" + std::to_string(i), Sprites::kStar, Rgb(1.0f, 1.0f, 1.0f, 0.35f),
-                  Vec2(0.5f), at, Vec2(size + 16.0f));
+        const float size   = middle ? 96.0f : 78.0f;
+        const Vec2  at(static_cast<float>(i - 1) * 90.0f, middle ? 4.0f : -4.0f);
+        MakeImage(*row->gameObject(), "StarBack" + std::to_string(i), Sprites::kStar, Rgb(1.0f, 1.0f, 1.0f, 0.3f),
+                  Vec2(0.5f), at, Vec2(size + 12.0f));
         Image* star = MakeImage(*row->gameObject(), "Star" + std::to_string(i), Sprites::kStar, kStarEmpty, Vec2(0.5f),
                                 at, Vec2(size));
         auto*  pop  = star->gameObject()->AddComponent<Animator>();
@@ -277,7 +283,7 @@ void BuildStars(SceneObject& content, ProgressView& view) {
 
 void BuildMessage(SceneObject& content, ProgressView& view) {
     using namespace ui_build;
-    RectTransform* rt  = MakeRect(content, "t_Message", Vec2(0.5f), Vec2(0.0f, 260.0f), Vec2(780.0f, 180.0f));
+    RectTransform* rt  = MakeRect(content, "t_Message", Vec2(0.5f), Vec2(0.0f, 260.0f), Vec2(700.0f, 170.0f));
     SceneObject&   obj = *rt->gameObject();
     // The pill first, so the text is drawn over it; ShowMessage tints it by the rating.
     auto* pill = obj.AddComponent<Image>();
@@ -285,7 +291,7 @@ void BuildMessage(SceneObject& content, ProgressView& view) {
     pill->SetColor(Rgb(0.16f, 0.78f, 0.34f, 0.96f));
     pill->SetRaycastTarget(false);
     auto* text = obj.AddComponent<Text>();
-    text->SetFontSize(112.0f);
+    text->SetFontSize(108.0f);
     text->SetColor(kWhite);
     text->SetRaycastTarget(false);
     obj.AddComponent<CanvasGroup>();
@@ -300,13 +306,14 @@ void BuildMessage(SceneObject& content, ProgressView& view) {
 
 void BuildTap(SceneObject& content, ProgressView& view) {
     using namespace ui_build;
-    RectTransform* rt  = MakeRect(content, "Tap", Vec2(0.5f, 0.0f), Vec2(0.0f, 520.0f), Vec2(700.0f, 420.0f));
+    // Low on the screen, under the runner: the caption, then the finger on the ripple.
+    RectTransform* rt  = MakeRect(content, "Tap", Vec2(0.5f, 0.0f), Vec2(0.5f), Vec2(0.0f, 400.0f), Vec2(700.0f, 460.0f));
     SceneObject&   tap = *rt->gameObject();
-    MakeImage(tap, "Ripple", "ring", kWhite, Vec2(0.5f), kTapRipple, Vec2(170.0f));
-    MakeImage(tap, "Dot", Sprites::kCircle, Rgb(1.0f, 1.0f, 1.0f, 0.5f), Vec2(0.5f), kTapRipple, Vec2(54.0f));
-    MakeImage(tap, "Hand", Sprites::kHand, kWhite, Vec2(0.5f), kTapHand, Vec2(190.0f));
-    SceneObject& caption = *MakeRect(tap, "Caption", Vec2(0.5f), Vec2(0.0f, 175.0f), Vec2(700.0f, 110.0f))->gameObject();
-    ShadowedLabel(caption, "Text", "TAP TO RUN", 92.0f, kWhite, Vec2(0.5f), Vec2(0.0f), Vec2(700.0f, 110.0f));
+    MakeImage(tap, "Ripple", "ring", kWhite, Vec2(0.5f), kTapRipple, Vec2(190.0f));
+    MakeImage(tap, "Dot", Sprites::kCircle, Rgb(1.0f, 1.0f, 1.0f, 0.5f), Vec2(0.5f), kTapRipple, Vec2(60.0f));
+    MakeImage(tap, "Hand", Sprites::kHand, kWhite, Vec2(0.5f), kTapHand, Vec2(240.0f));
+    SceneObject& caption = *MakeRect(tap, "Caption", Vec2(0.5f), Vec2(0.0f, 160.0f), Vec2(1040.0f, 120.0f))->gameObject();
+    ShadowedLabel(caption, "Text", "TAP TO RUN", 104.0f, kWhite, Vec2(0.5f), Vec2(0.0f), Vec2(1040.0f, 120.0f));
     tap.AddComponent<Animator>()->SetController(TapClip());
     tap.SetActive(false);
     view.Tap = &tap;
@@ -314,14 +321,14 @@ void BuildTap(SceneObject& content, ProgressView& view) {
 
 void BuildInfinity(SceneObject& content, ProgressView& view) {
     using namespace ui_build;
-    RectTransform* rt   = MakeRect(content, "Infinity", Vec2(0.5f, 0.0f), Vec2(0.0f, 520.0f), Vec2(760.0f, 460.0f));
+    RectTransform* rt   = MakeRect(content, "Infinity", Vec2(0.5f, 0.0f), Vec2(0.5f), Vec2(0.0f, 440.0f), Vec2(760.0f, 460.0f));
     SceneObject&   hint = *rt->gameObject();
     for (int i = 0; i < 24; ++i)
         MakeImage(hint, "Dot" + std::to_string(i), Sprites::kCircle, Rgb(1.0f, 1.0f, 1.0f, 0.55f), Vec2(0.5f),
                   Eight(2.0f * kPi * static_cast<float>(i) / 24.0f), Vec2(16.0f));
     MakeImage(hint, "Hand", Sprites::kHand, kWhite, Vec2(0.5f), Eight(0.0f), Vec2(170.0f));
-    SceneObject& caption = *MakeRect(hint, "Caption", Vec2(0.5f), Vec2(0.0f, 185.0f), Vec2(760.0f, 100.0f))->gameObject();
-    ShadowedLabel(caption, "Text", "HOLD AND DRAG TO AIM", 70.0f, kWhite, Vec2(0.5f), Vec2(0.0f), Vec2(760.0f, 100.0f));
+    SceneObject& caption = *MakeRect(hint, "Caption", Vec2(0.5f), Vec2(0.0f, 185.0f), Vec2(1040.0f, 100.0f))->gameObject();
+    ShadowedLabel(caption, "Text", "HOLD AND DRAG TO AIM", 72.0f, kWhite, Vec2(0.5f), Vec2(0.0f), Vec2(1040.0f, 100.0f));
     hint.AddComponent<Animator>()->SetController(EightClip());
     hint.SetActive(false);
     view.Infinity = &hint;

@@ -2,12 +2,12 @@
 // The race HUD panel and the walls' flying coin.
 //
 // HUD (a panel of the canvas, laid out for a phone held upright, 1080 canvas units across):
-//   top row      level pill on the left ("LEVEL" and t_Level), coin pill on the right (coin icon
-//                and t_CountMoney, where the flying coins land)
+//   top row      level pill on the left ("LEVEL" and t_Level), the three stars in the middle
+//                (lit by the coins-to-walls ratio; each pops in and turns gold), coin pill on the
+//                right (coin icon and t_CountMoney, where the flying coins land)
 //   under it     the progress bar i_Progress (filled to the player's progress) with a finish
 //                flag at its end, wall markers across it, the player's marker above it and the
 //                opponent's below it
-//   under that   three stars, lit by the coins-to-walls ratio (each pops in when it is lit)
 //   middle       the rating message t_Message on a coloured pill; its clip pops it in, holds,
 //                fades and ends by calling DisableMe::Disable
 //   bottom       the tap hint (a tapping hand, "TAP TO RUN") and Infinity (a hand tracing a

@@ -215,7 +215,7 @@ TEST_F(HudTest, AStarTurnsGoldWhenItsAnimationHasPlayed) {
     const Vec4 lit = hud().i_stars[0]->color(), unlit = hud().i_stars[1]->color();
     EXPECT_GT(lit.a, 0.95f);
     EXPECT_GT(lit.r, lit.b + 0.5f); // gold, not the dim slot
-    EXPECT_LT(unlit.a, 0.6f);
+    EXPECT_LT(unlit.r, 0.3f); // still the dark slot
 }
 
 // ---- The rating message -------------------------------------------------------------------------------
