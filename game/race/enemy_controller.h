@@ -20,7 +20,8 @@ private:
     float            _delay = 0.0f;  // seconds from the race start to the opponent's start
 
 public:
-    // The scene set-up's door to `_delay` (the level sets it before activation).
+    // The scene set-up's door to `_delay`. In a level scene the activation takes the level's value
+    // from its LevelInfo instead.
     float Delay() const { return _delay; }
     void  SetDelay(float seconds) { _delay = seconds; }
 
