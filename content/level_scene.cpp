@@ -13,6 +13,7 @@
 #include "game/core/level_info.h"
 #include "game/core/model.h"
 #include "game/race/camera_controller.h"
+#include "game/race/enemy_controller.h"
 #include "game/race/player_model.h"
 #include "game/race/wall_controller.h"
 #include "game/race/wall_model.h"
@@ -37,6 +38,14 @@ Template TunedRunner(const Template& base, const RunnerTuning& tuning) {
         model->SetSpeedForCharging(tuning.SpeedForCharging);
         model->stunTime    = tuning.stunTime;
         model->maxDistance = tuning.maxDistance;
+    });
+}
+
+Template TunedEnemy(const Template& base, const RunnerTuning& tuning, float delay) {
+    const Template tuned = TunedRunner(base, tuning);
+    return Template(base.name(), [tuned, delay](SceneObject& root) {
+        tuned.Build(root);
+        if (auto* controller = root.GetComponent<EnemyController>()) controller->SetDelay(delay);
     });
 }
 
@@ -214,7 +223,7 @@ void BuildModel(Scene& scene, const LevelSpec& lv) {
     model->skinSprites      = SkinSpriteNames();
     model->skinSpritesBG    = SkinBackgroundNames();
     for (const Template& runner : RunnerTemplates()) model->players.push_back(TunedRunner(runner, lv.player.runner));
-    model->enemies   = {TunedRunner(EnemyRunnerTemplate(), lv.enemy.runner)};
+    model->enemies   = {TunedEnemy(EnemyRunnerTemplate(), lv.enemy.runner, lv.enemy.delay)};
     model->finishers = FinisherTemplates();
 
     auto* info          = level->AddComponent<LevelInfo>();

@@ -23,6 +23,9 @@ namespace rr {
 // built, then the values are set, so they are in place before the runner's Awake and Start.
 Template TunedRunner(const Template& base, const RunnerTuning& tuning);
 
+// The opponent's template with the level's tuning, and its EnemyController's `_delay` set.
+Template TunedEnemy(const Template& base, const RunnerTuning& tuning, float delay);
+
 // The stop line of a level: StopLineTemplate() whose volume stops its runner once and then
 // switches itself off, so the runner's next run (from where it stood, after walking back out of
 // the volume to charge) is not stopped by the same line again.
