@@ -2,6 +2,7 @@
 // lines of each lane, the camera rig and the canvas.
 #include "content/level_scene.h"
 
+#include "content/hud_template.h"
 #include "content/race_templates.h"
 #include "content/screens_templates.h"
 #include "engine/core/log.h"
@@ -274,7 +275,7 @@ void BuildLevelScene(Scene& scene, const LevelSpec& lv) {
     BuildLane(scene, "PlayerLane", lv.player);
     if (lv.isWithEnemy) BuildLane(scene, "EnemyLane", lv.enemy);
     BuildCamera(lv);
-    Instantiate(CanvasTemplate());
+    Instantiate(HudCanvasTemplate()); // the race HUD first, then the start screen on top
 }
 
 SceneDesc LevelSceneDesc(LevelSpec level) {

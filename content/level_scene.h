@@ -9,7 +9,7 @@
 //   - each lane's walls (WallTemplate at their z, with canShowInProgress and maxGetCoin), stop
 //     lines and finish line; the opponent's lane only when the level has an opponent;
 //   - the camera rig at the player's start (its speed and the sky colour from the file) and the
-//     interface canvas.
+//     interface canvas with the race HUD and the start screen.
 // The Model's Awake (after the whole scene is built) spawns the runners from those templates.
 #include "content/level.h"
 #include "engine/scene/scene.h"
