@@ -1,9 +1,10 @@
 // Frame cost of the game logic and physics, headless: the first level of the build played by a
 // scripted player (bench/race_bot.h) at a fixed 1/60 s frame. Over the race frames (from the press
 // that starts the race to the finish line) it reports the time of FrameLoop::Frame (median, 90th
-// percentile, max, in ms) and, over the steady frames (no object made or destroyed, no hub
-// message: so no coin, no wall piece, no rating), the heap allocations per frame (median, max and
-// the share of frames with none). Allocation-heavy event frames are counted apart.
+// percentile, max, in ms) and, over the steady race frames (nothing spawned, let go or announced
+// in them or next to them; see FrameSample::steady), the heap allocations per frame (median, max
+// and the share of frames with none). The other race frames (coins, wall pieces, ratings, hits,
+// the opponent's start) are counted apart as event frames.
 #include "race_bot.h"
 
 #include <benchmark/benchmark.h>
@@ -22,9 +23,9 @@ void BM_RaceFrame(benchmark::State& state) {
 
     for (auto _ : state) {
         bench::LevelSession session(0);
-        session.PlayToFinish(240.0, [&](const bench::FrameSample& s) {
+        for (const bench::FrameSample& s : session.PlayToFinish(240.0)) {
             ++totalFrames;
-            if (!s.race) return;
+            if (!s.race) continue;
             raceMs.push_back(s.seconds * 1e3);
             if (s.steady) {
                 steadyAllocs.push_back(static_cast<double>(s.allocations));
@@ -32,8 +33,8 @@ void BM_RaceFrame(benchmark::State& state) {
                 ++eventFrames;
                 eventAllocs += s.allocations;
             }
-            maxBodies = std::max(maxBodies, session.bodies());
-        });
+            maxBodies = std::max<long>(maxBodies, s.bodies);
+        }
         ++runs;
         if (session.finishedRace()) ++finished;
     }

@@ -23,10 +23,10 @@ void BM_WholeLevel(benchmark::State& state) {
         {
             bench::LevelSession session(0);
             const auto          t1 = std::chrono::steady_clock::now();
-            session.PlayToFinish(240.0, [&](const bench::FrameSample& s) {
+            for (const bench::FrameSample& s : session.PlayToFinish(240.0)) {
                 frameSeconds += s.seconds;
                 ++frames;
-            });
+            }
             const auto t2 = std::chrono::steady_clock::now();
             simSeconds += Time::timeAsDouble();
             loadSeconds += std::chrono::duration<double>(t1 - t0).count();

@@ -66,10 +66,18 @@ inline void SilenceLog() {
 
 // One timed frame.
 struct FrameSample {
-    double seconds     = 0.0; // wall-clock time of the FrameLoop::Frame call
-    long   allocations = 0;   // operator new calls during it
+    double seconds     = 0.0;   // wall-clock time of the FrameLoop::Frame call
+    long   allocations = 0;     // operator new calls during it
     bool   race        = false; // between `run` and the finish line (or the end of the level)
-    bool   steady      = false; // race frame with no object made or gone and no hub message
+    int    bodies      = 0;     // dynamic bodies in the simulation after it
+    // Nothing came or went in it: no object made or destroyed, no component added or removed, no
+    // rigid body or collider joining or leaving the simulation (no coin, no wall piece, no move
+    // component), and nothing was announced on the hub (no rating, no wall hit).
+    bool   quiet       = false;
+    // A race frame that is quiet, as are the frames before and after it: what comes in during a
+    // frame gets its Start in the next one, and what a wall lets go joins the simulation at the
+    // next physics tick. Set by PlayToFinish.
+    bool   steady      = false;
 };
 
 // A level of the build, set up, played by the bot and torn down again.
@@ -91,6 +99,7 @@ public:
         SceneManager::SetBuildList(LevelBuildList(BuildLevels()));
 
         m_hub = Messages().Subscribe([this](const MessageController& m) { OnMessage(m); });
+        Scene::AddListener(&m_events);
         m_walls.reserve(8);
 
         SceneManager::LoadScene(sceneIndex);
@@ -99,6 +108,7 @@ public:
 
     ~LevelSession() {
         m_hub.Dispose();
+        Scene::RemoveListener(&m_events);
         SceneManager::UnloadActive();
         Routines::StopAll();
         UiSystem::Uninstall();
@@ -114,36 +124,57 @@ public:
     Phase phase() const { return m_phase; }
     bool  finishedRace() const { return m_finished; }
 
-    // Feeds the pointer, runs one frame and returns its sample. `timed`: measure it.
+    // Feeds the pointer, runs one frame and returns its sample.
     FrameSample Step() {
         Drive();
         FrameSample s;
         s.race = m_phase == Phase::Race;
 
-        Scene*       scene          = SceneManager::activeScene();
-        const size_t objectsBefore  = scene ? scene->objectCount() : 0;
-        const long   messagesBefore = m_messages;
-        const long   allocBefore    = Allocations();
-        const auto   t0             = std::chrono::steady_clock::now();
+        const Census before = Count();
+        const long   events = m_events.count + m_messages;
+        const long   allocBefore = Allocations();
+        const auto   t0          = std::chrono::steady_clock::now();
         FrameLoop::Frame(kFrame);
         const auto t1 = std::chrono::steady_clock::now();
         s.allocations = Allocations() - allocBefore;
         s.seconds     = std::chrono::duration<double>(t1 - t0).count();
 
-        scene = SceneManager::activeScene();
-        const size_t objectsAfter = scene ? scene->objectCount() : 0;
-        s.steady = s.race && objectsAfter == objectsBefore && m_messages == messagesBefore;
+        const Census after = Count();
+        s.bodies           = after.bodies;
+        s.quiet            = after == before && m_events.count + m_messages == events;
         return s;
     }
 
-    // Frames until the race is over or `maxSeconds` of game time have passed.
-    template <class OnFrame> void PlayToFinish(double maxSeconds, OnFrame&& onFrame) {
-        while (m_phase != Phase::Done && Time::timeAsDouble() < maxSeconds) onFrame(Step());
+    // Frames until the race is over or `maxSeconds` of game time have passed; every sample, in order.
+    std::vector<FrameSample> PlayToFinish(double maxSeconds) {
+        std::vector<FrameSample> samples;
+        samples.reserve(static_cast<size_t>(maxSeconds / kFrame) + 1);
+        while (m_phase != Phase::Done && Time::timeAsDouble() < maxSeconds) samples.push_back(Step());
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i].steady = samples[i].race && samples[i].quiet && (i == 0 || samples[i - 1].quiet) &&
+                                (i + 1 == samples.size() || samples[i + 1].quiet);
+        return samples;
     }
 
-    long bodies() const { return PhysicsWorld::Instance() ? PhysicsWorld::Instance()->bodyCount() : 0; }
-
 private:
+    struct Census {
+        size_t objects = 0;
+        int    bodies = 0, colliders = 0;
+        bool   operator==(const Census&) const = default;
+    };
+    static Census Count() {
+        Census c;
+        if (Scene* scene = SceneManager::activeScene()) c.objects = scene->objectCount();
+        if (PhysicsWorld* w = PhysicsWorld::Instance()) c.bodies = w->bodyCount(), c.colliders = w->colliderCount();
+        return c;
+    }
+    // Components as they come and go (the scene has no count of its own).
+    struct ComponentEvents : Scene::Listener {
+        long count = 0;
+        void OnComponentAdded(Component*) override { ++count; }
+        void OnComponentRemoved(Component*) override { ++count; }
+    };
+
     void OnMessage(const MessageController& m) {
         ++m_messages;
         switch (m.ID()) {
@@ -240,6 +271,7 @@ private:
     std::optional<Vec2>              m_releaseAt;
     std::vector<Ref<WallController>> m_walls;
     Subscription                     m_hub;
+    ComponentEvents                  m_events;
 };
 
 // The q-quantile (0..1) of `values` (copied, sorted; nearest rank).

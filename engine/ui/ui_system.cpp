@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 namespace rr {
@@ -86,9 +85,19 @@ struct UiSystem::State : Scene::Listener {
         Graphic* graphic;
         size_t   element;
     };
+    // Canvases at the root of the drawing order, as the layout pass sorts them.
+    struct Root {
+        Canvas* canvas;
+        bool    world;
+        float   depth;
+        int     order;
+        size_t  index;
+    };
+    // Kept between passes (cleared, not freed): a layout pass costs no allocation.
     std::vector<Element>                      elements;
     std::vector<Drawn>                        drawn;
-    std::unordered_map<const Graphic*, Vec4>  tints;
+    std::vector<std::pair<const Graphic*, Vec4>> tints; // few: one per visible selectable
+    std::vector<Root>                         roots;
     UiDrawList                                list;
     uint64_t                                  listFrame = std::numeric_limits<uint64_t>::max();
 
@@ -97,6 +106,20 @@ struct UiSystem::State : Scene::Listener {
     bool               eligibleForClick = false;
     bool               dragging         = false;
     Vec2               pressPosition{0.0f}, lastPosition{0.0f};
+
+    void SetTint(const Graphic* g, Vec4 tint) {
+        for (auto& t : tints)
+            if (t.first == g) {
+                t.second = tint;
+                return;
+            }
+        tints.emplace_back(g, tint);
+    }
+    const Vec4* FindTint(const Graphic* g) const {
+        for (auto& t : tints)
+            if (t.first == g) return &t.second;
+        return nullptr;
+    }
 
     void Collect();
     void Visit(Transform* t, const Mat4& parentToScreen, bool isRoot, float alpha, bool blocks, bool clipped,
@@ -146,15 +169,8 @@ void UiSystem::State::Collect() {
     elements.clear();
     drawn.clear();
     tints.clear();
+    roots.clear();
 
-    struct Root {
-        Canvas* canvas;
-        bool    world;
-        float   depth;
-        int     order;
-        size_t  index;
-    };
-    std::vector<Root> roots;
     std::erase_if(canvases, [](const Ref<Canvas>& r) { return !r; });
     for (size_t i = 0; i < canvases.size(); ++i) {
         Canvas* c = canvases[i].Get();
@@ -166,12 +182,20 @@ void UiSystem::State::Collect() {
             roots.push_back({c, true, c->depth(), c->sortingOrder, i});
         }
     }
-    // World labels sit in the scene, behind the screen-space interface; farther ones first.
-    std::stable_sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) {
+    // World labels sit in the scene, behind the screen-space interface; farther ones first. Ties
+    // keep the order the canvases came in. A stable insertion sort: there are few roots, and
+    // std::stable_sort would allocate its buffer on every pass.
+    auto before = [](const Root& a, const Root& b) {
         if (a.world != b.world) return a.world;
         if (a.world) return a.depth > b.depth;
         return a.order < b.order;
-    });
+    };
+    for (size_t i = 1; i < roots.size(); ++i) {
+        const Root r = roots[i];
+        size_t     j = i;
+        for (; j > 0 && before(r, roots[j - 1]); --j) roots[j] = roots[j - 1];
+        roots[j] = r;
+    }
     for (const Root& r : roots) Visit(r.canvas->transform(), r.canvas->localToScreenMatrix(), true, 1.0f, true, false, {});
 }
 
@@ -195,7 +219,7 @@ void UiSystem::State::Visit(Transform* t, const Mat4& parentToScreen, bool isRoo
             blocks = blocks && g->blocksRaycasts;
         }
         if (auto* sel = dynamic_cast<Selectable*>(c))
-            if (Graphic* target = sel->ResolvedTargetGraphic()) tints[target] = sel->currentTint();
+            if (Graphic* target = sel->ResolvedTargetGraphic()) SetTint(target, sel->currentTint());
     }
 
     const Mat4 toScreen = isRoot ? parentToScreen : parentToScreen * LocalMatrix(t);
@@ -345,7 +369,7 @@ void UiSystem::State::BuildList() {
     for (const Drawn& d : drawn) {
         const Element& e     = elements[d.element];
         Vec4           color = d.graphic->color();
-        if (auto it = tints.find(d.graphic); it != tints.end()) color *= it->second;
+        if (const Vec4* tint = FindTint(d.graphic)) color *= *tint;
         color.a *= e.alpha;
         if (color.a <= 0.0f) continue;
 
