@@ -37,6 +37,8 @@ public:
     }
 };
 
+int g_parts = 7; // 1 meshes, 2 particles, 4 interface
+
 void BuildScene(Scene& s) {
     SceneObject* cam = s.CreateObject("Main Camera");
     cam->SetTag("MainCamera");
@@ -50,7 +52,7 @@ void BuildScene(Scene& s) {
     ground->transform()->SetLocalScale({30, 1, 200});
     ground->AddComponent<MeshRenderer>(Mesh::Plane(), Vec4(0.55f, 0.75f, 0.45f, 1));
     // 300 boxes in two lanes of walls and scenery, some rounded, some glass.
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < ((g_parts & 1) ? 300 : 0); ++i) {
         SceneObject* o = s.CreateObject("Box" + std::to_string(i));
         float        x = static_cast<float>(i % 10) * 1.6f - 7.2f, z = static_cast<float>(i / 10) * 3.0f;
         o->transform()->SetPosition({x, 0.6f, z});
@@ -61,7 +63,7 @@ void BuildScene(Scene& s) {
         if (i % 25 == 0) r->transparent = true, r->color.a = 0.5f;
         o->AddComponent<Spin>()->speed = 20.0f + static_cast<float>(i % 7) * 10.0f;
     }
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < ((g_parts & 2) ? 20 : 0); ++i) {
         SceneObject* o = s.CreateObject("Fx" + std::to_string(i));
         o->transform()->SetPosition({static_cast<float>(i % 5) * 3.0f - 6.0f, 0.5f, static_cast<float>(i / 5) * 8.0f + 2.0f});
         ParticleEmitter* e = o->AddComponent<ParticleEmitter>();
@@ -106,10 +108,11 @@ void BM_RenderFrame(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    g_parts           = static_cast<int>(state.range(0));
     SceneManager::SetBuildList({SceneDesc{"Bench", BuildScene}});
     SceneManager::LoadScene(0);
     SceneManager::ProcessPendingLoad();
-    UiDrawList canvas = BuildCanvas();
+    UiDrawList canvas = (g_parts & 4) ? BuildCanvas() : UiDrawList{};
     window->renderer()->SetUiDrawList(&canvas);
 
     auto frame = [&] {
@@ -140,7 +143,8 @@ void BM_RenderFrame(benchmark::State& state) {
     ImGuiLayer::Uninstall();
     FrameLoop::ResetTime();
 }
-BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+// Arg: the parts drawn (1 meshes, 2 particles, 4 interface); 7 is the whole frame, 0 the sky only.
+BENCHMARK(BM_RenderFrame)->Arg(7)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace
 } // namespace rr

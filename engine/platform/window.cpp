@@ -85,8 +85,10 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
     if (noDisplay) *noDisplay = false;
     std::unique_ptr<Window> w(new Window());
     Impl&                   m = *w->m;
-    // ES through EGL: no desktop libGL needed.
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    // The ES context comes through GLX first (on X servers without direct rendering, Xvfb among
+    // them, Mesa presents through shared memory there, several times faster than through EGL),
+    // and through EGL where GLX cannot make one (no libGL, no ES profile).
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // touches are handled as touches, not as a mouse
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -106,9 +108,20 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driverChosen && driver &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0)) {
-        if (noDisplay) *noDisplay = true;
-        error = "no display to open a window on (no X11 or Wayland session); run with --headless to play without a window";
-        return nullptr;
+        // Ask the real drivers once more, and say why they were passed over if they still fail.
+        std::string why = std::string("first ") + driver + ": " + SDL_GetError();
+        bool        up  = false;
+        for (const char* real : {"x11", "wayland"}) {
+            SDL_VideoQuit();
+            if ((up = SDL_VideoInit(real) == 0)) break;
+            why += std::string(why.empty() ? "" : "; ") + real + ": " + SDL_GetError();
+        }
+        if (!up) {
+            if (noDisplay) *noDisplay = true;
+            error = "no display to open a window on (" + why + "); run with --headless to play without a window";
+            return nullptr;
+        }
+        LogWarning(std::string("video driver ") + SDL_GetCurrentVideoDriver() + " started on a second try (" + why + ")");
     }
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         LogWarning(std::string("no game controllers (") + SDL_GetError() + "): haptics only count");
@@ -125,15 +138,24 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                    (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    m.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
-                                config.height, flags);
+    std::string firstTry;
+    for (int attempt = 0; attempt < 2 && !m.context; ++attempt) {
+        if (attempt == 1) {
+            firstTry = SDL_GetError();
+            if (m.window) SDL_DestroyWindow(m.window), m.window = nullptr;
+            SDL_GL_UnloadLibrary();
+            SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+        }
+        m.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
+                                    config.height, flags);
+        if (m.window) m.context = SDL_GL_CreateContext(m.window);
+    }
     if (!m.window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
-    m.context = SDL_GL_CreateContext(m.window);
     if (!m.context) {
-        error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
+        error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError() + " (first try: " + firstTry + ")";
         return nullptr;
     }
     SDL_GL_MakeCurrent(m.window, m.context);

@@ -32,7 +32,7 @@ struct Builder {
 // out along the offset by the corner radius. Grid lines are dense only in the rounded bands.
 MeshPtr MakeRoundedBox(float r) {
     r = std::clamp(r, 0.0f, 0.5f);
-    const int          bands = 4;
+    const int          bands = 2; // low-poly: two facets per rounded edge
     std::vector<float> ticks{-0.5f};
     for (int k = 1; k <= bands; ++k) {
         float a = static_cast<float>(k) / bands * kPi * 0.5f;

@@ -60,6 +60,8 @@ void ParticleEmitter::Emit(int count) {
     const int room = std::max(0, maxParticles - particleCount());
     count          = std::min(count, room);
     if (count <= 0) return;
+    // Room for the whole budget once, so a running effect never reallocates mid-game.
+    if (m_particles.capacity() < static_cast<size_t>(maxParticles)) m_particles.reserve(static_cast<size_t>(maxParticles));
     const Transform* t      = transform();
     const Vec3       origin = t ? t->position() : Vec3(0.0f);
     Vec3             axis   = t ? t->TransformDirection(direction) : direction;

@@ -141,10 +141,17 @@ struct Renderer::Impl {
     RenderStats                            stats;
 
     struct Uniforms {
-        GLint viewProj, toLight, lightColor, skyAmbient, groundAmbient, camPos, fogColor, fog;
+        GLint viewProj, toLight, lightColor, skyAmbient, groundAmbient, camPos, camForward, fogColor, fog;
     } mu{};
-    GLint skyInv = -1, skyCam = -1, skyTop = -1, skyHorizon = -1, skyBelow = -1;
-    GLint shViewProj = -1, shCam = -1, shFog = -1;
+    GLint shViewProj = -1, shCam = -1, shForward = -1, shFog = -1;
+    GLuint skyVbo = 0, skyIbo = 0;
+    static constexpr int kSkyCols = 5, kSkyRows = 17;
+    struct SkyVertex {
+        Vec2 ndc;
+        Vec3 color;
+    };
+    std::vector<SkyVertex> sky;
+    void DrawSky(const Mat4& viewProj, Vec3 camPos);
     GLint paViewProj = -1, paRight = -1, paUp = -1, paForward = -1;
     GLint uiScreen = -1;
 
@@ -186,15 +193,12 @@ bool Renderer::Impl::Init(std::string& error) {
     mu.skyAmbient    = glGetUniformLocation(meshProg, "u_skyAmbient");
     mu.groundAmbient = glGetUniformLocation(meshProg, "u_groundAmbient");
     mu.camPos        = glGetUniformLocation(meshProg, "u_camPos");
+    mu.camForward    = glGetUniformLocation(meshProg, "u_camForward");
     mu.fogColor      = glGetUniformLocation(meshProg, "u_fogColor");
     mu.fog           = glGetUniformLocation(meshProg, "u_fog");
-    skyInv           = glGetUniformLocation(skyProg, "u_invViewProj");
-    skyCam           = glGetUniformLocation(skyProg, "u_camPos");
-    skyTop           = glGetUniformLocation(skyProg, "u_top");
-    skyHorizon       = glGetUniformLocation(skyProg, "u_horizon");
-    skyBelow         = glGetUniformLocation(skyProg, "u_below");
     shViewProj       = glGetUniformLocation(shadowProg, "u_viewProj");
     shCam            = glGetUniformLocation(shadowProg, "u_camPos");
+    shForward        = glGetUniformLocation(shadowProg, "u_camForward");
     shFog            = glGetUniformLocation(shadowProg, "u_fog");
     paViewProj       = glGetUniformLocation(particleProg, "u_viewProj");
     paRight          = glGetUniformLocation(particleProg, "u_right");
@@ -206,7 +210,28 @@ bool Renderer::Impl::Init(std::string& error) {
     glUniform1i(glGetUniformLocation(uiProg, "u_glyphs"), 1);
 
     glGenBuffers(1, &instanceVbo);
+
+    // The sky grid: kSkyCols × kSkyRows vertices, colours rewritten every frame.
     glGenVertexArrays(1, &skyVao);
+    glGenBuffers(1, &skyVbo);
+    glGenBuffers(1, &skyIbo);
+    glBindVertexArray(skyVao);
+    glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+    glBufferData(GL_ARRAY_BUFFER, kSkyCols * kSkyRows * sizeof(SkyVertex), nullptr, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), reinterpret_cast<void*>(offsetof(SkyVertex, ndc)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), reinterpret_cast<void*>(offsetof(SkyVertex, color)));
+    std::vector<uint16_t> skyIndices;
+    for (int r = 0; r + 1 < kSkyRows; ++r)
+        for (int c = 0; c + 1 < kSkyCols; ++c) {
+            auto at = [](int rr, int cc) { return static_cast<uint16_t>(rr * kSkyCols + cc); };
+            skyIndices.insert(skyIndices.end(), {at(r, c), at(r, c + 1), at(r + 1, c + 1), at(r, c), at(r + 1, c + 1), at(r + 1, c)});
+        }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(skyIndices.size() * sizeof(uint16_t)), skyIndices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    sky.resize(kSkyCols * kSkyRows);
 
     // A unit quad's corners for the shadow and particle billboards.
     const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
@@ -382,22 +407,6 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     const Vec3            camPos   = cam->transform()->position();
     const Vec3            camFwd   = glm::normalize(cam->transform()->forward());
 
-    if (rs.skyGradient) {
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glUseProgram(skyProg);
-        Mat4 inv = glm::inverse(viewProj);
-        glUniformMatrix4fv(skyInv, 1, GL_FALSE, &inv[0][0]);
-        glUniform3fv(skyCam, 1, &camPos[0]);
-        glUniform3fv(skyTop, 1, &rs.skyTop[0]);
-        glUniform3fv(skyHorizon, 1, &rs.skyHorizon[0]);
-        Vec3 below = rs.fog ? rs.fogColor : rs.skyHorizon * 0.85f;
-        glUniform3fv(skyBelow, 1, &below[0]);
-        glBindVertexArray(skyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats.drawCalls;
-    }
-
     // Gather renderers into batches.
     for (Bucket* b : activeBuckets) b->instances.clear();
     activeBuckets.clear();
@@ -452,6 +461,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     glUniform3fv(mu.skyAmbient, 1, &skyAmb[0]);
     glUniform3fv(mu.groundAmbient, 1, &groundAmb[0]);
     glUniform3fv(mu.camPos, 1, &camPos[0]);
+    glUniform3fv(mu.camForward, 1, &camFwd[0]);
     glUniform3fv(mu.fogColor, 1, &rs.fogColor[0]);
     glUniform3fv(mu.fog, 1, &fog[0]);
 
@@ -464,6 +474,10 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     glDisable(GL_BLEND);
     for (Bucket* b : activeBuckets) DrawMeshBatch(*b->mesh, b->flipped, b->instances.data(), b->instances.size());
 
+    // The sky where nothing opaque was drawn.
+    glDisable(GL_CULL_FACE);
+    if (rs.skyGradient) DrawSky(viewProj, camPos);
+
     // 2. Blob shadows on the ground.
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
@@ -475,6 +489,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         glUseProgram(shadowProg);
         glUniformMatrix4fv(shViewProj, 1, GL_FALSE, &viewProj[0][0]);
         glUniform3fv(shCam, 1, &camPos[0]);
+        glUniform3fv(shForward, 1, &camFwd[0]);
         glUniform3fv(shFog, 1, &fog[0]);
         EnsureBuffer(shadowVbo, shadows.size() * sizeof(Vec4), shadowCapacity);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(shadows.size() * sizeof(Vec4)), shadows.data());
@@ -524,6 +539,30 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+}
+
+void Renderer::Impl::DrawSky(const Mat4& viewProj, Vec3 camPos) {
+    const RenderSettings& rs    = RenderSettings::Current();
+    const Mat4            inv   = glm::inverse(viewProj);
+    const Vec3            below = rs.fog ? rs.fogColor : rs.skyHorizon * 0.85f;
+    for (int r = 0; r < kSkyRows; ++r)
+        for (int c = 0; c < kSkyCols; ++c) {
+            Vec2 ndc(-1.0f + 2.0f * static_cast<float>(c) / (kSkyCols - 1), -1.0f + 2.0f * static_cast<float>(r) / (kSkyRows - 1));
+            Vec4 far = inv * Vec4(ndc, 1.0f, 1.0f);
+            Vec3 dir = glm::normalize(Vec3(far) / far.w - camPos);
+            Vec3 col = dir.y >= 0.0f ? glm::mix(rs.skyHorizon, rs.skyTop, glm::smoothstep(0.0f, 0.55f, dir.y))
+                                     : glm::mix(rs.skyHorizon, below, glm::smoothstep(0.0f, 0.3f, -dir.y));
+            sky[static_cast<size_t>(r * kSkyCols + c)] = {ndc, col};
+        }
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glUseProgram(skyProg);
+    glBindVertexArray(skyVao);
+    glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sky.size() * sizeof(SkyVertex)), sky.data());
+    glDrawElements(GL_TRIANGLES, (kSkyRows - 1) * (kSkyCols - 1) * 6, GL_UNSIGNED_SHORT, nullptr);
+    ++stats.drawCalls;
+    glDepthMask(GL_TRUE);
 }
 
 void Renderer::Impl::DrawParticles(const std::vector<ParticleInstance>& list, bool additive, const Mat4& viewProj, Camera* cam) {
@@ -719,8 +758,8 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &g.vbo);
         glDeleteBuffers(1, &g.ibo);
     }
-    GLuint bufs[] = {m->instanceVbo, m->quadVbo, m->shadowVbo, m->particleVbo, m->uiVbo};
-    glDeleteBuffers(5, bufs);
+    GLuint bufs[] = {m->instanceVbo, m->quadVbo, m->shadowVbo, m->particleVbo, m->uiVbo, m->skyVbo, m->skyIbo};
+    glDeleteBuffers(7, bufs);
     GLuint vaos[] = {m->shadowVao, m->particleVao, m->skyVao, m->uiVao};
     glDeleteVertexArrays(4, vaos);
     GLuint tex[] = {m->atlasTex, m->glyphTex};
@@ -732,6 +771,8 @@ Renderer::~Renderer() {
 std::unique_ptr<Renderer> Renderer::Create(std::string& error) {
     std::unique_ptr<Renderer> r(new Renderer());
     if (!r->m->Init(error)) return nullptr;
+    auto str = [](GLenum e) { auto* p = glGetString(e); return p ? reinterpret_cast<const char*>(p) : "?"; };
+    Log(std::string("renderer: ") + str(GL_RENDERER) + ", " + str(GL_VERSION));
     g_renderer = r.get();
     return r;
 }
@@ -758,7 +799,8 @@ void Renderer::Render() {
     Vec4 clear = cam ? cam->backgroundColor : Vec4(rs.skyHorizon, 1.0f);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The sky covers every pixel the scene leaves, so then only depth needs clearing.
+    glClear((cam && rs.skyGradient) ? GL_DEPTH_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
     if (cam) m->DrawScene(cam);
 
     if (m->uiOverride) DrawUi(*m->uiOverride);

@@ -2,6 +2,9 @@
 // GLSL ES 3.00 sources of the renderer. Private to engine/render.
 namespace rr::shaders {
 
+// Lighting is per vertex: the art is low-poly with flat faces, so per-pixel lighting would look
+// the same and cost far more on a software rasteriser. Fog goes by view depth, which is affine
+// across a triangle, so interpolating it per vertex is exact.
 inline constexpr const char* kMeshVS = R"(#version 300 es
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -12,87 +15,74 @@ layout(location = 5) in vec4 a_m3;
 layout(location = 6) in vec4 a_color;
 layout(location = 7) in vec4 a_emissive;
 uniform mat4 u_viewProj;
-out vec3 v_normal;
-out vec3 v_world;
-out vec4 v_color;
-out vec3 v_emissive;
-void main() {
-    mat4 m = mat4(a_m0, a_m1, a_m2, a_m3);
-    vec4 w = m * vec4(a_pos, 1.0);
-    // Inverse-transpose for rotation and scale without shear: R S^-1 n = M (n / s^2).
-    vec3 s2 = vec3(dot(a_m0.xyz, a_m0.xyz), dot(a_m1.xyz, a_m1.xyz), dot(a_m2.xyz, a_m2.xyz));
-    v_normal = mat3(m) * (a_normal / max(s2, vec3(1e-8)));
-    v_world = w.xyz;
-    v_color = a_color;
-    v_emissive = a_emissive.rgb;
-    gl_Position = u_viewProj * w;
-}
-)";
-
-inline constexpr const char* kMeshFS = R"(#version 300 es
-precision highp float;
-in vec3 v_normal;
-in vec3 v_world;
-in vec4 v_color;
-in vec3 v_emissive;
 uniform vec3 u_toLight;
 uniform vec3 u_lightColor;
 uniform vec3 u_skyAmbient;
 uniform vec3 u_groundAmbient;
 uniform vec3 u_camPos;
-uniform vec3 u_fogColor;
-uniform vec3 u_fog; // start, 1 / (end - start), on
-out vec4 o_color;
+uniform vec3 u_camForward;
+out vec4 v_color;
+out float v_depth;
 void main() {
-    vec3 n = normalize(v_normal);
+    mat4 m = mat4(a_m0, a_m1, a_m2, a_m3);
+    vec4 w = m * vec4(a_pos, 1.0);
+    // Inverse-transpose for rotation and scale without shear: R S^-1 n = M (n / s^2).
+    vec3 s2 = vec3(dot(a_m0.xyz, a_m0.xyz), dot(a_m1.xyz, a_m1.xyz), dot(a_m2.xyz, a_m2.xyz));
+    vec3 n = normalize(mat3(m) * (a_normal / max(s2, vec3(1e-8))));
     float ndl = max(dot(n, u_toLight), 0.0);
     vec3 ambient = mix(u_groundAmbient, u_skyAmbient, n.y * 0.5 + 0.5);
-    vec3 c = v_color.rgb * (ambient + u_lightColor * ndl) + v_emissive;
-    float d = length(v_world - u_camPos);
-    float f = clamp((d - u_fog.x) * u_fog.y, 0.0, 1.0) * u_fog.z;
-    o_color = vec4(mix(c, u_fogColor, f), v_color.a);
+    v_color = vec4(a_color.rgb * (ambient + u_lightColor * ndl) + a_emissive.rgb, a_color.a);
+    v_depth = dot(w.xyz - u_camPos, u_camForward);
+    gl_Position = u_viewProj * w;
 }
 )";
 
-inline constexpr const char* kSkyVS = R"(#version 300 es
-out vec2 v_ndc;
+inline constexpr const char* kMeshFS = R"(#version 300 es
+precision mediump float;
+in vec4 v_color;
+in highp float v_depth;
+uniform vec3 u_fogColor;
+uniform highp vec3 u_fog; // start, 1 / (end - start), on
+out vec4 o_color;
 void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    v_ndc = p;
-    gl_Position = vec4(p, 0.9999, 1.0);
+    float f = clamp((v_depth - u_fog.x) * u_fog.y, 0.0, 1.0) * u_fog.z;
+    o_color = vec4(mix(v_color.rgb, u_fogColor, f), v_color.a);
+}
+)";
+
+// The sky: a coarse grid over the screen whose vertex colours the CPU works out from the view
+// ray's elevation; drawn after the opaque pass at the far plane, so only uncovered pixels pay.
+inline constexpr const char* kSkyVS = R"(#version 300 es
+layout(location = 0) in vec2 a_ndc;
+layout(location = 1) in vec3 a_color;
+out vec3 v_color;
+void main() {
+    v_color = a_color;
+    gl_Position = vec4(a_ndc, 1.0, 1.0);
 }
 )";
 
 inline constexpr const char* kSkyFS = R"(#version 300 es
-precision highp float;
-in vec2 v_ndc;
-uniform mat4 u_invViewProj;
-uniform vec3 u_camPos;
-uniform vec3 u_top;
-uniform vec3 u_horizon;
-uniform vec3 u_below;
+precision mediump float;
+in vec3 v_color;
 out vec4 o_color;
-void main() {
-    vec4 far = u_invViewProj * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - u_camPos);
-    vec3 c = dir.y >= 0.0 ? mix(u_horizon, u_top, smoothstep(0.0, 0.55, dir.y))
-                          : mix(u_horizon, u_below, smoothstep(0.0, 0.3, -dir.y));
-    o_color = vec4(c, 1.0);
-}
+void main() { o_color = vec4(v_color, 1.0); }
 )";
 
 inline constexpr const char* kShadowVS = R"(#version 300 es
 layout(location = 0) in vec2 a_corner;
 layout(location = 1) in vec4 a_shadow; // x, z, radius, opacity
 uniform mat4 u_viewProj;
+uniform vec3 u_camPos;
+uniform vec3 u_camForward;
+uniform vec3 u_fog;
 out vec2 v_corner;
 out float v_opacity;
-out vec3 v_world;
 void main() {
     vec3 w = vec3(a_shadow.x + a_corner.x * a_shadow.z, 0.012, a_shadow.y + a_corner.y * a_shadow.z);
+    float depth = dot(w - u_camPos, u_camForward);
     v_corner = a_corner;
-    v_opacity = a_shadow.w;
-    v_world = w;
+    v_opacity = a_shadow.w * (1.0 - clamp((depth - u_fog.x) * u_fog.y, 0.0, 1.0) * u_fog.z);
     gl_Position = u_viewProj * vec4(w, 1.0);
 }
 )";
@@ -101,16 +91,10 @@ inline constexpr const char* kShadowFS = R"(#version 300 es
 precision mediump float;
 in vec2 v_corner;
 in float v_opacity;
-in highp vec3 v_world;
-uniform highp vec3 u_camPos;
-uniform vec3 u_fog;
 out vec4 o_color;
 void main() {
-    float r = length(v_corner);
-    float a = v_opacity * (1.0 - smoothstep(0.35, 1.0, r));
-    float d = length(v_world - u_camPos);
-    a *= 1.0 - clamp((d - u_fog.x) * u_fog.y, 0.0, 1.0) * u_fog.z;
-    o_color = vec4(0.0, 0.0, 0.0, a);
+    float r2 = dot(v_corner, v_corner);
+    o_color = vec4(0.0, 0.0, 0.0, v_opacity * clamp(1.15 - r2 * 1.15, 0.0, 1.0));
 }
 )";
 
