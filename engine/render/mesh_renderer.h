@@ -42,7 +42,7 @@ public:
     Light& operator=(const Light&) = delete;
 
     Vec3  color{1.0f, 0.97f, 0.9f};
-    float intensity = 1.0f;
+    float intensity = 0.85f;
 
     // The light that shines now, or nullptr.
     static Light* main();

@@ -13,7 +13,7 @@ struct RenderSettings {
     Vec3  skyTop{0.33f, 0.60f, 0.93f};
     Vec3  skyHorizon{0.78f, 0.89f, 0.98f};
     Vec3  groundAmbient{0.45f, 0.42f, 0.38f}; // ambient from below (faces pointing down)
-    float ambientIntensity = 0.55f;
+    float ambientIntensity = 0.5f;
 
     // Linear distance fog from fogStart to fogEnd (world units from the camera).
     bool  fog = true;
@@ -24,7 +24,7 @@ struct RenderSettings {
     // Used when the scene has no Light.
     Vec3  lightDirection{0.35f, -0.8f, 0.45f}; // travels down, forward and to the right
     Vec3  lightColor{1.0f, 0.97f, 0.9f};
-    float lightIntensity = 1.0f;
+    float lightIntensity = 0.85f;
 
     // Blob shadows on the ground plane y = 0.
     float shadowOpacity = 0.38f;

@@ -165,8 +165,15 @@ TEST_F(RenderWindowTest, BlobShadowDarkensTheGroundBelow) {
         AddMesh(s, "Ground", Mesh::Plane(), {0, 0, 10}, {0.9f, 0.9f, 0.9f, 1}, {40, 1, 60});
         AddMesh(s, "Floating", Mesh::Box(), {0, 1.2f, 6}, {0.8f, 0.3f, 0.1f, 1}, Vec3(0.8f))->castShadow = true;
         AddMesh(s, "NoShadow", Mesh::Box(), {3, 1.2f, 6}, {0.8f, 0.3f, 0.1f, 1}, Vec3(0.8f));
+        // Far scenery fades into the fog.
+        for (int i = 0; i < 8; ++i)
+            AddMesh(s, "Far", Mesh::Cone(), {-6.0f + 4.0f * static_cast<float>(i % 4), 1.5f, 40.0f + 25.0f * static_cast<float>(i / 4)},
+                    {0.2f, 0.5f, 0.25f, 1}, {3, 3, 3});
     });
+    RenderSettings::Current().fog = true;
     Image img = Draw();
+    std::string err;
+    ASSERT_TRUE(img.SavePng(OutPath("ramrun_shadow.png"), err)) << err;
     // Look just in front of the box, where the shadow disc (radius ~0.45) is not hidden by it.
     Vec4 shaded = Around(img, ScreenOf({0, 0, 5.75f}));
     Vec4 plain  = Around(img, ScreenOf({3, 0, 5.75f}));
