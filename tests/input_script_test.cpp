@@ -428,7 +428,9 @@ protected:
     }
     // Runs ramrun with `args`; returns its exit code, its stderr in `err`.
     int Ramrun(const std::string& args) {
-        const std::string cmd = "cd '" + dir + "' && timeout 60 '" RAMRUN_BINARY "' " + args + " >out.txt 2>err.txt";
+        // A data folder of the test's own: the run's saves never touch the user's or another test's.
+        const std::string cmd = "cd '" + dir + "' && timeout 60 '" RAMRUN_BINARY "' --data-dir data " + args +
+                                " >out.txt 2>err.txt";
         const int         st  = std::system(cmd.c_str());
         err                   = Read(dir + "/err.txt");
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -467,10 +469,11 @@ TEST_F(InputScriptApp, QuitEndsTheRunAndWithoutSecondsSoDoesTheLastLine) {
 }
 
 TEST_F(InputScriptApp, ProblemsDuringTheRunAreReportedAndTheRunGoesOn) {
-    // The empty scene has no interface and publishes nothing.
-    File("run.txt", "click b_Start\ntap\nwait showTap\ntap\n");
+    // No element has that name; and on the first level of a run the camera's opening flight takes
+    // longer than the run, so showTap never comes.
+    File("run.txt", "click b_Nowhere\ntap\nwait showTap\ntap\n");
     EXPECT_EQ(Ramrun("--headless --seconds 0.5 --input run.txt"), 0) << err;
-    EXPECT_NE(err.find("run.txt:1: click b_Start: no interface element of that name is shown"), std::string::npos) << err;
+    EXPECT_NE(err.find("run.txt:1: click b_Nowhere: no interface element of that name is shown"), std::string::npos) << err;
     EXPECT_NE(err.find("next was run.txt:3 (wait showTap)"), std::string::npos) << err;
 }
 
