@@ -30,8 +30,9 @@ void BuildHudPanel(SceneObject& canvas);
 // Registers BuildHudPanel as the canvas panel "Hud", so every canvas built from now on carries
 // the HUD (call it once where the game is set up; again is harmless).
 void RegisterHudPanel();
-// The level canvas with the HUD first (so CanvasController finds it), then `more` panels, then
-// the start screen on top.
+// A canvas with the HUD first (so CanvasController finds it), then `more` panels, then the start
+// screen on top; for a canvas built where RegisterHudPanel has not run (with it, this would
+// carry two HUDs).
 Template HudCanvasTemplate(std::vector<PanelBuilder> more = {});
 
 // The coin a wall pays: copy it under the canvas and set its `from`.
