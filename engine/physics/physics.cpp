@@ -127,7 +127,9 @@ inline Quat         FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.
 inline btTransform  ToBt(Vec3 p, Quat q) { return btTransform(ToBt(q), ToBt(p)); }
 
 bool SamePose(Vec3 p0, Quat q0, Vec3 p1, Quat q1) {
-    return SqrMagnitude(p0 - p1) < 1e-10f && std::fabs(glm::dot(q0, q1)) > 1.0f - 1e-7f;
+    // Equal rotations first: the dot of a unit quaternion with itself may round to just below the
+    // threshold, and an unmoved body must never count as moved (that wakes it at every step).
+    return SqrMagnitude(p0 - p1) < 1e-10f && (q0 == q1 || std::fabs(glm::dot(q0, q1)) > 1.0f - 1e-7f);
 }
 
 // Bullet boxes keep their margin inside the half extents; small boxes get a smaller margin so that
@@ -539,7 +541,10 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
     for (size_t i = 0; i < b.parts.size(); ++i) {
         PhysicsColliderRec& p  = *b.parts[i];
         const Vec3          lp = inv * (p.box.center - pos);
-        const Quat          lq = inv * p.box.rotation;
+        // A part turned as its body (the body's own box) is not turned against it: inv * rot is
+        // off identity by rounding, which would count as a move at every step and keep the body
+        // from ever falling asleep.
+        const Quat          lq = p.box.rotation == rot ? QuatIdentity() : inv * p.box.rotation;
         if (SamePose(lp, lq, p.localPos, p.localRot)) continue;
         p.localPos = lp;
         p.localRot = lq;

@@ -42,9 +42,23 @@ void RectTransform::Sync() const {
 void RectTransform::Apply() {
     // A root canvas places its own object (on the screen, or in the world it is projected from).
     if (auto* c = gameObject()->GetComponent<Canvas>(); c && c->isRootCanvas()) return;
-    Sync();
-    Vec2 xy = AnchorReference() + m_anchored;
+    Place(AnchorReference());
+}
+
+void RectTransform::Apply(const UiRect& parent) {
+    if (auto* c = gameObject()->GetComponent<Canvas>(); c && c->isRootCanvas()) return;
+    Place(AnchorReference(parent));
+}
+
+void RectTransform::Place(Vec2 reference) {
     Vec3 lp = transform()->localPosition();
+    Vec2 xy(lp.x, lp.y);
+    // First use, or someone moved the Transform: the anchored position follows it (as Sync).
+    if (!m_synced || xy != m_written) {
+        m_anchored = xy - reference;
+        m_synced   = true;
+    }
+    xy = reference + m_anchored;
     transform()->SetLocalPosition(Vec3(xy, lp.z));
     m_written = xy;
 }
@@ -55,8 +69,9 @@ void RectTransform::ApplyTree() {
         if (auto* rt = child->gameObject()->GetComponent<RectTransform>()) rt->ApplyTree();
 }
 
-Vec2 RectTransform::AnchorReference() const {
-    UiRect pr = parentRect();
+Vec2 RectTransform::AnchorReference() const { return AnchorReference(parentRect()); }
+
+Vec2 RectTransform::AnchorReference(const UiRect& pr) const {
     return pr.min + pr.size() * glm::mix(m_anchorMin, m_anchorMax, m_pivot);
 }
 
@@ -122,10 +137,12 @@ void RectTransform::SetLocalRotationZ(float degrees) {
 }
 
 // ---- Rectangles -------------------------------------------------------------------------------------
-UiRect RectTransform::rect() const {
+UiRect RectTransform::rect() const { return rect(parentRect()); }
+
+UiRect RectTransform::rect(const UiRect& parent) const {
     Canvas* c = nullptr;
     if (IsScreenCanvasRoot(gameObject(), c)) return c->rect();
-    Vec2   size = parentRect().size() * (m_anchorMax - m_anchorMin) + m_sizeDelta;
+    Vec2   size = parent.size() * (m_anchorMax - m_anchorMin) + m_sizeDelta;
     UiRect r;
     r.min = -m_pivot * size;
     r.max = r.min + size;

@@ -90,6 +90,11 @@ public:
 
     // Re-applies the layout values to the Transform (the interface system does this each pass).
     void Apply();
+    // rect() and Apply() with the parent's rectangle (what parentRect() gives) already at hand:
+    // the layout pass walks down from each canvas and hands it on, so no element measures all
+    // its parents again.
+    UiRect rect(const UiRect& parent) const;
+    void   Apply(const UiRect& parent);
 
 private:
     friend class Canvas;
@@ -98,6 +103,8 @@ private:
     // read right even before the first layout pass.
     void ApplyTree();
     Vec2 AnchorReference() const;
+    Vec2 AnchorReference(const UiRect& parent) const;
+    void Place(Vec2 reference); // the pivot at `reference` + the anchored position
 
     Vec2         m_anchorMin{0.5f}, m_anchorMax{0.5f}, m_pivot{0.5f};
     Vec2         m_sizeDelta{100.0f, 100.0f};

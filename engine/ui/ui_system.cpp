@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace rr {
@@ -46,6 +48,34 @@ UiRect ScreenBounds(const Mat4& m, const UiRect& r) {
 }
 
 // A screen point in the local units of a 2D affine matrix (false when it is degenerate).
+// What the layout pass does with a component, by its dynamic type. Worked out with dynamic_cast
+// once per type: every pass visits each component of the interface twice a frame, and a failing
+// dynamic_cast walks the class hierarchy comparing type names.
+enum : unsigned {
+    kScrollRect  = 1u << 0,
+    kSlider      = 1u << 1,
+    kScrollbar   = 1u << 2,
+    kCanvasGroup = 1u << 3,
+    kSelectable  = 1u << 4,
+    kGraphic     = 1u << 5,
+    kMask        = 1u << 6,
+};
+unsigned RolesOf(Component* c) {
+    static std::unordered_map<const std::type_info*, unsigned> known;
+    const std::type_info* type = &typeid(*c);
+    if (auto it = known.find(type); it != known.end()) return it->second;
+    unsigned roles = 0;
+    if (dynamic_cast<ScrollRect*>(c)) roles |= kScrollRect;
+    if (dynamic_cast<Slider*>(c)) roles |= kSlider;
+    if (dynamic_cast<Scrollbar*>(c)) roles |= kScrollbar;
+    if (dynamic_cast<CanvasGroup*>(c)) roles |= kCanvasGroup;
+    if (dynamic_cast<Selectable*>(c)) roles |= kSelectable;
+    if (dynamic_cast<Graphic*>(c)) roles |= kGraphic;
+    if (dynamic_cast<RectMask2D*>(c)) roles |= kMask;
+    known.emplace(type, roles);
+    return roles;
+}
+
 bool ToLocal(const Mat4& m, Vec2 screen, Vec2& local) {
     float a = m[0][0], b = m[1][0], c = m[0][1], d = m[1][1];
     float det = a * d - b * c;
@@ -122,8 +152,9 @@ struct UiSystem::State : Scene::Listener {
     }
 
     void Collect();
+    // `parentRect`: the rectangle of t's parent (RectTransform::parentRect); unused for a root.
     void Visit(Transform* t, const Mat4& parentToScreen, bool isRoot, float alpha, bool blocks, bool clipped,
-               UiRect clip);
+               UiRect clip, const UiRect& parentRect);
     const Element* Hit(Vec2 screen) const;
     void           Press(Vec2 pos);
     void           Drag(Vec2 pos);
@@ -196,52 +227,58 @@ void UiSystem::State::Collect() {
         for (; j > 0 && before(r, roots[j - 1]); --j) roots[j] = roots[j - 1];
         roots[j] = r;
     }
-    for (const Root& r : roots) Visit(r.canvas->transform(), r.canvas->localToScreenMatrix(), true, 1.0f, true, false, {});
+    for (const Root& r : roots) Visit(r.canvas->transform(), r.canvas->localToScreenMatrix(), true, 1.0f, true, false, {}, {});
 }
 
 void UiSystem::State::Visit(Transform* t, const Mat4& parentToScreen, bool isRoot, float alpha, bool blocks,
-                            bool clipped, UiRect clip) {
+                            bool clipped, UiRect clip, const UiRect& parentRect) {
     SceneObject* obj = t->gameObject();
     if (!obj->activeSelf()) return;
 
     RectTransform* rt = obj->GetComponent<RectTransform>();
-    if (rt && !isRoot) rt->Apply();
+    if (rt && !isRoot) rt->Apply(parentRect);
 
     // Widgets put their moving parts in place before those are measured.
     for (auto& up : obj->components()) {
         Component* c = up.get();
         if (!c->enabled()) continue;
-        if (auto* sr = dynamic_cast<ScrollRect*>(c)) sr->UpdateContent();
-        else if (auto* sl = dynamic_cast<Slider*>(c)) sl->UpdateVisuals();
-        else if (auto* sb = dynamic_cast<Scrollbar*>(c)) sb->UpdateVisuals();
-        else if (auto* g = dynamic_cast<CanvasGroup*>(c)) {
+        const unsigned roles = RolesOf(c);
+        if (roles & kScrollRect) static_cast<ScrollRect*>(c)->UpdateContent();
+        else if (roles & kSlider) static_cast<Slider*>(c)->UpdateVisuals();
+        else if (roles & kScrollbar) static_cast<Scrollbar*>(c)->UpdateVisuals();
+        else if (roles & kCanvasGroup) {
+            auto* g = static_cast<CanvasGroup*>(c);
             alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
             blocks = blocks && g->blocksRaycasts;
         }
-        if (auto* sel = dynamic_cast<Selectable*>(c))
+        if (roles & kSelectable) {
+            auto* sel = static_cast<Selectable*>(c);
             if (Graphic* target = sel->ResolvedTargetGraphic()) SetTint(target, sel->currentTint());
+        }
     }
 
     const Mat4 toScreen = isRoot ? parentToScreen : parentToScreen * LocalMatrix(t);
     UiRect     rect;
     if (isRoot) rect = obj->GetComponent<Canvas>()->rect();
-    else if (rt) rect = rt->rect();
+    else if (rt) rect = rt->rect(parentRect);
 
     const size_t index = elements.size();
     elements.push_back({obj, toScreen, rect, alpha, blocks, clipped, clip});
     for (auto& up : obj->components())
-        if (auto* g = dynamic_cast<Graphic*>(up.get()); g && g->enabled()) drawn.push_back({g, index});
+        if (RolesOf(up.get()) & kGraphic)
+            if (auto* g = static_cast<Graphic*>(up.get()); g->enabled()) drawn.push_back({g, index});
 
     for (auto& up : obj->components())
-        if (auto* mask = dynamic_cast<RectMask2D*>(up.get()); mask && mask->enabled()) {
-            UiRect bounds = ScreenBounds(toScreen, rect);
-            clip          = clipped ? Intersect(clip, bounds) : bounds;
-            clipped       = true;
-        }
+        if (RolesOf(up.get()) & kMask)
+            if (auto* mask = static_cast<RectMask2D*>(up.get()); mask->enabled()) {
+                UiRect bounds = ScreenBounds(toScreen, rect);
+                clip          = clipped ? Intersect(clip, bounds) : bounds;
+                clipped       = true;
+            }
 
-    // Children in index order: their drawing order.
+    // Children in index order: their drawing order. This element's rectangle is their parent's.
     const auto& children = t->children();
-    for (size_t i = 0; i < children.size(); ++i) Visit(children[i], toScreen, false, alpha, blocks, clipped, clip);
+    for (size_t i = 0; i < children.size(); ++i) Visit(children[i], toScreen, false, alpha, blocks, clipped, clip, rect);
 }
 
 void UiSystem::Layout() {
