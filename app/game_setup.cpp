@@ -1,6 +1,5 @@
 #include "app/game_setup.h"
 
-#include "content/hud_template.h"
 #include "content/level.h"
 #include "content/level_scene.h"
 #include "engine/anim/animator.h"
@@ -94,7 +93,6 @@ bool SetUpGame(const Options& o) {
     AnimationSystem::Install();
     UiSystem::Install();
 
-    RegisterHudPanel(); // every level's canvas carries the race HUD
     SceneManager::SetBuildList(LevelBuildList(*levels));
     SceneManager::LoadScene(o.scene);
     SceneManager::ProcessPendingLoad();

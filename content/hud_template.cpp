@@ -365,8 +365,6 @@ void BuildHudPanel(SceneObject& canvas) {
     BuildInfinity(content, *view);
 }
 
-void RegisterHudPanel() { AddPanelBuilder("Hud", BuildHudPanel); }
-
 Template HudCanvasTemplate(std::vector<PanelBuilder> more) {
     std::vector<PanelBuilder> panels{BuildHudPanel};
     for (PanelBuilder& p : more) panels.push_back(std::move(p));

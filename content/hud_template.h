@@ -27,12 +27,8 @@ namespace rr {
 // Adds the HUD panel (ProgressView + ProgressPresenter) to the canvas as a direct child.
 // It is a PanelBuilder for CanvasTemplate.
 void BuildHudPanel(SceneObject& canvas);
-// Registers BuildHudPanel as the canvas panel "Hud", so every canvas built from now on carries
-// the HUD (call it once where the game is set up; again is harmless).
-void RegisterHudPanel();
-// A canvas with the HUD first (so CanvasController finds it), then `more` panels, then the start
-// screen on top; for a canvas built where RegisterHudPanel has not run (with it, this would
-// carry two HUDs).
+// The level canvas: the HUD first (so CanvasController finds it), then `more` panels, then the
+// start screen on top. One HUD per canvas: the stars it lights are counted in the model.
 Template HudCanvasTemplate(std::vector<PanelBuilder> more = {});
 
 // The coin a wall pays: copy it under the canvas and set its `from`.
