@@ -3,7 +3,6 @@
 #include "engine/core/log.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
-#include "game/core/level_info.h"
 #include "game/race/enemy_wall_move.h"
 #include "game/race/player_model.h"
 
@@ -11,8 +10,6 @@ namespace rr {
 
 void EnemyController::Start() {
     model = GetComponent<PlayerModel>();
-    // A level scene keeps the opponent's start delay in its LevelInfo: that is the scene's value.
-    if (const LevelInfo* level = LevelInfo::Current()) _delay = level->_delay;
     Messages(MessageService::stopAllEnemies, MessageService::run)
         .Subscribe([this](const MessageController& m) { StartGame(m); })
         .AddTo(this);

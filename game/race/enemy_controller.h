@@ -20,8 +20,7 @@ private:
     float            _delay = 0.0f;  // seconds from the race start to the opponent's start
 
 public:
-    // The scene set-up's door to `_delay`. In a level scene the activation takes the level's value
-    // from its LevelInfo instead.
+    // The scene set-up's door to `_delay` (a level sets it on the template, before activation).
     float Delay() const { return _delay; }
     void  SetDelay(float seconds) { _delay = seconds; }
 
