@@ -88,14 +88,14 @@ uint32_t PackColor(Vec4 c) {
 
 } // namespace
 
-// ---- Image --------------------------------------------------------------------------------------------
-Vec4 Image::At(int x, int y) const {
+// ---- FrameImage -----------------------------------------------------------------------------------------
+Vec4 FrameImage::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return Vec4(0.0f);
     const uint8_t* p = &rgba[(static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
     return Vec4(p[0], p[1], p[2], p[3]) / 255.0f;
 }
 
-bool Image::SavePng(const std::string& path, std::string& error) const {
+bool FrameImage::SavePng(const std::string& path, std::string& error) const {
     if (width <= 0 || height <= 0) return error = "empty image", false;
     // The frame is shown opaque whatever its alpha channel holds.
     std::vector<uint8_t> opaque = rgba;
@@ -817,14 +817,14 @@ void Renderer::DrawUi(const UiDrawList& list) {
     m->FlushUi();
 }
 
-Image Renderer::ReadPixels() const {
-    Image img;
+FrameImage Renderer::ReadPixels() const {
+    FrameImage img;
     img.width  = m->width;
     img.height = m->height;
     img.rgba.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
-    // GL reads bottom row first; Image keeps rows top first (like the PNG).
+    // GL reads bottom row first; FrameImage keeps rows top first (like the PNG).
     const size_t         row = static_cast<size_t>(img.width) * 4;
     std::vector<uint8_t> tmp(row);
     for (int y = 0; y < img.height / 2; ++y) {

@@ -20,7 +20,7 @@
 namespace rr {
 
 // Pixels read back from the frame: RGBA, rows top first.
-struct Image {
+struct FrameImage {
     int                  width = 0, height = 0;
     std::vector<uint8_t> rgba;
     // The colour at (x, y) in window pixels with the origin at the BOTTOM-left (like Input and
@@ -57,7 +57,7 @@ public:
     void SetUiDrawList(const UiDrawList* list);
 
     // The frame drawn so far (call after FrameLoop::Frame and before the buffer swap).
-    Image ReadPixels() const;
+    FrameImage ReadPixels() const;
 
     const RenderStats& stats() const;
 
