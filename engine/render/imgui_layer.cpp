@@ -4,11 +4,16 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/render/gui.h"
+#include "engine/render/renderer.h"
 
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
 
 namespace rr {
 namespace {
@@ -54,6 +59,24 @@ ImGuiLayer* ImGuiLayer::instance() { return g_layer; }
 
 bool ImGuiLayer::AttachWindow(void* sdlWindow, void* glContext) {
     if (m_attached) return true;
+    // Readable on a phone-sized screen: DejaVu Sans, sizes scaled with the drawable's width
+    // (16 px and the default style at 540 pixels across). Headless keeps ImGui's built-in font.
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(sdlWindow), &dw, &dh);
+    const float scale = std::max(1.0f, static_cast<float>(dw) / 540.0f);
+    ImGuiIO&    io    = ImGui::GetIO();
+    for (const std::string& path : FontSearchPaths(false)) {
+        if (!std::ifstream(path)) continue;
+        io.Fonts->Clear();
+        if (io.Fonts->AddFontFromFileTTF(path.c_str(), std::round(16.0f * scale))) break;
+        io.Fonts->AddFontDefault();
+    }
+    if (scale != m_styleScale) {
+        ImGui::GetStyle() = ImGuiStyle();
+        ImGui::StyleColorsDark();
+        ImGui::GetStyle().ScaleAllSizes(scale);
+        m_styleScale = scale;
+    }
     if (!ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(sdlWindow), glContext)) return false;
     if (!ImGui_ImplOpenGL3_Init("#version 300 es")) {
         ImGui_ImplSDL2_Shutdown();

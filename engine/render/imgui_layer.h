@@ -34,7 +34,8 @@ public:
 private:
     ImGuiLayer();
     ~ImGuiLayer() override;
-    bool m_attached = false;
+    bool  m_attached   = false;
+    float m_styleScale = 1.0f;
     bool m_inFrame  = false;
     long m_frames   = 0;
 };

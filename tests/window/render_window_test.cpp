@@ -296,12 +296,16 @@ TEST_F(RenderWindowTest, ImGuiWindowIsDrawn) {
             ImGui::SetNextWindowSize(ImVec2(200, 150));
             ImGui::Begin("Tuning");
             ImGui::Text("speed");
+            static float v = 0.4f;
+            ImGui::SliderFloat("run", &v, 0, 1);
             ImGui::End();
         }
     };
     SceneManager::activeScene()->CreateObject("Overlay")->AddComponent<Overlay>();
     Draw();
-    FrameImage img = Draw();
+    FrameImage  img = Draw();
+    std::string err;
+    ASSERT_TRUE(img.SavePng(OutPath("ramrun_imgui.png"), err)) << err;
     EXPECT_GT(Brightness(Around(img, {100, kH - 100.0f})), 0.05f); // the window's background
     EXPECT_LT(Brightness(Around(img, {400, 400})), 0.02f);
 }
