@@ -57,6 +57,17 @@ public:
     std::string ToString() const;
     std::string TypeName() const;
 
+    // The frame hooks a component's class declares (AddComponent works them out from its type).
+    // The scene's passes skip the others: their base versions do nothing, and a pass over every
+    // component of a level to call nothing is most of its cost.
+    enum Hook : unsigned char {
+        kHookStart       = 1,
+        kHookUpdate      = 2,
+        kHookFixedUpdate = 4,
+        kHookGUI         = 8,
+        kAllHooks        = 15,
+    };
+
 private:
     friend class SceneObject;
     friend class Scene;
@@ -65,6 +76,7 @@ private:
     bool                               m_awoken  = false;
     bool                               m_started = false;
     bool                               m_dying   = false;
+    unsigned char                      m_hooks   = kAllHooks;
     std::vector<std::function<void()>> m_onDestroy;
 };
 

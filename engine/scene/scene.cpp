@@ -132,6 +132,8 @@ std::vector<SceneObject*> Scene::RootObjects() const {
 }
 
 // ---- 3. Ticks -----------------------------------------------------------------------------------------
+bool Scene::HasHook(const Component* c, unsigned hooks) { return c && (c->m_hooks & hooks) != 0; }
+
 bool Scene::Ticks(const Component* c) const {
     return c && c->m_started && c->m_enabled && !c->m_dying && c->m_owner->activeInHierarchy();
 }
@@ -139,14 +141,16 @@ bool Scene::Ticks(const Component* c) const {
 void Scene::RunFixedUpdates() {
     const size_t n = m_components.size();
     for (size_t i = 0; i < n; ++i)
-        if (Ticks(m_components[i])) m_components[i]->FixedUpdate();
+        if (HasHook(m_components[i], Component::kHookFixedUpdate) && Ticks(m_components[i])) m_components[i]->FixedUpdate();
 }
 
 void Scene::RunStarts() {
     const size_t n = m_components.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = m_components[i];
-        if (!c || c->m_started || !c->m_awoken || c->m_dying || !c->m_enabled) continue;
+        // Being started only matters to the hooks: a component with none has nothing to start.
+        if (!HasHook(c, Component::kAllHooks)) continue;
+        if (c->m_started || !c->m_awoken || c->m_dying || !c->m_enabled) continue;
         if (!c->m_owner->activeInHierarchy()) continue;
         c->m_started = true;
         c->Start();
@@ -156,13 +160,13 @@ void Scene::RunStarts() {
 void Scene::RunUpdates() {
     const size_t n = m_components.size();
     for (size_t i = 0; i < n; ++i)
-        if (Ticks(m_components[i])) m_components[i]->Update();
+        if (HasHook(m_components[i], Component::kHookUpdate) && Ticks(m_components[i])) m_components[i]->Update();
 }
 
 void Scene::RunGUI() {
     const size_t n = m_components.size();
     for (size_t i = 0; i < n; ++i)
-        if (Ticks(m_components[i])) m_components[i]->OnGUI();
+        if (HasHook(m_components[i], Component::kHookGUI) && Ticks(m_components[i])) m_components[i]->OnGUI();
 }
 
 // ---- 4. Destruction -----------------------------------------------------------------------------------

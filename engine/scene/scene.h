@@ -82,6 +82,7 @@ private:
     void DestroyNow(Component* c);
     void FireOnDestroy(Component* c);
     bool Ticks(const Component* c) const;
+    static bool HasHook(const Component* c, unsigned hooks); // its class declares one of them
 
     struct Delayed {
         Handle target;

@@ -61,9 +61,37 @@ private:
 };
 
 // ---- Template definitions -------------------------------------------------------------------------
+namespace detail {
+// Whether T (or a class between it and Component) declares a hook: &T::Update names
+// Component::Update exactly when none does. When it cannot be told (an overload, a private
+// override) the hook counts as declared, so it is called as before.
+template <class T, class = void> struct DeclaresStart : std::true_type {};
+template <class T>
+struct DeclaresStart<T, std::enable_if_t<std::is_same_v<decltype(&T::Start), void (Component::*)()>>> : std::false_type {};
+template <class T, class = void> struct DeclaresUpdate : std::true_type {};
+template <class T>
+struct DeclaresUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::Update), void (Component::*)()>>> : std::false_type {};
+template <class T, class = void> struct DeclaresFixedUpdate : std::true_type {};
+template <class T>
+struct DeclaresFixedUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>>>
+    : std::false_type {};
+template <class T, class = void> struct DeclaresGUI : std::true_type {};
+template <class T>
+struct DeclaresGUI<T, std::enable_if_t<std::is_same_v<decltype(&T::OnGUI), void (Component::*)()>>> : std::false_type {};
+
+template <class T> constexpr unsigned char HooksOf() {
+    return static_cast<unsigned char>((DeclaresStart<T>::value ? Component::kHookStart : 0) |
+                                      (DeclaresUpdate<T>::value ? Component::kHookUpdate : 0) |
+                                      (DeclaresFixedUpdate<T>::value ? Component::kHookFixedUpdate : 0) |
+                                      (DeclaresGUI<T>::value ? Component::kHookGUI : 0));
+}
+} // namespace detail
+
 template <class T, class... Args> T* SceneObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
-    return static_cast<T*>(Attach(std::make_unique<T>(std::forward<Args>(args)...)));
+    auto c     = std::make_unique<T>(std::forward<Args>(args)...);
+    c->m_hooks = detail::HooksOf<T>();
+    return static_cast<T*>(Attach(std::move(c)));
 }
 
 template <class T> T* SceneObject::GetComponent() const {
