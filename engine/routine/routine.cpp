@@ -146,8 +146,11 @@ void Routines::ResumeFrameWaits() {
     const uint64_t frame = Time::frameCount();
     const double   now   = Time::timeAsDouble();
     // A wait never ends in the frame that started it: a 0.01 s wait at 60 per second is the next frame.
+    // Waits are asked for in float seconds (0.1f is a hair above 0.1): a microsecond of slack lets
+    // a wait end in the frame that reaches its time rather than one frame later.
+    constexpr double kTimeSlack = 1e-6;
     ResumeReady(S().frameWaits, [&](Entry& e) { return e.frame < frame; });
-    ResumeReady(S().timedWaits, [&](Entry& e) { return e.frame < frame && now + 1e-9 >= e.due; });
+    ResumeReady(S().timedWaits, [&](Entry& e) { return e.frame < frame && now + kTimeSlack >= e.due; });
     ResumeReady(S().whileWaits, [&](Entry& e) { return e.frame < frame && !(*e.cond)(); });
 }
 

@@ -218,7 +218,7 @@ void Scene::DestroyNow(SceneObject* obj) {
 void Scene::ProcessDestroys() {
     const double now = Time::timeAsDouble();
     for (size_t i = 0; i < m_delayedDestroy.size();) {
-        if (now + 1e-9 >= m_delayedDestroy[i].due) {
+        if (now + 1e-6 >= m_delayedDestroy[i].due) {
             m_pendingDestroy.push_back(m_delayedDestroy[i].target);
             m_delayedDestroy[i] = m_delayedDestroy.back();
             m_delayedDestroy.pop_back();
