@@ -7,6 +7,8 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/settings_store.h"
+#include "engine/routine/routine.h"
+#include "engine/rx/watch.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
 
@@ -101,6 +103,10 @@ bool SetUpGame(const Options& o) {
 
 void ShutDownGame() {
     SceneManager::UnloadActive();
+    // Routines on the global dispatcher may still be waiting (a hand-over, a stun); end them
+    // with the game rather than leave their frames behind.
+    Routines::StopAll();
+    Watches::Clear();
     SettingsStore::Close();
     UiSystem::Uninstall();
     AnimationSystem::Uninstall();

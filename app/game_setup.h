@@ -20,8 +20,8 @@ int CheckLevelFiles(const std::vector<std::string>& files);
 // are printed on stderr; then nothing is set up and the result is false (exit status 2).
 bool SetUpGame(const Options& options);
 
-// After the last frame: unloads the scene, flushes and closes the settings store and takes the
-// servers out of the frame loop.
+// After the last frame: unloads the scene, ends the routines and watches still running, flushes
+// and closes the settings store and takes the servers out of the frame loop.
 void ShutDownGame();
 
 } // namespace rr

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace rr::test {
@@ -138,17 +137,21 @@ TEST_F(LevelProgram, TheFirstLevelIsPlayedToTheFinishLineFromAnInputScript) {
                             " --log-time --data-dir " + (m_dir / "data").string());
     ASSERT_EQ(r.status, 0) << r.err;
 
-    std::vector<std::string> lines;
-    std::istringstream       in(r.out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    const std::regex rating(R"(^\[\d+\.\d{3}\] (GREAT|TOO WEAK|TOO STRONG)$)");
-    const std::regex finish(R"(^\[\d+\.\d{3}\] <color=yellow>Finish</color>$)");
+    // Log lines with the game time: "[12.345] TEXT".
     std::vector<std::string> ratings;
     int                      finishes = 0;
-    for (const std::string& line : lines) {
-        std::smatch m;
-        if (std::regex_match(line, m, rating)) ratings.push_back(m[1]);
-        if (std::regex_match(line, finish)) ++finishes;
+    std::istringstream       in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t close = line.find("] ");
+        if (line.empty() || line[0] != '[' || close == std::string::npos) continue;
+        const std::string time = line.substr(1, close - 1);
+        const size_t      dot  = time.find('.');
+        if (dot == std::string::npos || time.size() - dot != 4 ||
+            time.find_first_not_of("0123456789.") != std::string::npos)
+            continue;
+        const std::string text = line.substr(close + 2);
+        if (text == "GREAT" || text == "TOO WEAK" || text == "TOO STRONG") ratings.push_back(text);
+        if (text == "<color=yellow>Finish</color>") ++finishes;
     }
     EXPECT_EQ(ratings, (std::vector<std::string>{"GREAT", "GREAT", "GREAT"})) << r.out;
     EXPECT_EQ(finishes, 1) << r.out;
