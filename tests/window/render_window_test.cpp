@@ -382,7 +382,14 @@ TEST_F(WindowRunTest, FocusLossPausesAndEscQuits) {
             timeAfter = Time::timeAsDouble();
         } else if (step == 20) PushToWindow(SDL_KEYDOWN, 0, SDLK_ESCAPE);
     };
+    // A stray focus event from the X server could leave the game paused for good: a watchdog
+    // quits after 20 s so the test fails instead of hanging.
+    SDL_TimerID watchdog = SDL_AddTimer(20000, [](Uint32, void*) -> Uint32 {
+        PushToWindow(SDL_KEYDOWN, 0, SDLK_ESCAPE);
+        return 0;
+    }, nullptr);
     EXPECT_EQ(RunWindow(o, before), 0);
+    SDL_RemoveTimer(watchdog);
     EXPECT_TRUE(flushed);
     EXPECT_GE(step, 20);
     EXPECT_GE(resumedAt - pausedAt, 350u);        // no frame ran during the pause
