@@ -4,9 +4,11 @@
 #include "engine/scene/component.h"
 #include "engine/scene/transform.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace rr {
@@ -79,6 +81,35 @@ template <class T, class = void> struct DeclaresGUI : std::true_type {};
 template <class T>
 struct DeclaresGUI<T, std::enable_if_t<std::is_same_v<decltype(&T::OnGUI), void (Component::*)()>>> : std::false_type {};
 
+// Whether a component's class is T or derives from it, remembered per class. GetComponent asks
+// this of every component it passes, and a dynamic_cast that fails walks the class hierarchy
+// comparing type names; a class is looked up in a small table instead (main thread only, as the
+// scene is). The answer is the dynamic_cast's, worked out once per class.
+template <class T> bool IsKindOf(const Component* c) {
+    struct Entry {
+        const std::type_info* type = nullptr;
+        bool                  is   = false;
+    };
+    constexpr size_t      kSlots = 64;
+    static Entry          table[kSlots];
+    const std::type_info* type = &typeid(*c);
+    size_t                h    = (reinterpret_cast<uintptr_t>(type) >> 4) % kSlots;
+    for (size_t probe = 0; probe < kSlots; ++probe, h = (h + 1) % kSlots) {
+        if (table[h].type == type) return table[h].is;
+        if (!table[h].type) {
+            table[h] = {type, dynamic_cast<const T*>(c) != nullptr};
+            return table[h].is;
+        }
+    }
+    return dynamic_cast<const T*>(c) != nullptr; // more classes than slots
+}
+
+// The component as a T, once IsKindOf<T> holds.
+template <class T> T* AsKind(Component* c) {
+    if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(c);
+    else return dynamic_cast<T*>(c); // an interface beside Component
+}
+
 template <class T> constexpr unsigned char HooksOf() {
     return static_cast<unsigned char>((DeclaresStart<T>::value ? Component::kHookStart : 0) |
                                       (DeclaresUpdate<T>::value ? Component::kHookUpdate : 0) |
@@ -96,15 +127,14 @@ template <class T, class... Args> T* SceneObject::AddComponent(Args&&... args) {
 
 template <class T> T* SceneObject::GetComponent() const {
     for (auto& c : m_components)
-        if (c->m_dying) continue;
-        else if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (!c->m_dying && detail::IsKindOf<T>(c.get())) return detail::AsKind<T>(c.get());
     return nullptr;
 }
 
 template <class T> std::vector<T*> SceneObject::GetComponents() const {
     std::vector<T*> out;
     for (auto& c : m_components)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->m_dying) out.push_back(t);
+        if (!c->m_dying && detail::IsKindOf<T>(c.get())) out.push_back(detail::AsKind<T>(c.get()));
     return out;
 }
 

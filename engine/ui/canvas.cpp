@@ -10,12 +10,23 @@ namespace rr {
 
 float Canvas::ScaleFactorFor(Vec2 screen, Vec2 reference, float match) {
     if (reference.x <= 0.0f || reference.y <= 0.0f) return 1.0f;
+    // Asked several times a pass with the same screen and canvas: the last answer is kept.
+    struct Last {
+        Vec2  screen{-1.0f}, reference{-1.0f};
+        float match = -1.0f, factor = 1.0f;
+    };
+    static Last last;
+    if (screen == last.screen && reference == last.reference && match == last.match) return last.factor;
+    last.screen    = screen;
+    last.reference = reference;
+    last.match     = match;
     screen  = glm::max(screen, Vec2(1.0f));
     match   = std::clamp(match, 0.0f, 1.0f);
     // Blending in log space: halving the width and doubling the height cancel out at 0.5.
     float w = std::log2(screen.x / reference.x);
     float h = std::log2(screen.y / reference.y);
-    return std::exp2(w + (h - w) * match);
+    last.factor = std::exp2(w + (h - w) * match);
+    return last.factor;
 }
 
 Canvas* Canvas::RootOf(const Transform* t) {
@@ -80,8 +91,25 @@ Mat4 Canvas::localToScreenMatrix() const {
         Vec3  centre(static_cast<float>(Screen::width()) * 0.5f, static_cast<float>(Screen::height()) * 0.5f, 0.0f);
         return glm::scale(glm::translate(Mat4(1.0f), centre), Vec3(s));
     }
-    Projection p = Project();
+    return ToScreen(Project());
+}
+
+Mat4 Canvas::ToScreen(const Projection& p) {
     return glm::scale(glm::translate(Mat4(1.0f), Vec3(p.point, 0.0f)), Vec3(p.scale));
+}
+
+Canvas::RootView Canvas::ViewAsRoot() const {
+    RootView v;
+    v.visible = isActiveAndEnabled();
+    if (renderMode == RenderMode::ScreenSpaceOverlay) {
+        v.toScreen = localToScreenMatrix();
+        return v;
+    }
+    const Projection p = Project();
+    v.visible          = v.visible && p.visible;
+    v.depth            = p.depth;
+    v.toScreen         = ToScreen(p);
+    return v;
 }
 
 bool Canvas::isVisible() const {

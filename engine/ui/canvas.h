@@ -60,6 +60,15 @@ public:
     // The outermost Canvas on `t` or above it (nullptr: none).
     static Canvas* RootOf(const Transform* t);
 
+    // isVisible(), depth() and localToScreenMatrix() of a root canvas at once, with one projection
+    // of a world-space canvas: what every layout pass asks of every root.
+    struct RootView {
+        bool  visible = false;
+        float depth   = 0.0f;
+        Mat4  toScreen{1.0f};
+    };
+    RootView ViewAsRoot() const;
+
     // Puts the canvas object's Transform on the screen (screen space); the interface system
     // calls it every layout pass, Awake calls it once so positions read right from the start.
     void PlaceOnScreen();
@@ -74,6 +83,7 @@ private:
         float scale = 0.0f;
     };
     Projection Project() const;
+    static Mat4 ToScreen(const Projection& p);
 };
 
 // Alpha and interactivity for an object and everything under it; groups multiply.

@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstdint>
 #include <typeinfo>
-#include <unordered_map>
 #include <vector>
 
 namespace rr {
@@ -60,10 +60,7 @@ enum : unsigned {
     kGraphic     = 1u << 5,
     kMask        = 1u << 6,
 };
-unsigned RolesOf(Component* c) {
-    static std::unordered_map<const std::type_info*, unsigned> known;
-    const std::type_info* type = &typeid(*c);
-    if (auto it = known.find(type); it != known.end()) return it->second;
+unsigned CastRoles(Component* c) {
     unsigned roles = 0;
     if (dynamic_cast<ScrollRect*>(c)) roles |= kScrollRect;
     if (dynamic_cast<Slider*>(c)) roles |= kSlider;
@@ -72,8 +69,25 @@ unsigned RolesOf(Component* c) {
     if (dynamic_cast<Selectable*>(c)) roles |= kSelectable;
     if (dynamic_cast<Graphic*>(c)) roles |= kGraphic;
     if (dynamic_cast<RectMask2D*>(c)) roles |= kMask;
-    known.emplace(type, roles);
     return roles;
+}
+unsigned RolesOf(Component* c) {
+    struct Entry {
+        const std::type_info* type  = nullptr;
+        unsigned              roles = 0;
+    };
+    constexpr size_t      kSlots = 128;
+    static Entry          known[kSlots];
+    const std::type_info* type = &typeid(*c);
+    size_t                h    = (reinterpret_cast<uintptr_t>(type) >> 4) % kSlots;
+    for (size_t probe = 0; probe < kSlots; ++probe, h = (h + 1) % kSlots) {
+        if (known[h].type == type) return known[h].roles;
+        if (!known[h].type) {
+            known[h] = {type, CastRoles(c)};
+            return known[h].roles;
+        }
+    }
+    return CastRoles(c); // more classes than slots
 }
 
 bool ToLocal(const Mat4& m, Vec2 screen, Vec2& local) {
@@ -122,6 +136,7 @@ struct UiSystem::State : Scene::Listener {
         float   depth;
         int     order;
         size_t  index;
+        Mat4    toScreen;
     };
     // Kept between passes (cleared, not freed): a layout pass costs no allocation.
     std::vector<Element>                      elements;
@@ -208,9 +223,9 @@ void UiSystem::State::Collect() {
         if (!c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
         if (c->renderMode == RenderMode::ScreenSpaceOverlay) {
             c->PlaceOnScreen();
-            roots.push_back({c, false, 0.0f, c->sortingOrder, i});
-        } else if (c->isVisible()) {
-            roots.push_back({c, true, c->depth(), c->sortingOrder, i});
+            roots.push_back({c, false, 0.0f, c->sortingOrder, i, c->localToScreenMatrix()});
+        } else if (const Canvas::RootView view = c->ViewAsRoot(); view.visible) {
+            roots.push_back({c, true, view.depth, c->sortingOrder, i, view.toScreen});
         }
     }
     // World labels sit in the scene, behind the screen-space interface; farther ones first. Ties
@@ -227,7 +242,7 @@ void UiSystem::State::Collect() {
         for (; j > 0 && before(r, roots[j - 1]); --j) roots[j] = roots[j - 1];
         roots[j] = r;
     }
-    for (const Root& r : roots) Visit(r.canvas->transform(), r.canvas->localToScreenMatrix(), true, 1.0f, true, false, {}, {});
+    for (const Root& r : roots) Visit(r.canvas->transform(), r.toScreen, true, 1.0f, true, false, {}, {});
 }
 
 void UiSystem::State::Visit(Transform* t, const Mat4& parentToScreen, bool isRoot, float alpha, bool blocks,
@@ -264,17 +279,15 @@ void UiSystem::State::Visit(Transform* t, const Mat4& parentToScreen, bool isRoo
 
     const size_t index = elements.size();
     elements.push_back({obj, toScreen, rect, alpha, blocks, clipped, clip});
-    for (auto& up : obj->components())
-        if (RolesOf(up.get()) & kGraphic)
-            if (auto* g = static_cast<Graphic*>(up.get()); g->enabled()) drawn.push_back({g, index});
-
-    for (auto& up : obj->components())
-        if (RolesOf(up.get()) & kMask)
-            if (auto* mask = static_cast<RectMask2D*>(up.get()); mask->enabled()) {
-                UiRect bounds = ScreenBounds(toScreen, rect);
-                clip          = clipped ? Intersect(clip, bounds) : bounds;
-                clipped       = true;
-            }
+    for (auto& up : obj->components()) {
+        const unsigned roles = RolesOf(up.get());
+        if ((roles & kGraphic) && up->enabled()) drawn.push_back({static_cast<Graphic*>(up.get()), index});
+        if ((roles & kMask) && up->enabled()) {
+            UiRect bounds = ScreenBounds(toScreen, rect);
+            clip          = clipped ? Intersect(clip, bounds) : bounds;
+            clipped       = true;
+        }
+    }
 
     // Children in index order: their drawing order. This element's rectangle is their parent's.
     const auto& children = t->children();
