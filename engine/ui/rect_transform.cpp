@@ -45,10 +45,7 @@ void RectTransform::Apply() {
     Place(AnchorReference());
 }
 
-void RectTransform::Apply(const UiRect& parent) {
-    if (auto* c = gameObject()->GetComponent<Canvas>(); c && c->isRootCanvas()) return;
-    Place(AnchorReference(parent));
-}
+void RectTransform::Apply(const UiRect& parent) { Place(AnchorReference(parent)); }
 
 void RectTransform::Place(Vec2 reference) {
     Vec3 lp = transform()->localPosition();
@@ -137,11 +134,13 @@ void RectTransform::SetLocalRotationZ(float degrees) {
 }
 
 // ---- Rectangles -------------------------------------------------------------------------------------
-UiRect RectTransform::rect() const { return rect(parentRect()); }
-
-UiRect RectTransform::rect(const UiRect& parent) const {
+UiRect RectTransform::rect() const {
     Canvas* c = nullptr;
     if (IsScreenCanvasRoot(gameObject(), c)) return c->rect();
+    return rect(parentRect());
+}
+
+UiRect RectTransform::rect(const UiRect& parent) const {
     Vec2   size = parent.size() * (m_anchorMax - m_anchorMin) + m_sizeDelta;
     UiRect r;
     r.min = -m_pivot * size;

@@ -90,9 +90,9 @@ public:
 
     // Re-applies the layout values to the Transform (the interface system does this each pass).
     void Apply();
-    // rect() and Apply() with the parent's rectangle (what parentRect() gives) already at hand:
-    // the layout pass walks down from each canvas and hands it on, so no element measures all
-    // its parents again.
+    // rect() and Apply() for an element below a root canvas (not a root canvas's own object),
+    // with the parent's rectangle (what parentRect() gives) already at hand: the layout pass
+    // walks down from each canvas and hands it on, so no element measures all its parents again.
     UiRect rect(const UiRect& parent) const;
     void   Apply(const UiRect& parent);
 
