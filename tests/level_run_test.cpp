@@ -36,12 +36,14 @@ std::vector<WallType> GroupStrength(const std::vector<WallSpec>& walls) {
 
 class LevelRun : public LevelSceneTest {};
 
-// A player who judges every charge exactly breaks every wall and reaches the finish line: the
-// stop lines, look-ahead and groups of the shipped levels work in play.
+// A player who judges every charge exactly, without a moment's hesitation, breaks every wall and
+// reaches the finish line before the opponent: the stop lines, look-ahead and groups of the
+// shipped levels work in play, and every level can be won.
 TEST_F(LevelRun, EveryShippedLevelCanBeWonWithExactCharges) {
-    for (LevelSpec lv : ShippedLevels()) {
+    int seed = 11;
+    for (const LevelSpec& lv : ShippedLevels()) {
         SCOPED_TRACE(lv.file);
-        lv.isWithEnemy = false;
+        Random::Seed(static_cast<uint64_t>(seed++));
         Load(lv);
         Publish(MessageController::Create(nullptr, MessageService::run));
         Frame();
@@ -54,6 +56,7 @@ TEST_F(LevelRun, EveryShippedLevelCanBeWonWithExactCharges) {
         EXPECT_TRUE(RunWhile([&] { return !Heard(MessageService::viewToFire) && !Heard(MessageService::viewToShot); }, 10.0));
         EXPECT_EQ(Ratings(), std::vector<std::string>(groups.size(), "GREAT"));
         EXPECT_FALSE(Heard(MessageService::wallDie));
+        EXPECT_FALSE(Heard(MessageService::stopGame)) << "the opponent finished first";
         for (WallController* w : Walls("PlayerLane")) EXPECT_TRUE(w->IsDie()) << w->transform()->position().z;
         SceneManager::UnloadActive();
         Routines::StopAll();
