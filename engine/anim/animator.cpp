@@ -41,7 +41,14 @@ AnimationSystem* s_system = nullptr;
 } // namespace
 
 // ---- Animator -------------------------------------------------------------------------------------
-Animator::Animator() { Registry().push_back(this); }
+Animator::Animator() {
+    Registry().push_back(this);
+    // Room for the parameters a controller usually has, taken when the animator is made: the
+    // first time a runner charges or kicks in a race then costs no allocation.
+    m_bools.reserve(4);
+    m_floats.reserve(4);
+    m_triggers.reserve(4);
+}
 
 Animator::~Animator() {
     auto& all = Registry();

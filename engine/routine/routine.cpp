@@ -15,6 +15,68 @@
 
 namespace rr {
 
+// ---- 0. Memory for frames and records ----------------------------------------------------------
+namespace {
+// Freed blocks by size class (multiples of 64 bytes up to 4 KiB), each class a list threaded
+// through the blocks themselves, kept for the next frame or record of that size. Main thread only;
+// nothing is given back, so it holds the most the game ever had running at once. Under
+// AddressSanitizer every block goes straight back, so a use after the end is still caught.
+class BlockPool {
+public:
+    void* Take(std::size_t size) {
+#ifndef __SANITIZE_ADDRESS__
+        const std::size_t k = ClassOf(size);
+        if (k < kClasses) {
+            if (Free* b = m_free[k]) {
+                m_free[k] = b->next;
+                return b;
+            }
+            return ::operator new((k + 1) * kGrain);
+        }
+#endif
+        return ::operator new(size);
+    }
+    void Give(void* p, std::size_t size) noexcept {
+#ifndef __SANITIZE_ADDRESS__
+        if (const std::size_t k = ClassOf(size); k < kClasses) {
+            auto* b   = static_cast<Free*>(p);
+            b->next   = m_free[k];
+            m_free[k] = b;
+            return;
+        }
+#endif
+        (void)size;
+        ::operator delete(p);
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    static constexpr std::size_t kGrain = 64, kClasses = 64;
+    static std::size_t           ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGrain; }
+    Free*                        m_free[kClasses] = {};
+};
+
+BlockPool& Pool() {
+    static BlockPool* pool = new BlockPool; // lives to the very end: frames may go in static teardown
+    return *pool;
+}
+
+// The records' shared_ptr control blocks come from the same pool.
+template <class T> struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <class U> PoolAllocator(const PoolAllocator<U>&) noexcept {}
+    T*   allocate(std::size_t n) { return static_cast<T*>(Pool().Take(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { Pool().Give(p, n * sizeof(T)); }
+    template <class U> bool operator==(const PoolAllocator<U>&) const noexcept { return true; }
+};
+} // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) { return Pool().Take(size); }
+void  Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept { Pool().Give(frame, size); }
+
 // ---- 1. Records ---------------------------------------------------------------------------------
 struct RoutineRecord : std::enable_shared_from_this<RoutineRecord> {
     Routine::Handle root;
@@ -80,7 +142,7 @@ std::shared_ptr<RoutineRecord> RecordOf(Routine::Handle h) { return h.promise().
 RoutineHandle Start(Routine routine, Handle owner, bool owned) {
     Routine::Handle h = routine.release();
     if (!h) return {};
-    auto rec   = std::make_shared<RoutineRecord>();
+    auto rec   = std::allocate_shared<RoutineRecord>(PoolAllocator<RoutineRecord>{});
     rec->root  = h;
     rec->owner = owner;
     rec->owned = owned;

@@ -16,6 +16,7 @@
 #include "engine/scene/ref.h"
 
 #include <coroutine>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -44,6 +45,11 @@ public:
         FinalAwaiter final_suspend() noexcept { return {}; }
         void         return_void() {}
         void         unhandled_exception();
+
+        // Frames are kept for reuse once their routine ends: the game starts routines at every
+        // charge, kick and stun, and a frame of a size seen before then costs no allocation.
+        static void* operator new(std::size_t size);
+        static void  operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

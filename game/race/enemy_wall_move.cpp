@@ -124,10 +124,11 @@ void EnemyWallMove::Touch(SceneObject* other) {
 }
 
 void EnemyWallMove::TouchWall() {
-    // Every wall in sight at the last ray cast takes the full hit.
-    bool                                   allBroken = true;
-    const std::vector<Ref<WallController>> walls     = _wc;
-    for (auto& wall : walls) {
+    // Every wall in sight at the last ray cast takes the full hit. (By index, without a copy of
+    // the list: a hit casts for nothing, and a hit costs no allocation.)
+    bool allBroken = true;
+    for (size_t i = 0; i < _wc.size(); ++i) {
+        const Ref<WallController> wall = _wc[i];
         if (!wall) continue;
         wall->SetDamage(model->damage, false);
         if (!wall->IsDie()) allBroken = false;
