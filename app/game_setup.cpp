@@ -26,10 +26,9 @@ void Print(const LevelIssues& issues) {
     std::fflush(stderr);
 }
 
-size_t CountWarnings(const LevelIssues& issues, size_t from) {
+size_t CountWarnings(const LevelIssues& issues) {
     size_t n = 0;
-    for (size_t i = from; i < issues.size(); ++i)
-        if (issues[i].kind == LevelIssue::Kind::Warning) ++n;
+    for (const LevelIssue& i : issues) n += i.kind == LevelIssue::Kind::Warning ? 1 : 0;
     return n;
 }
 
@@ -56,24 +55,22 @@ std::optional<std::vector<LevelSpec>> LoadLevels(const Options& o, LevelIssues& 
 int CheckLevelFiles(const std::vector<std::string>& files) {
     LevelIssues issues;
     auto        defaults = LoadDefaults(BuildFilePath(), issues);
-    bool        allValid = defaults.has_value();
+    Print(issues);
+    bool allValid = defaults.has_value();
     for (const std::string& file : files) {
-        const size_t before = issues.size();
-        bool         valid  = false;
-        if (IsBuildFile(file)) {
-            valid = LoadBuildLevels(file, issues).has_value();
-        } else if (defaults) {
-            valid = LoadLevelFile(file, *defaults, issues).has_value();
-        }
+        LevelIssues found;
+        bool        valid = false;
+        if (IsBuildFile(file)) valid = LoadBuildLevels(file, found).has_value();
+        else if (defaults) valid = LoadLevelFile(file, *defaults, found).has_value();
         allValid = allValid && valid;
+        Print(found);
         if (valid) {
-            const size_t warnings = CountWarnings(issues, before);
+            const size_t warnings = CountWarnings(found);
             std::printf("%s: ok%s\n", file.c_str(),
                         warnings == 0 ? "" : (" (" + std::to_string(warnings) + (warnings == 1 ? " warning)" : " warnings)")).c_str());
+            std::fflush(stdout);
         }
     }
-    std::fflush(stdout);
-    Print(issues);
     return allValid ? 0 : 2;
 }
 
