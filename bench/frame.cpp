@@ -4,7 +4,7 @@
 // percentile, max, in ms) and, over the steady race frames (nothing spawned, let go or announced
 // in them or next to them; see FrameSample::steady), the heap allocations per frame (median, max
 // and the share of frames with none). The other race frames (coins, wall pieces, ratings, hits,
-// the opponent's start) are counted apart as event frames.
+// the opponent's start) are counted apart as event frames. One untimed level runs first (WarmUp).
 #include "race_bot.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@ namespace {
 
 void BM_RaceFrame(benchmark::State& state) {
     bench::SilenceLog();
+    bench::WarmUp();
     std::vector<double> raceMs;
     std::vector<double> steadyAllocs;
     long                eventFrames = 0, eventAllocs = 0, runs = 0, finished = 0, totalFrames = 0;

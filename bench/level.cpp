@@ -2,7 +2,8 @@
 // played by the scripted player of bench/race_bot.h at a fixed 1/60 s frame, with the start
 // screen, the opening camera flight, the tap hint and the race. Reports simulated seconds per
 // wall-clock second (sim_speed: game time at the finish line over the wall-clock time of the
-// load and every frame), the same without the load (frames_sim_speed) and the load time.
+// load and every frame), the same without the load (frames_sim_speed) and the load time. One
+// untimed level runs first (WarmUp).
 #include "race_bot.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@ namespace {
 
 void BM_WholeLevel(benchmark::State& state) {
     bench::SilenceLog();
+    bench::WarmUp();
     double simSeconds = 0.0, wallSeconds = 0.0, frameSeconds = 0.0, loadSeconds = 0.0;
     long   frames = 0, runs = 0, finished = 0;
 

@@ -274,6 +274,16 @@ private:
     ComponentEvents                  m_events;
 };
 
+// One whole level, untimed, before measuring: what a process does once (function-local tables
+// and curves made at their first use, the first pages of every pool) is not a frame's cost.
+inline void WarmUp() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    LevelSession session(0);
+    (void)session.PlayToFinish(240.0);
+}
+
 // The q-quantile (0..1) of `values` (copied, sorted; nearest rank).
 inline double Quantile(std::vector<double> values, double q) {
     if (values.empty()) return 0.0;
