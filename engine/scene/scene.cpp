@@ -88,6 +88,11 @@ SceneObject* Scene::CreateObject(std::string name, Transform* parent) {
 
 void Scene::ComponentAttached(Component* c) {
     m_components.push_back(c);
+    if (c->m_hooks & Component::kHookUpdate) m_updaters.push_back(c);
+    if (c->m_hooks & Component::kHookFixedUpdate) m_fixedUpdaters.push_back(c);
+    if (c->m_hooks & Component::kHookGUI) m_guiDrawers.push_back(c);
+    // Being started only matters to the hooks: a component with none has nothing to start.
+    if (c->m_hooks & Component::kAllHooks) m_unstarted.push_back(c);
     for (auto* l : Listeners()) l->OnComponentAdded(c);
     if (m_buildDepth > 0) {
         m_awakeQueue.push_back(c);
@@ -132,41 +137,51 @@ std::vector<SceneObject*> Scene::RootObjects() const {
 }
 
 // ---- 3. Ticks -----------------------------------------------------------------------------------------
-bool Scene::HasHook(const Component* c, unsigned hooks) { return c && (c->m_hooks & hooks) != 0; }
+void Scene::Forget(Component* c) {
+    auto drop = [c](std::vector<Component*>& list) {
+        auto it = std::find(list.begin(), list.end(), c);
+        if (it != list.end()) *it = nullptr;
+    };
+    if (c->m_hooks & Component::kHookUpdate) drop(m_updaters);
+    if (c->m_hooks & Component::kHookFixedUpdate) drop(m_fixedUpdaters);
+    if (c->m_hooks & Component::kHookGUI) drop(m_guiDrawers);
+    if (c->m_hooks & Component::kAllHooks) drop(m_unstarted);
+}
 
 bool Scene::Ticks(const Component* c) const {
     return c && c->m_started && c->m_enabled && !c->m_dying && c->m_owner->activeInHierarchy();
 }
 
 void Scene::RunFixedUpdates() {
-    const size_t n = m_components.size();
+    const size_t n = m_fixedUpdaters.size();
     for (size_t i = 0; i < n; ++i)
-        if (HasHook(m_components[i], Component::kHookFixedUpdate) && Ticks(m_components[i])) m_components[i]->FixedUpdate();
+        if (Ticks(m_fixedUpdaters[i])) m_fixedUpdaters[i]->FixedUpdate();
 }
 
 void Scene::RunStarts() {
-    const size_t n = m_components.size();
+    const size_t n       = m_unstarted.size();
+    bool         started = false;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = m_components[i];
-        // Being started only matters to the hooks: a component with none has nothing to start.
-        if (!HasHook(c, Component::kAllHooks)) continue;
-        if (c->m_started || !c->m_awoken || c->m_dying || !c->m_enabled) continue;
+        Component* c = m_unstarted[i];
+        if (!c || c->m_started || !c->m_awoken || c->m_dying || !c->m_enabled) continue;
         if (!c->m_owner->activeInHierarchy()) continue;
         c->m_started = true;
+        started      = true;
         c->Start();
     }
+    if (started) std::erase_if(m_unstarted, [](const Component* c) { return !c || c->m_started; });
 }
 
 void Scene::RunUpdates() {
-    const size_t n = m_components.size();
+    const size_t n = m_updaters.size();
     for (size_t i = 0; i < n; ++i)
-        if (HasHook(m_components[i], Component::kHookUpdate) && Ticks(m_components[i])) m_components[i]->Update();
+        if (Ticks(m_updaters[i])) m_updaters[i]->Update();
 }
 
 void Scene::RunGUI() {
-    const size_t n = m_components.size();
+    const size_t n = m_guiDrawers.size();
     for (size_t i = 0; i < n; ++i)
-        if (HasHook(m_components[i], Component::kHookGUI) && Ticks(m_components[i])) m_components[i]->OnGUI();
+        if (Ticks(m_guiDrawers[i])) m_guiDrawers[i]->OnGUI();
 }
 
 // ---- 4. Destruction -----------------------------------------------------------------------------------
@@ -199,6 +214,7 @@ void Scene::DestroyNow(Component* c) {
     if (it != m_components.end()) {
         *it        = nullptr;
         m_hasHoles = true;
+        Forget(c);
     }
     auto& list = c->m_owner->m_components;
     list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
@@ -235,7 +251,8 @@ void Scene::ProcessDestroys() {
     }
     m_pendingDestroy.clear();
     if (m_hasHoles) {
-        m_components.erase(std::remove(m_components.begin(), m_components.end(), nullptr), m_components.end());
+        for (auto* list : {&m_components, &m_updaters, &m_fixedUpdaters, &m_guiDrawers, &m_unstarted})
+            list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
         m_hasHoles = false;
     }
 }

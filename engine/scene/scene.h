@@ -82,7 +82,7 @@ private:
     void DestroyNow(Component* c);
     void FireOnDestroy(Component* c);
     bool Ticks(const Component* c) const;
-    static bool HasHook(const Component* c, unsigned hooks); // its class declares one of them
+    void Forget(Component* c); // out of the pass lists below
 
     struct Delayed {
         Handle target;
@@ -93,6 +93,9 @@ private:
     int                                       m_buildIndex;
     std::vector<std::unique_ptr<SceneObject>> m_objects;
     std::vector<Component*>                   m_components; // creation order; nullptr = gone
+    // The same, only those whose class declares the hook of a pass (creation order; nullptr =
+    // gone), and those not started yet that declare any: each pass walks its own list.
+    std::vector<Component*>                   m_updaters, m_fixedUpdaters, m_guiDrawers, m_unstarted;
     std::vector<Component*>                   m_awakeQueue;
     std::vector<size_t>                       m_buildStarts; // queue index where each open build began
     std::vector<Handle>                       m_pendingDestroy;
