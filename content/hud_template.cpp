@@ -283,7 +283,8 @@ void BuildStars(SceneObject& content, ProgressView& view) {
 
 void BuildMessage(SceneObject& content, ProgressView& view) {
     using namespace ui_build;
-    RectTransform* rt  = MakeRect(content, "t_Message", Vec2(0.5f), Vec2(0.0f, 260.0f), Vec2(700.0f, 170.0f));
+    // Wide enough for the longest rating ("TOO STRONG") on one line at this size.
+    RectTransform* rt  = MakeRect(content, "t_Message", Vec2(0.5f), Vec2(0.0f, 260.0f), Vec2(900.0f, 170.0f));
     SceneObject&   obj = *rt->gameObject();
     // The pill first, so the text is drawn over it; ShowMessage tints it by the rating.
     auto* pill = obj.AddComponent<Image>();
@@ -291,7 +292,7 @@ void BuildMessage(SceneObject& content, ProgressView& view) {
     pill->SetColor(Rgb(0.16f, 0.78f, 0.34f, 0.96f));
     pill->SetRaycastTarget(false);
     auto* text = obj.AddComponent<Text>();
-    text->SetFontSize(108.0f);
+    text->SetFontSize(100.0f);
     text->SetColor(kWhite);
     text->SetRaycastTarget(false);
     obj.AddComponent<CanvasGroup>();

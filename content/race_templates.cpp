@@ -14,12 +14,15 @@
 #include "engine/anim/curve.h"
 #include "engine/anim/state_machine.h"
 #include "engine/physics/physics.h"
+#include "engine/core/time.h"
+#include "engine/render/camera.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "game/core/message.h"
 #include "game/race/coin_flight.h"
 #include "game/race/enemy_controller.h"
 #include "game/race/player_controller.h"
@@ -350,17 +353,63 @@ SceneObject* Limb(SceneObject& parent, const char* name, Vec3 joint, Vec3 size, 
     return pivot;
 }
 
+// A flat five-pointed star in the x-y plane (both faces), fitting the unit cube.
+MeshPtr StarMesh() {
+    static const MeshPtr mesh = [] {
+        constexpr int   kPoints = 5;
+        constexpr float kOuter = 0.5f, kInner = 0.22f, kHalf = 0.5f;
+        std::vector<Vec2> rim;
+        for (int i = 0; i < 2 * kPoints; ++i) {
+            const float ang = kPi * 0.5f + kPi * static_cast<float>(i) / kPoints;
+            const float r   = i % 2 ? kInner : kOuter;
+            rim.emplace_back(r * std::cos(ang), r * std::sin(ang));
+        }
+        std::vector<MeshVertex> v;
+        std::vector<uint32_t>   idx;
+        for (float side : {1.0f, -1.0f}) { // a fan on each face
+            const auto centre = static_cast<uint32_t>(v.size());
+            v.push_back({{0.0f, 0.0f, side * kHalf}, {0.0f, 0.0f, side}});
+            for (const Vec2& p : rim) v.push_back({{p.x, p.y, side * kHalf}, {0.0f, 0.0f, side}});
+            for (uint32_t i = 0; i < rim.size(); ++i) {
+                const uint32_t a = centre + 1 + i, b = centre + 1 + (i + 1) % static_cast<uint32_t>(rim.size());
+                if (side > 0) idx.insert(idx.end(), {centre, a, b});
+                else idx.insert(idx.end(), {centre, b, a});
+            }
+        }
+        for (size_t i = 0; i < rim.size(); ++i) { // the edge, one flat quad per side
+            const Vec2 p = rim[i], q = rim[(i + 1) % rim.size()];
+            const Vec3 n = glm::normalize(Vec3(q.y - p.y, p.x - q.x, 0.0f));
+            const auto base = static_cast<uint32_t>(v.size());
+            v.push_back({{p.x, p.y, kHalf}, n});
+            v.push_back({{p.x, p.y, -kHalf}, n});
+            v.push_back({{q.x, q.y, -kHalf}, n});
+            v.push_back({{q.x, q.y, kHalf}, n});
+            idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+        return Mesh::Create("Star", std::move(v), std::move(idx));
+    }();
+    return mesh;
+}
+
 // The stun stars: a ring of spinning stars over the head that switches itself off once the
 // runner's stun time has passed (the animator starts over each time the stars are switched on).
+// Each star is turned flat to the screen, so it reads as a star from any camera view.
 SceneObject* StunStars(SceneObject& head) {
-    SceneObject* stars = Node(head, "StunStars", {0.0f, 0.42f, 0.0f});
+    SceneObject* stars = Node(head, "StunStars", {0.0f, 0.46f, 0.0f});
     for (int i = 0; i < 5; ++i) {
         const float ang = 2.0f * kPi * static_cast<float>(i) / 5.0f;
-        Part(*stars, "Star" + std::to_string(i), Mesh::Sphere(8), Rgb(1.0f, 0.9f, 0.2f),
-             {0.32f * std::cos(ang), 0.04f * std::sin(3.0f * ang), 0.32f * std::sin(ang)}, Vec3(0.12f), {45.0f, 45.0f, 0.0f});
+        Part(*stars, "Star" + std::to_string(i), StarMesh(), Rgb(1.0f, 0.88f, 0.12f),
+             {0.4f * std::cos(ang), 0.05f * std::sin(3.0f * ang), 0.4f * std::sin(ang)}, {0.3f, 0.3f, 0.05f});
     }
     auto sm = StateMachine::SingleClip("Spin", 3600.0f, false, [](Animator& a, float t, float) {
-        a.transform()->SetLocalEulerAngles({0.0f, std::fmod(t * 300.0f, 360.0f), 0.0f});
+        const float spin = std::fmod(t * 300.0f, 360.0f);
+        a.transform()->SetLocalEulerAngles({0.0f, spin, 0.0f});
+        const Camera* cam  = Camera::main();
+        const Quat    roll = QuatFromEuler({0.0f, 0.0f, std::fmod(t * 180.0f, 360.0f)});
+        for (Transform* star : a.transform()->children()) {
+            if (cam) star->SetRotation(cam->transform()->rotation() * roll); // flat to the screen
+            else star->SetLocalEulerAngles({0.0f, -spin, 0.0f});
+        }
         const PlayerModel* model = a.gameObject()->GetComponentInParent<PlayerModel>();
         if (model && t >= model->stunTime) a.gameObject()->SetActive(false);
     });
@@ -632,6 +681,40 @@ SceneObject* BuildHitEffect(SceneObject& wall, WallType type, const WallLook& lo
     return fx;
 }
 
+// Keeps the HP labels out of the way until they matter: hidden under the start screen (they would
+// crowd its title and badge), then shown for the walls near the camera and faded out with distance,
+// so the far labels do not pile up at the horizon behind the HUD's top row.
+class WallLabelFade : public Component {
+public:
+    static constexpr float kFullUpTo = 20.0f; // depth ahead of the camera, world units
+    static constexpr float kGoneFrom = 30.0f;
+    static constexpr float kRate     = 4.0f;  // alpha per second when the race starts
+
+    void Start() override {
+        Messages(MessageService::startGame).Subscribe([this] { m_started = true; }).AddTo(this);
+        Apply();
+    }
+    void Update() override {
+        if (m_started) m_intro = std::min(1.0f, m_intro + kRate * Time::deltaTime());
+        Apply();
+    }
+
+private:
+    void Apply() {
+        auto* group = GetComponent<CanvasGroup>();
+        if (!group) return;
+        float near = 1.0f;
+        if (const Camera* cam = Camera::main()) {
+            const float depth = transform()->position().z - cam->transform()->position().z;
+            near              = std::clamp((kGoneFrom - depth) / (kGoneFrom - kFullUpTo), 0.0f, 1.0f);
+        }
+        group->alpha = m_intro * near;
+    }
+
+    bool  m_started = false;
+    float m_intro   = 0.0f;
+};
+
 // The HP label above the wall: a world-space canvas with the percentage on a dark backing. Both sit
 // on the label's own object (the backing drawn first), so hiding the label at the break hides both.
 Ref<Canvas> BuildLabel(SceneObject& wall, Ref<Text>& text, Ref<Image>& image) {
@@ -639,6 +722,8 @@ Ref<Canvas> BuildLabel(SceneObject& wall, Ref<Text>& text, Ref<Image>& image) {
     auto*        canvas    = canvasObj->AddComponent<Canvas>();
     canvas->renderMode     = RenderMode::WorldSpace;
     canvasObj->AddComponent<RectTransform>()->SetSizeDelta({200.0f, 80.0f});
+    canvasObj->AddComponent<CanvasGroup>();
+    canvasObj->AddComponent<WallLabelFade>();
 
     SceneObject* label = Node(*canvasObj, "t_hp");
     label->AddComponent<RectTransform>()->Stretch();
