@@ -1,0 +1,249 @@
+// The engine's short cuts for frame cost must not change what a frame does: passes that only visit
+// components declaring their hook, GetComponent's per-class answers, the layout pass that hands
+// each element its parent's rectangle, and bodies at rest that fall asleep.
+#include "support/scene_fixture.h"
+
+#include "engine/physics/physics.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/ui.h"
+
+#include <string>
+#include <vector>
+
+namespace rr::test {
+namespace {
+
+// ---- Scene passes ----------------------------------------------------------------------------------
+struct Journal {
+    std::vector<std::string> lines;
+};
+
+// Declares every hook and notes each call.
+struct Noisy : Component {
+    explicit Noisy(Journal* j) : journal(j) {}
+    Journal* journal;
+    void     Note(const char* hook) { journal->lines.push_back(gameObject()->name() + "." + hook); }
+    void     Start() override { Note("Start"); }
+    void     Update() override { Note("Update"); }
+    void     FixedUpdate() override { Note("FixedUpdate"); }
+    void     OnGUI() override { Note("OnGUI"); }
+};
+struct InheritsAll : Noisy {
+    using Noisy::Noisy;
+};
+struct OnlyFixed : Component {
+    explicit OnlyFixed(Journal* j) : journal(j) {}
+    Journal* journal;
+    void     FixedUpdate() override { journal->lines.push_back(gameObject()->name() + ".FixedUpdate"); }
+};
+// An overload beside the hook: the type cannot tell, so the hook is called.
+struct Overloaded : Component {
+    explicit Overloaded(Journal* j) : journal(j) {}
+    Journal* journal;
+    void     Update() override { journal->lines.push_back(gameObject()->name() + ".Update"); }
+    void     Update(int) {}
+};
+struct Silent : Component {};
+
+using ScenePassTest = SceneTest;
+
+TEST_F(ScenePassTest, EachPassCallsTheHooksAClassDeclaresOrInheritsInCreationOrder) {
+    Journal j;
+    LoadScene([&](Scene& s) {
+        s.CreateObject("a")->AddComponent<Noisy>(&j);
+        s.CreateObject("quiet")->AddComponent<Silent>();
+        s.CreateObject("b")->AddComponent<InheritsAll>(&j);
+        s.CreateObject("c")->AddComponent<OnlyFixed>(&j);
+        s.CreateObject("d")->AddComponent<Overloaded>(&j);
+    });
+    // 0.02 s physics step at 60 frames a second: the second frame has the first tick.
+    Frames(2);
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"a.Start", "b.Start", "a.Update", "b.Update", "d.Update", "a.OnGUI",
+                                                  "b.OnGUI", "a.FixedUpdate", "b.FixedUpdate", "c.FixedUpdate",
+                                                  "a.Update", "b.Update", "d.Update", "a.OnGUI", "b.OnGUI"}));
+}
+
+// Adds a Noisy component to another object in its first Update, and destroys one in its second.
+struct Spawner : Component {
+    Journal*     journal = nullptr;
+    SceneObject* victim  = nullptr;
+    int          frames  = 0;
+    void         Update() override {
+        ++frames;
+        if (frames == 1) scene()->CreateObject("late")->AddComponent<Noisy>(journal);
+        if (frames == 2) Destroy(victim);
+    }
+    Scene* scene() const { return gameObject()->scene(); }
+};
+
+TEST_F(ScenePassTest, ComponentsMadeOrDestroyedDuringAFrameJoinAndLeaveThePasses) {
+    Journal j;
+    LoadScene([&](Scene& s) {
+        auto* spawner    = s.CreateObject("spawner")->AddComponent<Spawner>();
+        spawner->journal = &j;
+        SceneObject* v   = s.CreateObject("victim");
+        v->AddComponent<Noisy>(&j);
+        v->AddComponent<Silent>();
+        spawner->victim = v;
+        s.CreateObject("after")->AddComponent<InheritsAll>(&j);
+    });
+    Frame(); // "late" is made; it starts in the next frame
+    Frame(); // the victim goes at the end of this one
+    Frame();
+    auto count = [&](const std::string& line) { return std::count(j.lines.begin(), j.lines.end(), line); };
+    EXPECT_EQ(count("victim.Update"), 2);
+    EXPECT_EQ(count("after.Update"), 3);
+    EXPECT_EQ(count("late.Start"), 1);
+    EXPECT_EQ(count("late.Update"), 2);
+    const auto lateStart = std::find(j.lines.begin(), j.lines.end(), "late.Start");
+    const auto lateFirst = std::find(j.lines.begin(), j.lines.end(), "late.Update");
+    EXPECT_LT(lateStart, lateFirst);
+    EXPECT_EQ(j.lines.back(), "late.OnGUI");
+}
+
+// ---- GetComponent ----------------------------------------------------------------------------------------
+struct Shape : Component {};
+struct Round : Shape {};
+struct Named { // an interface beside Component
+    virtual ~Named()                    = default;
+    virtual std::string Label() const = 0;
+};
+struct Tagged : Component, Named {
+    std::string Label() const override { return "tagged"; }
+};
+
+TEST_F(ScenePassTest, GetComponentFindsBasesAndInterfacesAndSkipsOtherClassesEveryTime) {
+    SceneObject *a = nullptr, *b = nullptr;
+    LoadScene([&](Scene& s) {
+        a = s.CreateObject("a");
+        a->AddComponent<Silent>();
+        a->AddComponent<Round>();
+        a->AddComponent<Tagged>();
+        b = s.CreateObject("b");
+        b->AddComponent<Shape>();
+        b->AddComponent<Silent>();
+    });
+    for (int round = 0; round < 2; ++round) { // the second time the answers are the remembered ones
+        SCOPED_TRACE(round);
+        EXPECT_EQ(a->GetComponent<Shape>(), a->GetComponent<Round>());
+        ASSERT_NE(a->GetComponent<Named>(), nullptr);
+        EXPECT_EQ(a->GetComponent<Named>()->Label(), "tagged");
+        EXPECT_EQ(dynamic_cast<Component*>(a->GetComponent<Named>()), a->GetComponent<Tagged>());
+        EXPECT_NE(b->GetComponent<Shape>(), nullptr);
+        EXPECT_EQ(b->GetComponent<Round>(), nullptr);
+        EXPECT_EQ(b->GetComponent<Named>(), nullptr);
+        EXPECT_EQ(a->GetComponents<Component>().size(), 3u);
+        EXPECT_EQ(a->GetComponents<Shape>().size(), 1u);
+    }
+}
+
+// ---- Layout --------------------------------------------------------------------------------------------
+struct LayoutPassTest : SceneTest {
+    void SetUp() override {
+        Input::SetScreenSize(1080, 1920);
+        UiSystem::Install();
+    }
+    void TearDown() override {
+        SceneTest::TearDown();
+        UiSystem::Uninstall();
+    }
+};
+
+TEST_F(LayoutPassTest, TheHandedDownRectangleLaysOutAsEachElementMeasuringItsParents) {
+    struct Spec {
+        Vec2 anchorMin, anchorMax, pivot, pos, size;
+    };
+    // Three deep, stretched and pinned, off-centre pivots, under a screen and a world canvas.
+    const Spec specs[] = {
+        {{0.0f, 0.0f}, {1.0f, 1.0f}, {0.5f, 0.5f}, {0, 0}, {-40, -60}},
+        {{0.1f, 0.7f}, {0.9f, 0.95f}, {0.0f, 1.0f}, {12, -8}, {30, 20}},
+        {{0.5f, 0.0f}, {0.5f, 0.0f}, {0.25f, 0.75f}, {-5, 40}, {120, 70}},
+    };
+    std::vector<RectTransform*> elements;
+    LoadScene([&](Scene& s) {
+        SceneObject* cam = s.CreateObject("cam");
+        cam->SetTag("MainCamera");
+        cam->transform()->SetPosition(Vec3(0, 2, -10));
+        cam->AddComponent<Camera>();
+        SceneObject* screen = s.CreateObject("screen");
+        screen->AddComponent<Canvas>();
+        SceneObject* label = s.CreateObject("label");
+        label->transform()->SetPosition(Vec3(1, 2, 5));
+        label->transform()->SetLocalScale(Vec3(0.01f));
+        label->AddComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+        label->AddComponent<RectTransform>()->SetSizeDelta(Vec2(300, 100));
+        for (SceneObject* root : {screen, label}) {
+            Transform* parent = root->transform();
+            for (const Spec& sp : specs) {
+                const std::string name = (root == screen ? "s" : "w") + std::to_string(&sp - specs);
+                auto*             rt   = s.CreateObject(name, parent)->AddComponent<RectTransform>();
+                rt->SetAnchors(sp.anchorMin, sp.anchorMax);
+                rt->SetPivot(sp.pivot);
+                rt->SetSizeDelta(sp.size);
+                rt->SetAnchoredPosition(sp.pos);
+                elements.push_back(rt);
+                parent = rt->transform();
+            }
+        }
+    });
+    Frame();
+    ASSERT_TRUE(UiSystem::ElementCenter("w2").has_value()); // the world label is laid out too
+    // Moving a parent's layout values between passes: the pass must carry it down the tree.
+    elements[0]->SetSizeDelta(Vec2(-100, -10));
+    elements[3]->SetPivot(Vec2(0.8f, 0.2f));
+    UiSystem::Layout();
+    for (RectTransform* rt : elements) {
+        const Vec3   placed = rt->transform()->localPosition();
+        const UiRect byPass = rt->rect(rt->parentRect());
+        rt->Apply(); // measures its parents itself
+        EXPECT_EQ(rt->transform()->localPosition(), placed);
+        EXPECT_EQ(rt->rect().min, byPass.min);
+        EXPECT_EQ(rt->rect().max, byPass.max);
+    }
+}
+
+// ---- Bodies at rest ------------------------------------------------------------------------------------
+struct RestTest : SceneTest {
+    void SetUp() override { PhysicsWorld::Install(); }
+    void TearDown() override {
+        SceneTest::TearDown();
+        PhysicsWorld::Uninstall();
+    }
+};
+
+TEST_F(RestTest, ABoxThatComesToRestFallsAsleepWhateverWayItIsTurned) {
+    // Turned boxes whose rotation does not survive a round trip through the scene exactly (as the
+    // pieces of a broken wall are): rounding must never count as being moved, which wakes a body.
+    const Vec3 tilts[] = {{0, 0, 0}, {0, 37, 0}, {11, 23, 5}, {0, 0, 90}, {31, -47, 13}};
+    std::vector<Rigidbody*> boxes;
+    LoadScene([&](Scene& s) {
+        SceneObject* ground = s.CreateObject("ground");
+        ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
+        ground->AddComponent<BoxCollider>()->size = Vec3(60, 1, 60);
+        SceneObject* group = s.CreateObject("pieces");
+        group->transform()->SetPosition(Vec3(0, 0, 3));
+        group->transform()->SetEulerAngles(Vec3(0, 15, 0));
+        for (size_t i = 0; i < std::size(tilts); ++i) {
+            SceneObject* p = s.CreateObject("box" + std::to_string(i), group->transform());
+            p->transform()->SetLocalPosition(Vec3(-8.0f + 4.0f * static_cast<float>(i), 0.6f, 0));
+            p->transform()->SetLocalEulerAngles(tilts[i]);
+            p->AddComponent<BoxCollider>()->size = Vec3(0.6f, 0.3f, 0.4f);
+            boxes.push_back(p->AddComponent<Rigidbody>());
+        }
+    });
+    RunUntil(6.0);
+    for (int check = 0; check < 30; ++check) { // and stays asleep
+        Frame();
+        for (Rigidbody* rb : boxes) {
+            SCOPED_TRACE(rb->gameObject()->name());
+            ASSERT_TRUE(rb->IsSleeping());
+        }
+    }
+    for (Rigidbody* rb : boxes) { // lying on the ground, on one face or another (half sizes 0.15 to 0.3)
+        EXPECT_GT(rb->transform()->position().y, 0.13f);
+        EXPECT_LT(rb->transform()->position().y, 0.32f);
+    }
+}
+
+} // namespace
+} // namespace rr::test
