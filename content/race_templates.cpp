@@ -633,17 +633,24 @@ SceneObject* BuildCrack(SceneObject& wall, const WallLook& look, Ref<SceneObject
 // and tumbling. They sit on layer 0 so the runners' ray casts never see them.
 std::vector<Ref<Rigidbody>> BuildPieces(SceneObject& wall, WallType type, const WallLook& look) {
     constexpr float W = RaceGeometry::laneWidth, H = RaceGeometry::wallHeight, D = RaceGeometry::wallDepth;
-    constexpr int   cols = 4, rows = 3;
-    SceneObject*    pieces = Node(wall, "Pieces");
+    // Wood breaks into its planks (two halves of each), brick into smaller chunks, the rest into
+    // a 4 x 3 grid, so the debris still reads as the material it came from.
+    const bool   wood = type == WallType::Wood;
+    const int    cols = wood ? 2 : 4, rows = wood ? 6 : type == WallType::Brick ? 4 : 3;
+    SceneObject* pieces = Node(wall, "Pieces");
     std::vector<Ref<Rigidbody>> out;
     const bool glass = type == WallType::Glass;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             const int   i    = r * cols + c;
-            const Vec3  size = {W / cols - 0.04f, H / rows - 0.04f, glass ? 0.1f : D};
-            const Vec3  pos  = {-W * 0.5f + W / cols * (static_cast<float>(c) + 0.5f), H / rows * (static_cast<float>(r) + 0.5f), D * 0.5f};
+            const float fc = static_cast<float>(cols), fr = static_cast<float>(rows);
+            const Vec3  size = {W / fc - 0.04f, H / fr - (wood ? 0.06f : 0.04f), glass ? 0.1f : wood ? D - 0.15f : D};
+            const Vec3  pos  = {-W * 0.5f + W / fc * (static_cast<float>(c) + 0.5f), H / fr * (static_cast<float>(r) + 0.5f), D * 0.5f};
             const Vec3  tilt = {4.0f * Jitter(i, 11), 6.0f * Jitter(i, 12), 4.0f * Jitter(i, 13)};
-            const Vec4  color = type == WallType::Brick && (i % 3 == 0) ? look.second : look.main;
+            const float plank = r % 2 ? 1.0f : 0.88f; // the planks' alternating shades
+            const Vec4  color = type == WallType::Brick && (i % 3 == 0) ? look.second
+                                : wood ? Rgb(look.main.r * plank, look.main.g * plank, look.main.b * plank)
+                                       : look.main;
             SceneObject* piece = Part(*pieces, "Piece" + std::to_string(i), glass ? Mesh::Box() : Mesh::RoundedBox(0.1f),
                                       glass ? Rgb(look.main.r, look.main.g, look.main.b, 0.55f) : color, pos, size, tilt);
             piece->AddComponent<BoxCollider>();
