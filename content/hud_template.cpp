@@ -322,7 +322,8 @@ void BuildTap(SceneObject& content, ProgressView& view) {
 
 void BuildInfinity(SceneObject& content, ProgressView& view) {
     using namespace ui_build;
-    RectTransform* rt   = MakeRect(content, "Infinity", Vec2(0.5f, 0.0f), Vec2(0.5f), Vec2(0.0f, 440.0f), Vec2(760.0f, 460.0f));
+    // Low, on the open road under the finish line, so the caption is not read across the strip.
+    RectTransform* rt   = MakeRect(content, "Infinity", Vec2(0.5f, 0.0f), Vec2(0.5f), Vec2(0.0f, 300.0f), Vec2(760.0f, 460.0f));
     SceneObject&   hint = *rt->gameObject();
     for (int i = 0; i < 24; ++i)
         MakeImage(hint, "Dot" + std::to_string(i), Sprites::kCircle, Rgb(1.0f, 1.0f, 1.0f, 0.55f), Vec2(0.5f),
