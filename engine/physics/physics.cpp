@@ -179,6 +179,8 @@ struct PhysicsBodyRec {
     Quat                             lastRot = QuatIdentity();
     float                            massSet = -1.0f;
     Vec3                             gravitySet{std::numeric_limits<float>::quiet_NaN()};
+    Vec3                             dampingSet{-1.0f}; // drag, angular drag and step they were set for
+    bool                             pulled = false;    // its pose was written back after this step
 };
 
 namespace {
@@ -600,12 +602,16 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
         b.gravitySet = g;
         b.body->activate(true);
     }
-    // Drag per second as a damping factor per step.
+    // Drag per second as a damping factor per step (worked out again only when an input changes:
+    // two pow calls per body and step are a good part of the sync).
     auto damping = [this](float d) {
         if (d <= 0.0f || lastDt <= 0.0f) return 0.0f;
         return 1.0f - std::pow(std::max(0.0f, 1.0f - d * lastDt), 1.0f / lastDt);
     };
-    b.body->setDamping(damping(rb->drag), damping(rb->angularDrag));
+    if (const Vec3 inputs(rb->drag, rb->angularDrag, lastDt); !glm::all(glm::equal(inputs, b.dampingSet))) {
+        b.body->setDamping(damping(rb->drag), damping(rb->angularDrag));
+        b.dampingSet = inputs;
+    }
     b.body->setAngularFactor(rb->freezeRotation ? 0.0f : 1.0f);
 }
 
@@ -649,7 +655,9 @@ void PhysicsWorld::Impl::Step(float dt) {
     bool anyMoved = false;
     for (auto& bp : bodies) {
         PhysicsBodyRec& b = *bp;
+        b.pulled          = false;
         if (!b.inWorld || !b.body->isActive()) continue;
+        b.pulled = true;
         const btTransform& w   = b.body->getWorldTransform();
         Transform*         t   = b.rb->transform();
         const Quat         rot = glm::normalize(FromBt(w.getRotation()) * glm::inverse(b.offsetRot));
@@ -660,10 +668,12 @@ void PhysicsWorld::Impl::Step(float dt) {
         world.updateSingleAabb(b.body.get());
         anyMoved = true;
     }
+    // (The others' boxes are as the sync at the start of this step left them.)
     if (anyMoved)
         for (auto& rp : colliders) {
             PhysicsColliderRec& r = *rp;
             if (r.mode == ColliderMode::Off || !r.dynamicBody) continue;
+            if (!r.rigidbody || !r.rigidbody->m_rec || !r.rigidbody->m_rec->pulled) continue;
             r.box = r.collider->worldBox();
             r.obb = MakeObb(r.box);
             if (r.mode == ColliderMode::Standalone) PushStandalone(r, false);
