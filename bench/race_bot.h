@@ -21,6 +21,7 @@
 #include "engine/platform/settings_store.h"
 #include "engine/render/sprite_art.h"
 #include "engine/routine/routine.h"
+#include "engine/rx/watch.h"
 #include "engine/scene/frame_loop.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
@@ -111,6 +112,7 @@ public:
         Scene::RemoveListener(&m_events);
         SceneManager::UnloadActive();
         Routines::StopAll();
+        Watches::Clear();
         UiSystem::Uninstall();
         AnimationSystem::Uninstall();
         PhysicsWorld::Uninstall();
