@@ -630,8 +630,13 @@ SceneObject* BuildCrack(SceneObject& wall, const WallLook& look, Ref<SceneObject
 }
 
 // The pieces the wall breaks into: kinematic and without gravity until the break, then falling
-// and tumbling. They sit on layer 0 so the runners' ray casts never see them.
+// and tumbling. They sit on their own layer, which the runners' ray casts (walls only) never see
+// and which ignores itself: the pieces fly apart and fall through each other onto the road, and
+// a dozen boxes tumbling against each other were most of the physics cost of a break.
+constexpr int kPieceLayer = 8;
+
 std::vector<Ref<Rigidbody>> BuildPieces(SceneObject& wall, WallType type, const WallLook& look) {
+    Physics::IgnoreLayerCollision(kPieceLayer, kPieceLayer);
     constexpr float W = RaceGeometry::laneWidth, H = RaceGeometry::wallHeight, D = RaceGeometry::wallDepth;
     // Wood breaks into its planks (two halves of each), brick into smaller chunks, the rest into
     // a 4 x 3 grid, so the debris still reads as the material it came from.
@@ -653,6 +658,7 @@ std::vector<Ref<Rigidbody>> BuildPieces(SceneObject& wall, WallType type, const 
                                        : look.main;
             SceneObject* piece = Part(*pieces, "Piece" + std::to_string(i), glass ? Mesh::Box() : Mesh::RoundedBox(0.1f),
                                       glass ? Rgb(look.main.r, look.main.g, look.main.b, 0.55f) : color, pos, size, tilt);
+            piece->SetLayer(kPieceLayer);
             piece->AddComponent<BoxCollider>();
             auto* body        = piece->AddComponent<Rigidbody>();
             body->isKinematic = true;

@@ -457,5 +457,67 @@ TEST_F(PhysicsTest, VelocityForcesAndGravitySwitchMoveADynamicBody) {
     EXPECT_LT(rb->velocity().y, -9.0f);
 }
 
+// ---- Layer collision matrix -------------------------------------------------------------------------
+struct PhysicsLayerTest : PhysicsTest {
+    void TearDown() override {
+        PhysicsTest::TearDown();
+        Physics::IgnoreLayerCollision(5, 5, false);
+        Physics::IgnoreLayerCollision(5, 6, false);
+    }
+    // A unit box dropped from `y` onto a ground on layer 0.
+    Rigidbody* Falling(Scene& s, const std::string& name, float y, int layer) {
+        SceneObject* o = Box(s, name, Vec3(0, y, 0), false, Body::Dynamic, layer);
+        auto*        rb = o->GetComponent<Rigidbody>();
+        rb->useGravity  = true;
+        return rb;
+    }
+};
+
+TEST_F(PhysicsLayerTest, BodiesOnLayersThatIgnoreEachOtherFallThroughEachOtherOntoTheGround) {
+    Physics::IgnoreLayerCollision(5, 5);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(5, 5));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(5, 6));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(5, 40)); // out of range: collides with all
+    Rigidbody *low = nullptr, *high = nullptr, *other = nullptr;
+    LoadScene([&](Scene& s) {
+        SceneObject* ground = s.CreateObject("ground");
+        ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
+        ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
+        low   = Falling(s, "low", 0.5f, 5);
+        high  = Falling(s, "high", 1.7f, 5);
+        other = Falling(s, "other", 3.0f, 6); // collides with layer 5: lands on the pile
+    });
+    RunUntil(4.0);
+    EXPECT_NEAR(low->transform()->position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(high->transform()->position().y, 0.5f, 0.05f); // through "low", onto the ground
+    EXPECT_NEAR(other->transform()->position().y, 1.5f, 0.05f);
+}
+
+TEST_F(PhysicsLayerTest, IgnoredLayersReportNoTriggerContactsAndAChangeTakesEffectAtTheNextStep) {
+    SceneObject *gate = nullptr, *runner = nullptr;
+    Physics::IgnoreLayerCollision(5, 6);
+    LoadScene([&](Scene& s) {
+        gate   = Box(s, "gate", Vec3(0, 0, 0), true, Body::None, 5);
+        runner = Box(s, "runner", Vec3(0, 0, 0.5f), false, Body::Kinematic, 6);
+    });
+    Ticks(3);
+    EXPECT_TRUE(log.lines.empty());
+
+    Physics::IgnoreLayerCollision(5, 6, false); // the overlap they already have is an entry now
+    Ticks(2);
+    EXPECT_EQ(log.Count("runner<-gate"), 1);
+    EXPECT_EQ(log.Count("gate<-runner"), 1);
+
+    // On a layer the gate ignores the overlap ends; back on its own layer it is a new entry.
+    Physics::IgnoreLayerCollision(5, 5);
+    runner->SetLayer(5);
+    Ticks(2);
+    runner->SetLayer(6);
+    runner->transform()->Translate(Vec3(0, 0, 0.1f)); // still inside
+    Ticks(2);
+    EXPECT_EQ(log.Count("runner<-gate"), 2);
+    EXPECT_EQ(log.Count("gate<-runner"), 2);
+}
+
 } // namespace
 } // namespace rr::test

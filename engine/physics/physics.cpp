@@ -144,6 +144,22 @@ std::unique_ptr<btBoxShape> MakeBox(Vec3 halfExtents) {
 constexpr float kMinHalfExtent = 1e-4f;
 constexpr float kRayCap        = 10000.0f;
 
+// The layer collision matrix: bit b of row a says layers a and b collide. A change bumps the
+// version, so that every object takes its new filter at the next sync.
+struct LayerMatrix {
+    uint32_t rows[32];
+    uint32_t version = 1;
+    LayerMatrix() { std::fill(std::begin(rows), std::end(rows), ~0u); }
+};
+LayerMatrix& Layers() {
+    static LayerMatrix m;
+    return m;
+}
+bool InLayerRange(int layer) { return layer >= 0 && layer < 32; }
+// Bullet's filter group and mask of an object on `layer` (the pair filter below tests them).
+int FilterGroup(int layer) { return InLayerRange(layer) ? static_cast<int>(1u << layer) : -1; }
+int FilterMask(int layer) { return InLayerRange(layer) ? static_cast<int>(Layers().rows[layer]) : -1; }
+
 } // namespace
 
 // ---- 2. Bookkeeping records and the Bullet world ---------------------------------------------------
@@ -163,6 +179,8 @@ struct PhysicsColliderRec {
     Obb                                obb;
     Vec3                               localPos{0.0f};       // pose in the body's frame (InBody)
     Quat                               localRot = QuatIdentity();
+    int                                filterLayer   = 0;   // layer and matrix version of the
+    uint32_t                           filterVersion = 0;   // standalone object's filter
 };
 
 struct PhysicsBodyRec {
@@ -181,6 +199,8 @@ struct PhysicsBodyRec {
     Vec3                             gravitySet{std::numeric_limits<float>::quiet_NaN()};
     Vec3                             dampingSet{-1.0f}; // drag, angular drag and step they were set for
     bool                             pulled = false;    // its pose was written back after this step
+    int                              filterLayer   = 0;  // layer and matrix version of its filter
+    uint32_t                         filterVersion = 0;
 };
 
 namespace {
@@ -209,6 +229,10 @@ struct PairFilter : btOverlapFilterCallback {
                 rb = nullptr, trigger = false, dynamic = false;
             }
         };
+        // Layers that ignore each other (the filter groups and masks hold the layer matrix).
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+            return false;
         Rigidbody *ra, *rb;
         bool       ta, tb, da, db;
         info(p0, ra, ta, da);
@@ -342,6 +366,29 @@ struct PhysicsWorld::Impl {
             world.removeRigidBody(b.body.get());
             b.inWorld = false;
         }
+    }
+
+    // Into the world with the filter of its layer.
+    void AddBody(PhysicsBodyRec& b) {
+        b.filterLayer   = b.rb->gameObject()->layer();
+        b.filterVersion = Layers().version;
+        world.addRigidBody(b.body.get(), FilterGroup(b.filterLayer), FilterMask(b.filterLayer));
+    }
+    void AddStandalone(PhysicsColliderRec& r) {
+        r.filterLayer   = r.collider->gameObject()->layer();
+        r.filterVersion = Layers().version;
+        world.addCollisionObject(r.object.get(), FilterGroup(r.filterLayer), FilterMask(r.filterLayer));
+    }
+    // A new layer or matrix: out and in again, so the broadphase finds its pairs anew.
+    void RefreshFilter(PhysicsBodyRec& b) {
+        if (b.filterVersion == Layers().version && b.filterLayer == b.rb->gameObject()->layer()) return;
+        world.removeRigidBody(b.body.get());
+        AddBody(b);
+    }
+    void RefreshFilter(PhysicsColliderRec& r) {
+        if (r.filterVersion == Layers().version && r.filterLayer == r.collider->gameObject()->layer()) return;
+        world.removeCollisionObject(r.object.get());
+        AddStandalone(r);
     }
 
     // Takes a collider out of whatever it was part of.
@@ -496,7 +543,7 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
         r.object->setCollisionFlags(flags);
         r.object->forceActivationState(rb ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
         r.object->setWorldTransform(ToBt(r.box.center, r.box.rotation));
-        world.addCollisionObject(r.object.get());
+        AddStandalone(r);
         return;
     }
     if (want == ColliderMode::Off) return;
@@ -504,7 +551,10 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
     r.box = c->worldBox();
     r.obb = MakeObb(r.box);
     EnsureShape(r);
-    if (want == ColliderMode::Standalone) PushStandalone(r, false);
+    if (want == ColliderMode::Standalone) {
+        RefreshFilter(r);
+        PushStandalone(r, false);
+    }
 }
 
 // A body of one box is that box (its frame is the box's, so its centre of mass is the box's centre);
@@ -524,7 +574,7 @@ void PhysicsWorld::Impl::RebuildShape(PhysicsBodyRec& b) {
     if (b.body) b.body->setCollisionShape(b.shape);
     b.partsDirty = false;
     b.massSet    = -1.0f; // inertia depends on the shape
-    if (wasIn) world.addRigidBody(b.body.get());
+    if (wasIn) AddBody(b);
 }
 
 void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
@@ -581,11 +631,14 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
         b.body->setAngularVelocity(ToBt(rb->m_angularVelocity));
         b.body->forceActivationState(ACTIVE_TAG);
         b.body->setDeactivationTime(0.0f);
-        world.addRigidBody(b.body.get());
+        AddBody(b);
         b.inWorld = true;
-    } else if (moved) {
-        b.body->activate(true);
-        world.updateSingleAabb(b.body.get());
+    } else {
+        RefreshFilter(b);
+        if (moved) {
+            b.body->activate(true);
+            world.updateSingleAabb(b.body.get());
+        }
     }
 
     const float mass = std::max(rb->mass, 1e-4f);
@@ -843,6 +896,23 @@ int Physics::RaycastAll(Vec3 origin, Vec3 direction, std::vector<RaycastHit>& hi
     PhysicsWorld* w = PhysicsWorld::Instance();
     if (!w) return 0;
     return w->m_impl->Ray(origin, direction, maxDistance, layerMask, &hits, nullptr);
+}
+
+void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
+    if (!InLayerRange(layerA) || !InLayerRange(layerB)) return;
+    LayerMatrix& m   = Layers();
+    const uint32_t a = 1u << layerA, b = 1u << layerB;
+    const uint32_t rowA = ignore ? m.rows[layerA] & ~b : m.rows[layerA] | b;
+    const uint32_t rowB = ignore ? m.rows[layerB] & ~a : m.rows[layerB] | a;
+    if (rowA == m.rows[layerA] && rowB == m.rows[layerB]) return;
+    m.rows[layerA] = rowA;
+    m.rows[layerB] = rowB;
+    ++m.version;
+}
+
+bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) {
+    if (!InLayerRange(layerA) || !InLayerRange(layerB)) return false;
+    return !((Layers().rows[layerA] >> layerB) & 1u);
 }
 
 Vec3 Physics::gravity() { return GravitySetting(); }

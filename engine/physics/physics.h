@@ -167,6 +167,13 @@ struct Physics {
 
     static Vec3 gravity();
     static void SetGravity(Vec3 g);
+
+    // The layer collision matrix: colliders on two layers that ignore each other neither bounce
+    // off each other nor report trigger contacts (ray casts still see both). Every pair of layers
+    // collides until told otherwise; the setting outlives the world, as gravity does, and takes
+    // effect at the next physics step. Layers outside 0..31 collide with everything.
+    static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+    static bool GetIgnoreLayerCollision(int layerA, int layerB);
 };
 
 // ---- The world ----------------------------------------------------------------------------------------
