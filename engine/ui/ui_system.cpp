@@ -104,9 +104,11 @@ struct UiSystem::State : Scene::Listener {
     // ---- Canvases as they come and go
     std::vector<Ref<Canvas>> canvases;
     void OnComponentAdded(Component* c) override {
+        stale = true;
         if (auto* canvas = dynamic_cast<Canvas*>(c)) canvases.emplace_back(canvas);
     }
     void OnComponentRemoved(Component* c) override {
+        stale = true;
         if (!dynamic_cast<Canvas*>(c)) return;
         std::erase_if(canvases, [c](const Ref<Canvas>& r) { return !r || r.Get() == c; });
     }
@@ -145,6 +147,14 @@ struct UiSystem::State : Scene::Listener {
     std::vector<Root>                         roots;
     UiDrawList                                list;
     uint64_t                                  listFrame = std::numeric_limits<uint64_t>::max();
+    // Whether the last pass may be out of date for reasons other than the game's own moves:
+    // components came or went (a scene load, new objects whose Starts just ran) or the screen
+    // changed size since.
+    bool stale = true;
+    Vec2 passScreen{-1.0f};
+    bool PassOutOfDate() const {
+        return stale || passScreen != Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    }
 
     // ---- Pointer state between frames
     Ref<PointerTarget> press, drag;
@@ -243,6 +253,8 @@ void UiSystem::State::Collect() {
         roots[j] = r;
     }
     for (const Root& r : roots) Visit(r.canvas->transform(), r.toScreen, true, 1.0f, true, false, {}, {});
+    stale      = false;
+    passScreen = Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
 }
 
 void UiSystem::State::Visit(Transform* t, const Mat4& parentToScreen, bool isRoot, float alpha, bool blocks,
@@ -394,11 +406,16 @@ void UiSystem::State::Release(Vec2 pos) {
 
 void UiSystem::PreUpdate() {
     State& s = *m_state;
-    s.Collect();
     const Vec2 pos      = Input::mousePosition();
     const bool pressed  = Input::GetMouseButtonDown();
     const bool released = Input::GetMouseButtonUp();
     const bool held     = Input::GetMouseButton();
+    // The pass of the last Render still stands unless a press needs a hit test now (a release
+    // lays out for its own test) or it may be out of date: the layout is idempotent, and the
+    // setters of the widgets and rectangles apply at once, so a second pass between that
+    // Render and the Updates changes nothing the game reads. (It was most of the interface's
+    // cost per frame.)
+    if (pressed || s.PassOutOfDate()) s.Collect();
     if (pressed && released && held) {
         // Up, then down again between two frames: finish the old press first.
         s.Release(pos);
