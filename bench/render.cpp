@@ -1,8 +1,8 @@
 // Frame cost of the window mode: a 1080×1920 window (vsync off), 300 lit boxes turning, 20
 // particle emitters and a full canvas of interface (40 text and sprite commands), each frame
 // being the whole FrameLoop::Frame plus the buffer swap. Reports the median frame time in ms
-// and heap allocations per frame (after a warm-up). Run under a display (tools/with-display.sh);
-// LP_NUM_THREADS sets llvmpipe's threads.
+// and heap allocations per frame (after a warm-up), and the process's CPU time per frame. Run
+// under a display (tools/with-display.sh); LP_NUM_THREADS sets llvmpipe's threads.
 #include "alloc_counter.h"
 
 #include "engine/core/time.h"
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace rr {
@@ -99,6 +100,15 @@ UiDrawList BuildCanvas() {
     return list;
 }
 
+// CPU time of the whole process, llvmpipe's threads included: the work a frame takes, which a
+// loaded machine disturbs far less than the wall-clock median.
+double ProcessCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) * 1e-3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 void BM_RenderFrame(benchmark::State& state) {
     WindowConfig cfg;
     cfg.width = 1080, cfg.height = 1920, cfg.vsync = false, cfg.title = "Ramrun bench";
@@ -125,16 +135,19 @@ void BM_RenderFrame(benchmark::State& state) {
     std::vector<double> ms;
     ms.reserve(100000);
     const long before = bench::Allocations();
+    const double cpu0 = ProcessCpuMs();
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         frame();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     const long allocs = bench::Allocations() - before;
+    const double cpu  = ProcessCpuMs() - cpu0;
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"]       = ms.empty() ? 0.0 : ms[ms.size() / 2];
     state.counters["p90_ms"]          = ms.empty() ? 0.0 : ms[ms.size() * 9 / 10];
     state.counters["allocs_per_frame"] = ms.empty() ? 0.0 : static_cast<double>(allocs) / static_cast<double>(ms.size());
+    state.counters["cpu_ms"]          = ms.empty() ? 0.0 : cpu / static_cast<double>(ms.size());
     state.counters["draw_calls"]      = window->renderer()->stats().drawCalls;
     state.counters["particles"]       = window->renderer()->stats().particles;
     window->renderer()->SetUiDrawList(nullptr);

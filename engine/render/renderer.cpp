@@ -1,7 +1,7 @@
 // The window mode's renderer. Each frame (Render hook):
-//   1. the sky gradient (or the camera's background colour), then the opaque renderers, one
-//      instanced draw per mesh kind; 2. blob shadows on the ground; 3. transparent renderers back
-//   to front; 4. particles (alpha-blended, then additive); 5. the interface draw list.
+//   1. the sky gradient (or the camera's background colour); 2. the opaque renderers, one
+//   instanced draw per mesh kind, nearest first; 3. blob shadows on the ground; 4. transparent
+//   renderers back to front; 5. particles (alpha-blended, then additive); 6. the interface draw list.
 // The GUI labels follow at the end of the GUI pass (EndGUI), before ImGui's windows.
 //
 // The view is left-handed: Camera::viewMatrix mirrors x, which turns counter-clockwise model
@@ -66,6 +66,8 @@ struct Bucket {
     const GpuMesh*            mesh = nullptr;
     bool                      flipped = false;
     std::vector<MeshInstance> instances;
+    std::vector<std::pair<float, uint32_t>> order; // far depth, index into instances
+    float                     farDepth = 0.0f;     // the median of its instances' far depths
 };
 
 struct TransparentItem {
@@ -419,17 +421,24 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         MeshInstance inst{t->localToWorldMatrix(), r->color, Vec4(r->emissive, 0.0f)};
         const bool flipped = glm::determinant(glm::mat3(inst.model)) < 0.0f;
         const uint64_t key = (static_cast<uint64_t>(r->mesh->id()) << 1) | (flipped ? 1u : 0u);
+        const Vec3 centre = Vec3(inst.model * Vec4((r->mesh->boundsMin() + r->mesh->boundsMax()) * 0.5f, 1.0f));
+        const float depth = glm::dot(centre - camPos, camFwd);
         if (r->transparent) {
-            Vec3 centre = Vec3(inst.model * Vec4((r->mesh->boundsMin() + r->mesh->boundsMax()) * 0.5f, 1.0f));
-            transparent.push_back({glm::dot(centre - camPos, camFwd), key, inst});
+            transparent.push_back({depth, key, inst});
         } else {
             inst.color.a = 1.0f;
             Bucket& b    = buckets[key];
             if (b.instances.empty()) {
                 b.mesh    = gm;
                 b.flipped = flipped;
+                b.order.clear();
                 activeBuckets.push_back(&b);
             }
+            // Opaque things go nearest first so the depth test turns away what they hide; by
+            // the far side of their bounds, so that the ground, reaching from under the camera
+            // to the horizon, comes after what stands on it.
+            const float radius = 0.5f * glm::length((r->mesh->boundsMax() - r->mesh->boundsMin()) * t->lossyScale());
+            b.order.push_back({depth + radius, static_cast<uint32_t>(b.instances.size())});
             b.instances.push_back(inst);
         }
         if (r->castShadow) {
@@ -465,20 +474,34 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     glUniform3fv(mu.fogColor, 1, &rs.fogColor[0]);
     glUniform3fv(mu.fog, 1, &fog[0]);
 
-    // 1. Opaque.
+    // 1. The sky over the whole screen with no depth test: llvmpipe shades such a pass far
+    // cheaper than a depth-tested one behind the scene, even though the scene then covers most of it.
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    if (rs.skyGradient) DrawSky(viewProj, camPos);
+
+    // 2. Opaque: each mesh kind is one instanced draw, so the order is front to back within a
+    // kind, and between kinds by their median far depth.
+    for (Bucket* b : activeBuckets) {
+        std::sort(b->order.begin(), b->order.end());
+        b->farDepth = b->order[b->order.size() / 2].first;
+    }
+    std::sort(activeBuckets.begin(), activeBuckets.end(), [](const Bucket* a, const Bucket* b) { return a->farDepth < b->farDepth; });
+    glUseProgram(meshProg);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glDisable(GL_BLEND);
-    for (Bucket* b : activeBuckets) DrawMeshBatch(*b->mesh, b->flipped, b->instances.data(), b->instances.size());
-
-    // The sky where nothing opaque was drawn.
+    for (Bucket* b : activeBuckets) {
+        run.clear();
+        for (const auto& [d, i] : b->order) run.push_back(b->instances[i]);
+        DrawMeshBatch(*b->mesh, b->flipped, run.data(), run.size());
+    }
     glDisable(GL_CULL_FACE);
-    if (rs.skyGradient) DrawSky(viewProj, camPos);
 
-    // 2. Blob shadows on the ground.
+    // 3. Blob shadows on the ground.
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
@@ -499,7 +522,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
-    // 3. Transparent, back to front; runs of one mesh kind share a draw.
+    // 4. Transparent, back to front; runs of one mesh kind share a draw.
     if (!transparent.empty()) {
         std::sort(transparent.begin(), transparent.end(),
                   [](const TransparentItem& a, const TransparentItem& b) { return a.depth > b.depth; });
@@ -517,7 +540,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         }
     }
 
-    // 4. Particles, far emitters first.
+    // 5. Particles, far emitters first.
     emitterOrder.clear();
     for (ParticleEmitter* e : ParticleEmitter::All()) {
         if (!e->gameObject() || e->particleCount() == 0 || !e->isActiveAndEnabled()) continue;
@@ -555,7 +578,6 @@ void Renderer::Impl::DrawSky(const Mat4& viewProj, Vec3 camPos) {
             sky[static_cast<size_t>(r * kSkyCols + c)] = {ndc, col};
         }
     glDepthMask(GL_FALSE);
-    glDepthFunc(GL_LEQUAL);
     glUseProgram(skyProg);
     glBindVertexArray(skyVao);
     glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
@@ -799,7 +821,7 @@ void Renderer::Render() {
     Vec4 clear = cam ? cam->backgroundColor : Vec4(rs.skyHorizon, 1.0f);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glDepthMask(GL_TRUE);
-    // The sky covers every pixel the scene leaves, so then only depth needs clearing.
+    // The sky covers every pixel, so then only depth needs clearing.
     glClear((cam && rs.skyGradient) ? GL_DEPTH_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
     if (cam) m->DrawScene(cam);
 

@@ -51,7 +51,7 @@ void main() {
 )";
 
 // The sky: a coarse grid over the screen whose vertex colours the CPU works out from the view
-// ray's elevation; drawn after the opaque pass at the far plane, so only uncovered pixels pay.
+// ray's elevation; drawn first, over the whole screen, with no depth test.
 inline constexpr const char* kSkyVS = R"(#version 300 es
 layout(location = 0) in vec2 a_ndc;
 layout(location = 1) in vec3 a_color;
