@@ -4,6 +4,7 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/scene.h"
 
+#include <functional>
 #include <map>
 
 namespace rr::test {
@@ -350,6 +351,49 @@ TEST_F(PhysicsTest, TheObjectsScaleSizesItsCollider) {
 }
 
 // ---- Rigid bodies ------------------------------------------------------------------------------------
+// A box that stands still is not worked out again at each step; every way of moving or resizing
+// a static one must still reach the ray casts and the contacts at the next step.
+TEST_F(PhysicsTest, AStaticBoxMovedThroughItsParentsOrResizedIsSeenAtTheNextStep) {
+    struct Case {
+        const char*                                             what;
+        std::function<void(SceneObject& rail, SceneObject& gate, SceneObject& other)> change;
+        float                                                   distance; // of the gate's near face
+    } cases[] = {
+        {"nothing", [](SceneObject&, SceneObject&, SceneObject&) {}, 4.5f},
+        {"parent moved", [](SceneObject& rail, SceneObject&, SceneObject&) { rail.transform()->Translate(Vec3(0, 0, 2)); }, 6.5f},
+        {"parent scaled", [](SceneObject& rail, SceneObject&, SceneObject&) { rail.transform()->SetLocalScale(Vec3(1, 1, 2)); }, 9.0f},
+        {"centre moved", [](SceneObject&, SceneObject& gate, SceneObject&) { gate.GetComponent<BoxCollider>()->center.z = 1.0f; }, 5.5f},
+        {"grown", [](SceneObject&, SceneObject& gate, SceneObject&) { gate.GetComponent<BoxCollider>()->size.z = 3.0f; }, 3.5f},
+        {"new parent", [](SceneObject&, SceneObject& gate, SceneObject& other) { gate.transform()->SetParent(other.transform(), false); }, 14.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject *rail = nullptr, *gate = nullptr, *other = nullptr, *runner = nullptr;
+        LoadScene([&](Scene& s) {
+            rail  = s.CreateObject("rail");
+            other = s.CreateObject("other");
+            other->transform()->SetPosition(Vec3(0, 0, 10));
+            gate = s.CreateObject("gate", rail->transform());
+            gate->transform()->SetLocalPosition(Vec3(0, 0, 5));
+            gate->AddComponent<BoxCollider>()->isTrigger = true;
+            gate->AddComponent<ContactProbe>(&log);
+            runner = Box(s, "runner", Vec3(3, 0, 0), false, Body::Kinematic);
+        });
+        Ticks(2);
+        c.change(*rail, *gate, *other);
+        Ticks(1);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(Vec3(0, 0, 0), kForward, hit));
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+        // The runner steps in just past the near face: a contact.
+        log.lines.clear();
+        runner->transform()->SetPosition(Vec3(0, 0, c.distance - 0.4f));
+        Ticks(1);
+        EXPECT_EQ(log.Count("runner<-gate"), 1);
+        SceneTest::TearDown();
+    }
+}
+
 TEST_F(PhysicsTest, AKinematicPieceSwitchedToDynamicFallsAndComesToRestOnTheGround) {
     SceneObject* wall = nullptr;
     std::vector<Rigidbody*> pieces;

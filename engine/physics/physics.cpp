@@ -181,6 +181,12 @@ struct PhysicsColliderRec {
     Quat                               localRot = QuatIdentity();
     int                                filterLayer   = 0;   // layer and matrix version of the
     uint32_t                           filterVersion = 0;   // standalone object's filter
+    // What the box was worked out from: the transform's world stamp and the box's own centre and
+    // size. An unchanged box is not worked out again (most colliders stand still).
+    const BoxCollider*                 boxCollider = nullptr;
+    uint64_t                           stamp       = 0;
+    Vec3                               boxCenter{0.0f}, boxSize{0.0f};
+    bool                               boxChanged = false;  // in this sync
 };
 
 struct PhysicsBodyRec {
@@ -201,6 +207,7 @@ struct PhysicsBodyRec {
     bool                             pulled = false;    // its pose was written back after this step
     int                              filterLayer   = 0;  // layer and matrix version of its filter
     uint32_t                         filterVersion = 0;
+    uint64_t                         stamp         = 0;  // transform's world stamp at the last pose sync
 };
 
 namespace {
@@ -318,8 +325,9 @@ struct PhysicsWorld::Impl {
     // ---- Records
     PhysicsColliderRec* Add(Collider* c) {
         auto rec      = std::make_unique<PhysicsColliderRec>();
-        rec->collider = c;
-        rec->id       = nextId++;
+        rec->collider    = c;
+        rec->boxCollider = dynamic_cast<const BoxCollider*>(c);
+        rec->id          = nextId++;
         c->m_rec      = rec.get();
         colliders.push_back(std::move(rec));
         dirty = true;
@@ -404,9 +412,23 @@ struct PhysicsWorld::Impl {
         r.dynamicBody = false;
     }
 
+    // Works the collider's world box out again if its transform (or a parent's) was touched or
+    // its centre or size changed since, or when `force`d; says whether it did.
+    static bool RefreshBox(PhysicsColliderRec& r, bool force) {
+        const uint64_t     stamp = r.collider->transform()->worldStamp();
+        const BoxCollider* bc    = r.boxCollider;
+        if (!force && stamp == r.stamp && (!bc || (bc->center == r.boxCenter && bc->size == r.boxSize))) return false;
+        r.stamp = stamp;
+        if (bc) r.boxCenter = bc->center, r.boxSize = bc->size;
+        r.box = r.collider->worldBox();
+        r.obb = MakeObb(r.box);
+        return true;
+    }
+
     void Sync();
     void SyncCollider(PhysicsColliderRec& r);
     void SyncBody(PhysicsBodyRec& b);
+    void PlaceBody(PhysicsBodyRec& b, uint64_t stamp);
     void RebuildShape(PhysicsBodyRec& b);
     void EnsureShape(PhysicsColliderRec& r);
     void PushStandalone(PhysicsColliderRec& r, bool force);
@@ -507,6 +529,7 @@ void PhysicsWorld::Impl::PushStandalone(PhysicsColliderRec& r, bool force) {
 }
 
 void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
+    r.boxChanged    = false;
     Collider*  c    = r.collider;
     const bool part = c->isActiveAndEnabled();
     Rigidbody* rb   = part ? c->attachedRigidbody() : nullptr;
@@ -521,8 +544,7 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
         r.rigidbody   = rb;
         r.trigger     = c->isTrigger;
         r.dynamicBody = dyn;
-        r.box         = c->worldBox();
-        r.obb         = MakeObb(r.box);
+        r.boxChanged  = RefreshBox(r, true);
         EnsureShape(r);
         if (want == ColliderMode::InBody) {
             rb->m_rec->parts.push_back(&r);
@@ -548,12 +570,11 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
     }
     if (want == ColliderMode::Off) return;
 
-    r.box = c->worldBox();
-    r.obb = MakeObb(r.box);
-    EnsureShape(r);
+    r.boxChanged = RefreshBox(r, false);
+    if (r.boxChanged) EnsureShape(r);
     if (want == ColliderMode::Standalone) {
         RefreshFilter(r);
-        PushStandalone(r, false);
+        if (r.boxChanged) PushStandalone(r, false);
     }
 }
 
@@ -577,14 +598,12 @@ void PhysicsWorld::Impl::RebuildShape(PhysicsBodyRec& b) {
     if (wasIn) AddBody(b);
 }
 
-void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
-    Rigidbody* rb   = b.rb;
-    const bool want = !rb->isKinematic && rb->gameObject()->activeInHierarchy();
-    if (!want) {
-        RemoveBodyFromWorld(b);
-        return;
-    }
+// Places a body that joins or whose transform or boxes moved: its parts in its frame, its shape,
+// and its pose in Bullet when someone else moved it.
+void PhysicsWorld::Impl::PlaceBody(PhysicsBodyRec& b, uint64_t stamp) {
+    Rigidbody* rb  = b.rb;
     Transform* t   = rb->transform();
+    b.stamp        = stamp;
     const Vec3 pos = t->position();
     const Quat rot = t->rotation();
 
@@ -640,6 +659,22 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
             world.updateSingleAabb(b.body.get());
         }
     }
+}
+
+void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
+    Rigidbody* rb   = b.rb;
+    const bool want = !rb->isKinematic && rb->gameObject()->activeInHierarchy();
+    if (!want) {
+        RemoveBodyFromWorld(b);
+        return;
+    }
+    // Nothing to place when neither the body's transform nor any of its boxes moved since.
+    Transform*     t     = rb->transform();
+    const uint64_t stamp = t->worldStamp();
+    bool           touched = !b.inWorld || b.partsDirty || !b.shape || stamp != b.stamp;
+    for (size_t i = 0; i < b.parts.size() && !touched; ++i) touched = b.parts[i]->boxChanged;
+    if (touched) PlaceBody(b, stamp);
+    else RefreshFilter(b);
 
     const float mass = std::max(rb->mass, 1e-4f);
     if (mass != b.massSet) {
@@ -718,6 +753,7 @@ void PhysicsWorld::Impl::Step(float dt) {
         t->SetRotation(rot);
         b.lastPos = t->position();
         b.lastRot = t->rotation();
+        b.stamp   = t->worldStamp();
         world.updateSingleAabb(b.body.get());
         anyMoved = true;
     }
@@ -727,8 +763,7 @@ void PhysicsWorld::Impl::Step(float dt) {
             PhysicsColliderRec& r = *rp;
             if (r.mode == ColliderMode::Off || !r.dynamicBody) continue;
             if (!r.rigidbody || !r.rigidbody->m_rec || !r.rigidbody->m_rec->pulled) continue;
-            r.box = r.collider->worldBox();
-            r.obb = MakeObb(r.box);
+            RefreshBox(r, true);
             if (r.mode == ColliderMode::Standalone) PushStandalone(r, false);
         }
 

@@ -11,6 +11,7 @@ void Transform::DetachFromParent() {
     auto& siblings = m_parent->m_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     m_parent = nullptr;
+    Touch();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -21,12 +22,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     DetachFromParent();
     m_parent = parent;
     if (parent) parent->m_children.push_back(this);
+    Touch();
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
         Vec3 ps = parent ? parent->lossyScale() : Vec3(1.0f);
         m_localScale = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                             ps.z != 0 ? ws.z / ps.z : ws.z);
+        Touch();
     }
 }
 
@@ -64,10 +67,12 @@ Vec3 Transform::InverseTransformPoint(Vec3 w) const {
 
 void Transform::SetPosition(Vec3 world) {
     m_localPosition = m_parent ? m_parent->InverseTransformPoint(world) : world;
+    Touch();
 }
 
 void Transform::SetRotation(Quat world) {
     m_localRotation = m_parent ? glm::inverse(m_parent->rotation()) * world : world;
+    Touch();
 }
 
 } // namespace rr

@@ -3,6 +3,7 @@
 #include "engine/core/math.h"
 #include "engine/scene/ref.h"
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,7 +13,7 @@ class SceneObject;
 
 class Transform : public Object {
 public:
-    explicit Transform(SceneObject* owner) : m_owner(owner) {}
+    explicit Transform(SceneObject* owner) : m_owner(owner) { Touch(); }
 
     // ---- Hierarchy
     SceneObject*  gameObject() const { return m_owner; }
@@ -29,10 +30,10 @@ public:
     Quat localRotation() const { return m_localRotation; }
     Vec3 localScale() const { return m_localScale; }
     Vec3 localEulerAngles() const { return EulerFromQuat(m_localRotation); }
-    void SetLocalPosition(Vec3 p) { m_localPosition = p; }
-    void SetLocalRotation(Quat q) { m_localRotation = q; }
-    void SetLocalScale(Vec3 s) { m_localScale = s; }
-    void SetLocalEulerAngles(Vec3 degrees) { m_localRotation = QuatFromEuler(degrees); }
+    void SetLocalPosition(Vec3 p) { m_localPosition = p, Touch(); }
+    void SetLocalRotation(Quat q) { m_localRotation = q, Touch(); }
+    void SetLocalScale(Vec3 s) { m_localScale = s, Touch(); }
+    void SetLocalEulerAngles(Vec3 degrees) { m_localRotation = QuatFromEuler(degrees), Touch(); }
 
     // ---- World pose
     Vec3 position() const;
@@ -53,10 +54,23 @@ public:
     Vec3 InverseTransformPoint(Vec3 worldPoint) const;
     void Translate(Vec3 worldDelta) { SetPosition(position() + worldDelta); }
 
+    // ---- Change stamps
+    // A number from one clock shared by every transform, renewed whenever this transform's local
+    // pose or scale is set or its parent changes. worldStamp() is the newest over this transform
+    // and its parents: the same value as before means the world pose has not been touched since
+    // (the physics sync skips the colliders that did not move).
+    uint64_t localStamp() const { return m_stamp; }
+    uint64_t worldStamp() const {
+        uint64_t s = m_stamp;
+        for (const Transform* p = m_parent; p; p = p->m_parent) s = p->m_stamp > s ? p->m_stamp : s;
+        return s;
+    }
+
 private:
     friend class SceneObject;
     friend class Scene;
     void DetachFromParent();
+    void Touch() { m_stamp = ++s_clock; }
 
     SceneObject*            m_owner;
     Transform*              m_parent = nullptr;
@@ -64,6 +78,8 @@ private:
     Vec3                    m_localPosition{0.0f};
     Quat                    m_localRotation = QuatIdentity();
     Vec3                    m_localScale{1.0f};
+    uint64_t                m_stamp = 0;
+    static inline uint64_t  s_clock = 0;
 };
 
 } // namespace rr
