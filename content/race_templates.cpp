@@ -665,6 +665,7 @@ std::vector<Ref<Rigidbody>> BuildPieces(SceneObject& wall, WallType type, const 
             body->useGravity  = false;
             body->mass        = glass ? 0.3f : 1.0f;
             body->angularDrag = 0.3f;
+            body->sleepDelay  = 0.5f; // debris that has landed stops costing soon
             auto* burst       = piece->AddComponent<PieceBurst>();
             burst->push       = {pos.x * 0.8f + 0.4f * Jitter(i, 14), 1.0f + 0.6f * Jitter(i, 15), 2.5f + 1.0f * Jitter(i, 16)};
             burst->spin       = {4.0f * Jitter(i, 17), 3.0f * Jitter(i, 18), 4.0f * Jitter(i, 19)};

@@ -438,6 +438,32 @@ TEST_F(PhysicsTest, AKinematicPieceSwitchedToDynamicFallsAndComesToRestOnTheGrou
     }
 }
 
+TEST_F(PhysicsTest, ABodyWithAShortSleepDelaySleepsSoonerAndAPushWakesIt) {
+    Rigidbody *quick = nullptr, *slow = nullptr;
+    LoadScene([&](Scene& s) {
+        SceneObject* ground = s.CreateObject("ground");
+        ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
+        ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
+        for (float x : {-3.0f, 3.0f}) {
+            SceneObject* o = s.CreateObject(x < 0 ? "quick" : "slow");
+            o->transform()->SetPosition(Vec3(x, 0.55f, 0)); // lands at once
+            o->AddComponent<BoxCollider>();
+            (x < 0 ? quick : slow) = o->AddComponent<Rigidbody>();
+        }
+        quick->sleepDelay = 0.5f;
+    });
+    RunUntil(1.2);
+    EXPECT_TRUE(quick->IsSleeping());
+    EXPECT_FALSE(slow->IsSleeping());
+    RunUntil(3.0);
+    EXPECT_TRUE(slow->IsSleeping());
+
+    quick->AddForce(Vec3(0, 3, 0), ForceMode::VelocityChange);
+    Ticks(2);
+    EXPECT_FALSE(quick->IsSleeping());
+    EXPECT_GT(quick->transform()->position().y, 0.55f);
+}
+
 TEST_F(PhysicsTest, BodiesWithOffsetOrSeveralBoxesLandOnTheirBoxes) {
     // A box raised half a unit above its object's origin, and a body of two boxes on children.
     SceneObject *raised = nullptr, *cart = nullptr;

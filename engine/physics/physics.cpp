@@ -739,6 +739,16 @@ void PhysicsWorld::Impl::Step(float dt) {
 
     world.stepSimulation(dt, 0);
 
+    // Bodies with a shorter sleep delay than Bullet's: still for long enough, they ask for sleep
+    // as Bullet's own check would (their island sleeps at the next step if all of it agrees).
+    for (auto& bp : bodies) {
+        PhysicsBodyRec& b = *bp;
+        if (!b.inWorld || b.rb->sleepDelay >= gDeactivationTime) continue;
+        btRigidBody& body = *b.body;
+        if (body.getActivationState() == ACTIVE_TAG && body.getDeactivationTime() > b.rb->sleepDelay)
+            body.setActivationState(WANTS_DEACTIVATION);
+    }
+
     // Dynamic bodies write their pose back; what rides on them follows.
     bool anyMoved = false;
     for (auto& bp : bodies) {

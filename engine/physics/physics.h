@@ -104,6 +104,10 @@ public:
     void MoveRotation(Quat worldRotation);
 
     // A dynamic body at rest is put to sleep by the simulation; a sleeping body costs nothing.
+    // It sleeps once it has been nearly still (Bullet's thresholds) for `sleepDelay` seconds,
+    // 2 at most; bodies it touches that are still moving keep it awake, and a push, a new
+    // velocity or a move of its transform wakes it.
+    float sleepDelay = 2.0f;
     bool IsSleeping() const;
     void WakeUp();
 
