@@ -276,9 +276,21 @@ Vec3& GravitySetting() {
 }
 } // namespace
 
+namespace {
+// Pools for contact manifolds and collision algorithms. Bullet's default of 4096 of each is
+// megabytes written through at every world's start; a level has a few hundred contacts at most,
+// and past the pool Bullet still works (it allocates).
+btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+}
+} // namespace
+
 struct PhysicsWorld::Impl {
     PairFilter                          filter; // outlives the broadphase that calls it
-    btDefaultCollisionConfiguration     config;
+    btDefaultCollisionConfiguration     config{PoolSizes()};
     btCollisionDispatcher               dispatcher{&config};
     btDbvtBroadphase                    broadphase;
     btSequentialImpulseConstraintSolver solver;
