@@ -53,7 +53,7 @@ struct UiVertex {
     Vec2     pos;
     Vec2     uv;
     uint32_t color; // RGBA8
-    float    mode;  // 0 atlas, 1 glyphs
+    float    mode;  // 0 atlas, 1 glyphs: which texture its draw binds
 };
 
 struct GpuMesh {
@@ -208,8 +208,7 @@ bool Renderer::Impl::Init(std::string& error) {
     paForward        = glGetUniformLocation(particleProg, "u_forward");
     uiScreen         = glGetUniformLocation(uiProg, "u_screen");
     glUseProgram(uiProg);
-    glUniform1i(glGetUniformLocation(uiProg, "u_atlas"), 0);
-    glUniform1i(glGetUniformLocation(uiProg, "u_glyphs"), 1);
+    glUniform1i(glGetUniformLocation(uiProg, "u_tex"), 0);
 
     glGenBuffers(1, &instanceVbo);
 
@@ -271,11 +270,10 @@ bool Renderer::Impl::Init(std::string& error) {
     glBindVertexArray(uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
     const GLsizei us = sizeof(UiVertex);
-    for (GLuint a = 0; a <= 3; ++a) glEnableVertexAttribArray(a);
+    for (GLuint a = 0; a <= 2; ++a) glEnableVertexAttribArray(a);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(offsetof(UiVertex, pos)));
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(offsetof(UiVertex, uv)));
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, us, reinterpret_cast<void*>(offsetof(UiVertex, color)));
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(offsetof(UiVertex, mode)));
     glBindVertexArray(0);
 
     glGenTextures(1, &glyphTex);
@@ -288,6 +286,12 @@ bool Renderer::Impl::Init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Sampled as white with the coverage for alpha, so glyphs and sprites share one shader
+    // that fetches one texel per pixel.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
 
     if (!BuildAtlas(error)) return false;
     std::string e = gl::ErrorText();
@@ -758,15 +762,20 @@ void Renderer::Impl::FlushUi() {
     glUseProgram(uiProg);
     glUniform2f(uiScreen, static_cast<float>(width), static_cast<float>(height));
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, atlasTex);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, glyphTex);
-    glActiveTexture(GL_TEXTURE0);
     EnsureBuffer(uiVbo, ui.size() * sizeof(UiVertex), uiCapacity);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ui.size() * sizeof(UiVertex)), ui.data());
     glBindVertexArray(uiVao);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(ui.size()));
-    ++stats.drawCalls;
+    // One draw per run of sprites or of glyphs, each with its texture, in the list's order.
+    size_t begin = 0;
+    while (begin < ui.size()) {
+        const float mode = ui[begin].mode;
+        size_t      end  = begin;
+        while (end < ui.size() && ui[end].mode == mode) ++end;
+        glBindTexture(GL_TEXTURE_2D, mode < 0.5f ? atlasTex : glyphTex);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(begin), static_cast<GLsizei>(end - begin));
+        ++stats.drawCalls;
+        begin = end;
+    }
     glBindVertexArray(0);
     ui.clear();
 }

@@ -160,15 +160,12 @@ inline constexpr const char* kUiVS = R"(#version 300 es
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
-layout(location = 3) in float a_mode;
 uniform vec2 u_screen;
 out vec2 v_uv;
 out vec4 v_color;
-out float v_mode;
 void main() {
     v_uv = a_uv;
     v_color = a_color;
-    v_mode = a_mode;
     gl_Position = vec4(a_pos / u_screen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -177,14 +174,9 @@ inline constexpr const char* kUiFS = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
 in vec4 v_color;
-in float v_mode;
-uniform sampler2D u_atlas;
-uniform sampler2D u_glyphs;
+uniform sampler2D u_tex; // the sprite atlas, or the glyph atlas seen as white with coverage alpha
 out vec4 o_color;
-void main() {
-    vec4 t = v_mode < 0.5 ? texture(u_atlas, v_uv) : vec4(1.0, 1.0, 1.0, texture(u_glyphs, v_uv).r);
-    o_color = t * v_color;
-}
+void main() { o_color = texture(u_tex, v_uv) * v_color; }
 )";
 
 } // namespace rr::shaders
