@@ -34,22 +34,39 @@ float Camera::aspect() const {
     return Screen::height() > 0 ? static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()) : 1.0f;
 }
 
-Mat4 Camera::viewMatrix() const {
+const Camera::Cache& Camera::Matrices() const {
+    const Transform* t     = transform();
+    const uint64_t   stamp = t->worldStamp();
+    const int        w = Screen::width(), h = Screen::height();
+    Cache&           c = m_cache;
+    if (m_cacheValid && c.stamp == stamp && c.fov == fieldOfView && c.nearClip == nearClipPlane &&
+        c.farClip == farClipPlane && c.width == w && c.height == h)
+        return c;
     // The world is left-handed, as the game's level maths expects: looking along +z with +y up,
     // +x is to the right of the screen. lookAt is right-handed, so x is mirrored after it; the
     // mirror flips triangle winding, which the renderer accounts for.
-    const Transform* t   = transform();
-    Vec3             eye = t->position();
-    return glm::scale(Mat4(1.0f), Vec3(-1.0f, 1.0f, 1.0f)) * glm::lookAt(eye, eye + t->forward(), t->up());
+    Vec3 eye         = t->position();
+    c.view           = glm::scale(Mat4(1.0f), Vec3(-1.0f, 1.0f, 1.0f)) * glm::lookAt(eye, eye + t->forward(), t->up());
+    c.projection     = glm::perspective(glm::radians(fieldOfView), aspect(), nearClipPlane, farClipPlane);
+    c.viewProjection = c.projection * c.view;
+    c.stamp          = stamp;
+    c.fov            = fieldOfView;
+    c.nearClip       = nearClipPlane;
+    c.farClip        = farClipPlane;
+    c.width          = w;
+    c.height         = h;
+    m_cacheValid     = true;
+    return c;
 }
 
-Mat4 Camera::projectionMatrix() const {
-    return glm::perspective(glm::radians(fieldOfView), aspect(), nearClipPlane, farClipPlane);
-}
+Mat4 Camera::viewMatrix() const { return Matrices().view; }
+
+Mat4 Camera::projectionMatrix() const { return Matrices().projection; }
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
-    Vec4 view = viewMatrix() * Vec4(world, 1.0f);
-    Vec4 clip = projectionMatrix() * view;
+    const Cache& m    = Matrices();
+    Vec4         view = m.view * Vec4(world, 1.0f);
+    Vec4         clip = m.projection * view;
     float depth = -view.z;
     if (clip.w == 0.0f) return Vec3(0.0f, 0.0f, depth);
     Vec3 ndc = Vec3(clip) / clip.w;

@@ -4,6 +4,8 @@
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
 
+#include <cstdint>
+
 namespace rr {
 
 class Camera : public Component {
@@ -31,6 +33,19 @@ public:
 
     void Awake() override;
     void OnDestroy() override;
+
+private:
+    // World-to-screen runs for every world label and coin each frame: the matrices are kept until
+    // the camera's transform, its lens or the screen changes.
+    struct Cache {
+        uint64_t stamp = 0;
+        float    fov = 0, nearClip = 0, farClip = 0;
+        int      width = 0, height = 0;
+        Mat4     view{1.0f}, projection{1.0f}, viewProjection{1.0f};
+    };
+    const Cache& Matrices() const;
+    mutable Cache m_cache;
+    mutable bool  m_cacheValid = false;
 };
 
 } // namespace rr
