@@ -86,7 +86,8 @@ TEST_P(RacePlayerStop, StopGameRemovesTheMovementAndClearsTheRunParameters) {
     Publish(MessageController::Create(nullptr, MessageService::stopGame));
     EXPECT_FALSE(animator()->GetBool("Run_b"));
     EXPECT_FALSE(animator()->GetBool("Backward_b"));
-    Step();
+    Step(); // the pointer may still be held: the removed movement must not charge again
+    EXPECT_FALSE(animator()->GetBool("Backward_b"));
     EXPECT_EQ(move(), nullptr);
     EXPECT_EQ(model()->Move(), nullptr);
     const float stood = z();

@@ -47,8 +47,17 @@ void PlayerController::GameManagement(const MessageController& value) {
     }
 }
 
+namespace {
+// A destroy takes effect at the end of the frame; switched off too, the movement gets no further
+// tick in this frame (a held pointer would otherwise put the runner back into its walk-back pose).
+void RemoveMovement(Component* move) {
+    move->SetEnabled(false);
+    Destroy(move);
+}
+} // namespace
+
 void PlayerController::StopGame() {
-    if (Component* move = model->MoveComponent()) Destroy(move);
+    if (Component* move = model->MoveComponent()) RemoveMovement(move);
     Animator& animator = *model->animator;
     if (animator.GetBool("Run_b")) animator.SetBool("Run_b", false);
     if (animator.GetBool("Backward_b")) animator.SetBool("Backward_b", false);
@@ -59,7 +68,7 @@ void PlayerController::CheckLine(Collider& collider) {
 
     Publish(MessageController::Create(this, MessageService::stopAllEnemies));
 
-    if (auto* move = GetComponent<WallMove>()) Destroy(move); // the runner stops where it is
+    if (auto* move = GetComponent<WallMove>()) RemoveMovement(move); // the runner stops where it is
 
     int id = MessageService::viewToShot;
     if (playerType == PlayerType::Fireman) {
