@@ -221,9 +221,12 @@ RoutineHandle Routines::StartOwned(Routine routine, Handle owner) { return Start
 RoutineHandle Routines::StartGlobal(Routine routine) { return Start(std::move(routine), Handle{}, false); }
 
 void Routines::StopOwned(Handle owner) {
-    auto copy = S().records;
-    for (auto& rec : copy)
-        if (rec->owned && rec->owner == owner) Kill(rec);
+    // Called for every component that goes; most own no routine, so look before copying anything.
+    // The matches are collected first: ending a frame may start or end other routines.
+    std::vector<std::shared_ptr<RoutineRecord>> owned;
+    for (auto& rec : S().records)
+        if (rec->owned && rec->owner == owner) owned.push_back(rec);
+    for (auto& rec : owned) Kill(rec);
 }
 
 void Routines::StopAll() {
