@@ -11,6 +11,7 @@
 #include "engine/render/imgui_layer.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/frame_loop.h"
 #include "engine/scene/scene.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -49,9 +51,10 @@ void BuildScene(Scene& s) {
     SceneObject* light = s.CreateObject("Light");
     light->transform()->SetEulerAngles({50, 30, 0});
     light->AddComponent<Light>();
-    SceneObject* ground = s.CreateObject("Ground");
-    ground->transform()->SetLocalScale({30, 1, 200});
-    ground->AddComponent<MeshRenderer>(Mesh::Plane(), Vec4(0.55f, 0.75f, 0.45f, 1));
+    // The ground as the game draws it: endless, with the sky.
+    RenderSettings::Reset();
+    RenderSettings::Current().groundPlane = true;
+    RenderSettings::Current().groundColor = {0.55f, 0.75f, 0.45f};
     // 300 boxes in two lanes of walls and scenery, some rounded, some glass.
     for (int i = 0; i < ((g_parts & 1) ? 300 : 0); ++i) {
         SceneObject* o = s.CreateObject("Box" + std::to_string(i));
@@ -131,6 +134,18 @@ void BM_RenderFrame(benchmark::State& state) {
         window->Swap();
     };
     for (int i = 0; i < 60; ++i) frame(); // warm-up: uploads, glyphs, buffers at their size
+    // RAMRUN_BENCH_SHOT=DIR saves the warmed-up frame of each variant, to look at what is measured.
+    if (const char* dir = std::getenv("RAMRUN_BENCH_SHOT")) {
+        FrameLoop::Frame(1.0 / 60.0);
+        std::string err, path = std::string(dir) + "/render-" + std::to_string(g_parts) + ".png";
+        if (!window->renderer()->ReadPixels().SavePng(path, err)) std::fprintf(stderr, "%s\n", err.c_str());
+        window->Swap();
+    }
+
+    // RAMRUN_BENCH_PASSES=1 reports each pass's mean ms (timed with glFinish, which slows the frame).
+    const bool passTiming = std::getenv("RAMRUN_BENCH_PASSES") != nullptr;
+    window->renderer()->SetPassTiming(passTiming);
+    double passSum[static_cast<int>(RenderPass::Count)] = {};
 
     std::vector<double> ms;
     ms.reserve(100000);
@@ -139,6 +154,7 @@ void BM_RenderFrame(benchmark::State& state) {
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         frame();
+        for (int p = 0; p < static_cast<int>(RenderPass::Count); ++p) passSum[p] += window->renderer()->stats().passMs[p];
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     const long allocs = bench::Allocations() - before;
@@ -150,13 +166,17 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["cpu_ms"]          = ms.empty() ? 0.0 : cpu / static_cast<double>(ms.size());
     state.counters["draw_calls"]      = window->renderer()->stats().drawCalls;
     state.counters["particles"]       = window->renderer()->stats().particles;
+    if (passTiming && !ms.empty())
+        for (int p = 0; p < static_cast<int>(RenderPass::Count); ++p)
+            state.counters[std::string("ms_") + RenderPassName(static_cast<RenderPass>(p))] = passSum[p] / static_cast<double>(ms.size());
     window->renderer()->SetUiDrawList(nullptr);
     SceneManager::UnloadActive();
     window.reset();
     ImGuiLayer::Uninstall();
     FrameLoop::ResetTime();
 }
-// Arg: the parts drawn (1 meshes, 2 particles, 4 interface); 7 is the whole frame, 0 the sky only.
+// Arg: the parts drawn (1 meshes, 2 particles, 4 interface); 7 is the whole frame, 0 the sky and
+// ground only.
 BENCHMARK(BM_RenderFrame)->Arg(7)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace

@@ -146,8 +146,7 @@ void BuildGround(Scene& scene, const LevelSpec& lv) {
     auto* floor   = ground->AddComponent<BoxCollider>();
     floor->size   = {width, 1.0f, length};
     floor->center = {0.0f, -0.5f, 0.0f};
-    Part(scene, ground->transform(), "Grass", Mesh::Plane(), Rgb(0.45f, 0.72f, 0.36f), {centerX, -0.01f, centerZ},
-         {width, 1.0f, length});
+    // The grass is the renderer's endless ground (see the sky settings below), not a mesh.
 
     // One road per lane, a kerb on each side, and dashes between the lanes.
     auto lane = [&](const char* name, float x, Vec4 color) {
@@ -263,6 +262,10 @@ void BuildCamera(const LevelSpec& lv) {
     rs.skyTop          = sky;
     rs.skyHorizon      = glm::mix(sky, Vec3(1.0f), 0.6f);
     rs.fogColor        = rs.skyHorizon;
+    // Endless grass to the horizon, drawn with the sky: cheaper than a mesh under everything.
+    rs.groundPlane  = true;
+    rs.groundColor  = Vec3(0.45f, 0.72f, 0.36f);
+    rs.groundHeight = -0.01f;
 }
 
 } // namespace

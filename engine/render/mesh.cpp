@@ -32,7 +32,10 @@ struct Builder {
 // out along the offset by the corner radius. Grid lines are dense only in the rounded bands.
 MeshPtr MakeRoundedBox(float r) {
     r = std::clamp(r, 0.0f, 0.5f);
-    const int          bands = 2; // low-poly: two facets per rounded edge
+    // One facet per face on each rounded edge (two across the edge, with smooth normals): at
+    // phone sizes it reads as round, and a third of the triangles of two facets keeps many
+    // bevelled boxes cheap to draw.
+    const int          bands = 1;
     std::vector<float> ticks{-0.5f};
     for (int k = 1; k <= bands; ++k) {
         float a = static_cast<float>(k) / bands * kPi * 0.5f;

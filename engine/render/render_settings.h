@@ -15,6 +15,13 @@ struct RenderSettings {
     Vec3  groundAmbient{0.45f, 0.42f, 0.38f}; // ambient from below (faces pointing down)
     float ambientIntensity = 0.5f;
 
+    // An endless flat ground at y = groundHeight, drawn with the sky rather than as a mesh: lit
+    // like an upward face, fogged toward the horizon, under everything (no depth). Meshes on it
+    // (roads, markings) draw over it. Off: below the horizon the sky fades to the fog colour.
+    bool  groundPlane  = false;
+    Vec3  groundColor{0.45f, 0.72f, 0.36f};
+    float groundHeight = 0.0f;
+
     // Linear distance fog from fogStart to fogEnd (world units from the camera).
     bool  fog = true;
     Vec3  fogColor{0.78f, 0.89f, 0.98f};

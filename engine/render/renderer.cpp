@@ -1,5 +1,5 @@
 // The window mode's renderer. Each frame (Render hook):
-//   1. the sky gradient (or the camera's background colour); 2. the opaque renderers, one
+//   1. the sky gradient and the endless ground (or the camera's background colour); 2. the opaque renderers, one
 //   instanced draw per mesh kind, nearest first; 3. blob shadows on the ground; 4. transparent
 //   renderers back to front; 5. particles (alpha-blended, then additive); 6. the interface draw list.
 // The GUI labels follow at the end of the GUI pass (EndGUI), before ImGui's windows.
@@ -26,6 +26,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -147,13 +148,23 @@ struct Renderer::Impl {
     } mu{};
     GLint shViewProj = -1, shCam = -1, shForward = -1, shFog = -1;
     GLuint skyVbo = 0, skyIbo = 0;
-    static constexpr int kSkyCols = 5, kSkyRows = 17;
+    // Rows are dense for the ground's fog, which changes fastest toward the horizon.
+    static constexpr int kSkyCols = 9, kSkyRows = 65;
     struct SkyVertex {
         Vec2 ndc;
         Vec3 color;
     };
     std::vector<SkyVertex> sky;
-    void DrawSky(const Mat4& viewProj, Vec3 camPos);
+    // What the lit passes share: the light, the ambient and the fog.
+    struct Lighting {
+        Vec3 toLight, lightColor, skyAmbient, groundAmbient, fog;
+    };
+    void DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camForward, const Lighting& lit);
+
+    bool                                  passTiming = false;
+    std::chrono::steady_clock::time_point passStart;
+    void BeginPasses();
+    void EndPass(RenderPass pass);
     GLint paViewProj = -1, paRight = -1, paUp = -1, paForward = -1;
     GLint uiScreen = -1;
 
@@ -462,28 +473,29 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     Light* light    = Light::main();
     Vec3   lightDir = light ? light->direction() : glm::normalize(rs.lightDirection);
     Vec3   lightCol = light ? light->color * light->intensity : rs.lightColor * rs.lightIntensity;
-    Vec3   toLight  = -lightDir;
-    Vec3   skyAmb   = (rs.skyTop + rs.skyHorizon) * 0.5f * rs.ambientIntensity;
-    Vec3   groundAmb = rs.groundAmbient * rs.ambientIntensity;
-    float  fogRange  = std::max(0.001f, rs.fogEnd - rs.fogStart);
-    Vec3   fog(rs.fogStart, 1.0f / fogRange, rs.fog ? 1.0f : 0.0f);
+    float  fogRange = std::max(0.001f, rs.fogEnd - rs.fogStart);
+    const Lighting lit{-lightDir, lightCol, (rs.skyTop + rs.skyHorizon) * 0.5f * rs.ambientIntensity,
+                       rs.groundAmbient * rs.ambientIntensity, Vec3(rs.fogStart, 1.0f / fogRange, rs.fog ? 1.0f : 0.0f)};
+    const Vec3     fog = lit.fog;
     glUseProgram(meshProg);
     glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-    glUniform3fv(mu.toLight, 1, &toLight[0]);
-    glUniform3fv(mu.lightColor, 1, &lightCol[0]);
-    glUniform3fv(mu.skyAmbient, 1, &skyAmb[0]);
-    glUniform3fv(mu.groundAmbient, 1, &groundAmb[0]);
+    glUniform3fv(mu.toLight, 1, &lit.toLight[0]);
+    glUniform3fv(mu.lightColor, 1, &lit.lightColor[0]);
+    glUniform3fv(mu.skyAmbient, 1, &lit.skyAmbient[0]);
+    glUniform3fv(mu.groundAmbient, 1, &lit.groundAmbient[0]);
     glUniform3fv(mu.camPos, 1, &camPos[0]);
     glUniform3fv(mu.camForward, 1, &camFwd[0]);
     glUniform3fv(mu.fogColor, 1, &rs.fogColor[0]);
     glUniform3fv(mu.fog, 1, &fog[0]);
 
-    // 1. The sky over the whole screen with no depth test: llvmpipe shades such a pass far
-    // cheaper than a depth-tested one behind the scene, even though the scene then covers most of it.
+    // 1. The sky (and the endless ground) over the whole screen with no depth test: llvmpipe
+    // shades such a pass far cheaper than a depth-tested one behind the scene, even though the
+    // scene then covers most of it.
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
-    if (rs.skyGradient) DrawSky(viewProj, camPos);
+    if (rs.skyGradient) DrawBackground(viewProj, camPos, camFwd, lit);
+    EndPass(RenderPass::Background);
 
     // 2. Opaque: each mesh kind is one instanced draw, so the order is front to back within a
     // kind, and between kinds by their median far depth.
@@ -504,6 +516,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         DrawMeshBatch(*b->mesh, b->flipped, run.data(), run.size());
     }
     glDisable(GL_CULL_FACE);
+    EndPass(RenderPass::Opaque);
 
     // 3. Blob shadows on the ground.
     glEnable(GL_BLEND);
@@ -526,6 +539,8 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
+    EndPass(RenderPass::Shadows);
+
     // 4. Transparent, back to front; runs of one mesh kind share a draw.
     if (!transparent.empty()) {
         std::sort(transparent.begin(), transparent.end(),
@@ -543,6 +558,8 @@ void Renderer::Impl::DrawScene(Camera* cam) {
             i = j;
         }
     }
+
+    EndPass(RenderPass::Transparent);
 
     // 5. Particles, far emitters first.
     emitterOrder.clear();
@@ -562,23 +579,37 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     stats.particles = static_cast<int>(particlesAlpha.size() + particlesAdd.size());
     DrawParticles(particlesAlpha, false, viewProj, cam);
     DrawParticles(particlesAdd, true, viewProj, cam);
+    EndPass(RenderPass::Particles);
 
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 }
 
-void Renderer::Impl::DrawSky(const Mat4& viewProj, Vec3 camPos) {
+void Renderer::Impl::DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camForward, const Lighting& lit) {
     const RenderSettings& rs    = RenderSettings::Current();
     const Mat4            inv   = glm::inverse(viewProj);
     const Vec3            below = rs.fog ? rs.fogColor : rs.skyHorizon * 0.85f;
+    // The ground is flat and faces up: one lit colour (as the mesh shader works it out), fogged
+    // by each point's view depth like the meshes on it.
+    const Vec3  groundLit    = rs.groundColor * (lit.skyAmbient + lit.lightColor * std::max(lit.toLight.y, 0.0f));
+    const float groundBelow  = camPos.y - rs.groundHeight; // the camera's height above it
+    const bool  groundVisible = rs.groundPlane && groundBelow > 0.0f;
     for (int r = 0; r < kSkyRows; ++r)
         for (int c = 0; c < kSkyCols; ++c) {
             Vec2 ndc(-1.0f + 2.0f * static_cast<float>(c) / (kSkyCols - 1), -1.0f + 2.0f * static_cast<float>(r) / (kSkyRows - 1));
             Vec4 far = inv * Vec4(ndc, 1.0f, 1.0f);
             Vec3 dir = glm::normalize(Vec3(far) / far.w - camPos);
-            Vec3 col = dir.y >= 0.0f ? glm::mix(rs.skyHorizon, rs.skyTop, glm::smoothstep(0.0f, 0.55f, dir.y))
-                                     : glm::mix(rs.skyHorizon, below, glm::smoothstep(0.0f, 0.3f, -dir.y));
+            Vec3 col;
+            if (dir.y >= 0.0f) {
+                col = glm::mix(rs.skyHorizon, rs.skyTop, glm::smoothstep(0.0f, 0.55f, dir.y));
+            } else if (groundVisible) {
+                const float depth = glm::dot(dir * (groundBelow / -dir.y), camForward);
+                const float f     = std::clamp((depth - lit.fog.x) * lit.fog.y, 0.0f, 1.0f) * lit.fog.z;
+                col               = glm::mix(groundLit, rs.fogColor, f);
+            } else {
+                col = glm::mix(rs.skyHorizon, below, glm::smoothstep(0.0f, 0.3f, -dir.y));
+            }
             sky[static_cast<size_t>(r * kSkyCols + c)] = {ndc, col};
         }
     glDepthMask(GL_FALSE);
@@ -780,6 +811,35 @@ void Renderer::Impl::FlushUi() {
     ui.clear();
 }
 
+// ---- Pass timing --------------------------------------------------------------------------------------
+void Renderer::Impl::BeginPasses() {
+    if (!passTiming) return;
+    glFinish();
+    passStart = std::chrono::steady_clock::now();
+}
+
+void Renderer::Impl::EndPass(RenderPass pass) {
+    if (!passTiming) return;
+    glFinish();
+    const auto now = std::chrono::steady_clock::now();
+    stats.passMs[static_cast<int>(pass)] += std::chrono::duration<float, std::milli>(now - passStart).count();
+    passStart = now;
+}
+
+const char* RenderPassName(RenderPass pass) {
+    switch (pass) {
+    case RenderPass::Clear: return "clear";
+    case RenderPass::Background: return "background";
+    case RenderPass::Opaque: return "opaque";
+    case RenderPass::Shadows: return "shadows";
+    case RenderPass::Transparent: return "transparent";
+    case RenderPass::Particles: return "particles";
+    case RenderPass::Interface: return "interface";
+    case RenderPass::Count: break;
+    }
+    return "?";
+}
+
 // ---- Renderer -----------------------------------------------------------------------------------------
 Renderer::Renderer() : m(std::make_unique<Impl>()) {}
 
@@ -820,9 +880,11 @@ int Renderer::viewportHeight() const { return m->height; }
 void Renderer::SetUiDrawList(const UiDrawList* list) { m->uiOverride = list; }
 
 const RenderStats& Renderer::stats() const { return m->stats; }
+void               Renderer::SetPassTiming(bool on) { m->passTiming = on; }
 
 void Renderer::Render() {
     m->stats = RenderStats{};
+    m->BeginPasses();
     glViewport(0, 0, m->width, m->height);
     glDisable(GL_SCISSOR_TEST);
     Camera*               cam = Camera::main();
@@ -832,10 +894,12 @@ void Renderer::Render() {
     glDepthMask(GL_TRUE);
     // The sky covers every pixel, so then only depth needs clearing.
     glClear((cam && rs.skyGradient) ? GL_DEPTH_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+    m->EndPass(RenderPass::Clear);
     if (cam) m->DrawScene(cam);
 
     if (m->uiOverride) DrawUi(*m->uiOverride);
     else if (UiSystem::instance()) DrawUi(UiSystem::drawList());
+    m->EndPass(RenderPass::Interface);
 }
 
 void Renderer::EndGUI() {

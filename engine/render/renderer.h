@@ -1,6 +1,6 @@
 #pragma once
 // Renderer: the OpenGL ES 3.0 renderer of the window mode. An EngineSystem: in the frame's
-// render step it draws the 3D scene (sky, opaque renderers, blob shadows, transparent renderers
+// render step it draws the 3D scene (sky and endless ground, opaque renderers, blob shadows, transparent renderers
 // back to front, particles) and then the interface draw list; at the end of the GUI pass it draws
 // the GUI labels (ImGui's windows follow, drawn by the ImGui layer).
 //
@@ -30,11 +30,17 @@ struct FrameImage {
     bool SavePng(const std::string& path, std::string& error) const;
 };
 
+// The passes of a frame, in their order (for the per-pass timing).
+enum class RenderPass { Clear, Background, Opaque, Shadows, Transparent, Particles, Interface, Count };
+const char* RenderPassName(RenderPass pass);
+
 struct RenderStats {
-    int drawCalls     = 0; // this frame
-    int meshInstances = 0;
-    int particles     = 0;
-    int uiQuads       = 0;
+    int   drawCalls     = 0; // this frame
+    int   meshInstances = 0;
+    int   particles     = 0;
+    int   uiQuads       = 0;
+    // Wall-clock ms of each pass of the last frame, with SetPassTiming on (else 0).
+    float passMs[static_cast<int>(RenderPass::Count)] = {};
 };
 
 class Renderer : public EngineSystem {
@@ -60,6 +66,9 @@ public:
     FrameImage ReadPixels() const;
 
     const RenderStats& stats() const;
+    // Times each pass by finishing the GL work after it (for measuring only: it stops the driver
+    // from overlapping passes, so the frame gets slower).
+    void SetPassTiming(bool on);
 
     void Render() override;
     void EndGUI() override;

@@ -186,6 +186,41 @@ TEST_F(RenderWindowTest, BlobShadowDarkensTheGroundBelow) {
     EXPECT_NEAR(Brightness(plain), Brightness(open), 0.05f);
 }
 
+// The endless ground: lit ground colour near the camera, fading into the fog toward the horizon,
+// with the sky above; meshes and blob shadows draw over it.
+TEST_F(RenderWindowTest, EndlessGroundFadesIntoTheFogAndMeshesStandOnIt) {
+    LoadScene([](Scene& s) {
+        AddCamera(s);
+        AddMesh(s, "Box", Mesh::Box(), {0, 0.5f, 4}, {0.1f, 0.2f, 0.95f, 1});
+        AddMesh(s, "Floating", Mesh::Box(), {3, 1.2f, 6}, {0.8f, 0.8f, 0.8f, 1}, Vec3(0.8f))->castShadow = true;
+    });
+    RenderSettings& rs = RenderSettings::Current();
+    rs.groundPlane     = true;
+    rs.groundColor     = {0.9f, 0.15f, 0.1f};
+    rs.fog = true, rs.fogStart = 20.0f, rs.fogEnd = 60.0f;
+    FrameImage  img = Draw();
+    std::string err;
+    ASSERT_TRUE(img.SavePng(OutPath("ramrun_ground.png"), err)) << err;
+
+    Vec4 near = Around(img, ScreenOf({-3, 0, 2}));
+    EXPECT_TRUE(Dominant(near, 0)) << Show(near);
+    // Beyond the fog's end the ground is the fog colour.
+    Vec4 far = Around(img, ScreenOf({0, 0, 120}));
+    EXPECT_NEAR(far.r, rs.fogColor.r, 0.06f) << Show(far);
+    EXPECT_NEAR(far.b, rs.fogColor.b, 0.06f) << Show(far);
+    Vec4 sky = Around(img, {kW / 2.0f, kH - 5.0f});
+    EXPECT_GT(sky.b, sky.r + 0.2f) << Show(sky);
+    EXPECT_TRUE(Dominant(Around(img, ScreenOf({0, 0.5f, 3.5f})), 2));
+    Vec4 shaded = Around(img, ScreenOf({3, 0, 5.75f}));
+    Vec4 plain  = Around(img, ScreenOf({-3, 0, 5.75f}));
+    EXPECT_LT(Brightness(shaded), Brightness(plain) - 0.05f) << Show(shaded) << " vs " << Show(plain);
+
+    // From below the ground there is none: the sky fades to the fog colour.
+    Camera::main()->transform()->SetPosition({0.0f, -1.0f, -10.0f});
+    Vec4 under = Around(Draw(), {kW / 2.0f, 20.0f});
+    EXPECT_FALSE(Dominant(under, 0)) << Show(under);
+}
+
 // Additive sparks show as bright points where the emitter is; the simulation ran in Update.
 TEST_F(RenderWindowTest, ParticlesAreDrawnAtTheEmitter) {
     ParticleEmitter* emitter = nullptr;
