@@ -277,6 +277,37 @@ Vec3& GravitySetting() {
 } // namespace
 
 namespace {
+// Bullet's world with two passes that do nothing for our bodies left out:
+// - the motion prediction at the start of a step runs for every dynamic body, asleep or not; a
+//   sleeping body has no velocity (Bullet clears it when the island sleeps), so its prediction
+//   is its pose, and nothing reads it before the body wakes: a body woken by a contact gets its
+//   pose from the integration of that step, one woken by us is placed with both poses set.
+// - the predictive (continuous) contacts predict every awake body once more, only to compare the
+//   motion with its CCD threshold; with no threshold set there is nothing to compare.
+// The wall pieces asleep on the road are most of the bodies of a level.
+class StepWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+            body->applyDamping(timeStep);
+            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
+    }
+    void createPredictiveContacts(btScalar timeStep) override {
+        releasePredictiveContacts();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->getCcdSquareMotionThreshold() != btScalar(0)) createPredictiveContactsInternal(&body, 1, timeStep);
+            else body->setHitFraction(1.0f);
+        }
+    }
+};
+
 // Pools for contact manifolds and collision algorithms. Bullet's default of 4096 of each is
 // megabytes written through at every world's start; a level has a few hundred contacts at most,
 // and past the pool Bullet still works (it allocates).
@@ -294,7 +325,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher               dispatcher{&config};
     btDbvtBroadphase                    broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld             world{&dispatcher, &broadphase, &solver, &config};
+    StepWorld                           world{&dispatcher, &broadphase, &solver, &config};
 
     std::vector<std::unique_ptr<PhysicsColliderRec>> colliders;
     std::vector<std::unique_ptr<PhysicsBodyRec>>     bodies;
