@@ -7,6 +7,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,62 @@ TEST_F(ScenePassTest, GetComponentFindsBasesAndInterfacesAndSkipsOtherClassesEve
         EXPECT_EQ(b->GetComponent<Named>(), nullptr);
         EXPECT_EQ(a->GetComponents<Component>().size(), 3u);
         EXPECT_EQ(a->GetComponents<Shape>().size(), 1u);
+    }
+}
+
+// ---- Answers kept until the shape of the scene changes --------------------------------------------------
+// activeInHierarchy and a collider's attached body are remembered; every change of a flag, a parent
+// or a component must be seen at once. Each step changes one thing and reads everything again
+// (having read it before, so a kept answer that should have gone shows).
+struct ShapeCacheTest : SceneTest {
+    void SetUp() override { PhysicsWorld::Install(); }
+    void TearDown() override {
+        SceneTest::TearDown();
+        PhysicsWorld::Uninstall();
+    }
+};
+
+TEST_F(ShapeCacheTest, KeptAnswersFollowActiveFlagsParentsAndComponents) {
+    SceneObject *root = nullptr, *mid = nullptr, *leaf = nullptr, *off = nullptr;
+    BoxCollider* box  = nullptr;
+    Rigidbody*   rootBody = nullptr;
+    LoadScene([&](Scene& s) {
+        root = s.CreateObject("root");
+        mid  = s.CreateObject("mid", root->transform());
+        leaf = s.CreateObject("leaf", mid->transform());
+        box  = leaf->AddComponent<BoxCollider>();
+        off  = s.CreateObject("off");
+        off->SetActive(false);
+    });
+    Rigidbody* midBody = nullptr;
+    struct Step {
+        const char*           what;
+        std::function<void()> change;
+        bool                  leafActive;
+        Rigidbody**           attached; // nullptr: none
+    };
+    const Step steps[] = {
+        {"as made", [] {}, true, nullptr},
+        {"parent off", [&] { mid->SetActive(false); }, false, nullptr},
+        {"parent on", [&] { mid->SetActive(true); }, true, nullptr},
+        {"root off", [&] { root->SetActive(false); }, false, nullptr},
+        {"root on", [&] { root->SetActive(true); }, true, nullptr},
+        {"under an inactive object", [&] { leaf->transform()->SetParent(off->transform()); }, false, nullptr},
+        {"back under mid", [&] { leaf->transform()->SetParent(mid->transform()); }, true, nullptr},
+        {"a body on the root", [&] { rootBody = root->AddComponent<Rigidbody>(); }, true, &rootBody},
+        {"a nearer body", [&] { midBody = mid->AddComponent<Rigidbody>(); }, true, &midBody},
+        {"the nearer body destroyed", [&] { Destroy(midBody); Frame(); }, true, &rootBody},
+        {"out from under the body", [&] { leaf->transform()->SetParent(nullptr); }, true, nullptr},
+        {"its own flag off", [&] { leaf->SetActive(false); }, false, nullptr},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        st.change();
+        for (int read = 0; read < 2; ++read) {
+            EXPECT_EQ(leaf->activeInHierarchy(), st.leafActive);
+            EXPECT_EQ(box->isActiveAndEnabled(), st.leafActive);
+            EXPECT_EQ(box->attachedRigidbody(), st.attached ? *st.attached : nullptr);
+        }
     }
 }
 

@@ -487,7 +487,13 @@ Collider::~Collider() {
         if (PhysicsWorld* w = PhysicsWorld::Instance()) w->m_impl->Remove(m_rec);
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return gameObject() ? gameObject()->GetComponentInParent<Rigidbody>() : nullptr; }
+Rigidbody* Collider::attachedRigidbody() const {
+    if (m_attachedAt != SceneShape::structure()) {
+        m_attached   = gameObject() ? gameObject()->GetComponentInParent<Rigidbody>() : nullptr;
+        m_attachedAt = SceneShape::structure();
+    }
+    return m_attached;
+}
 
 Collider::WorldBox BoxCollider::worldBox() const {
     WorldBox         b;

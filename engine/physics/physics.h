@@ -45,6 +45,8 @@ public:
     bool isTrigger = false;
 
     // The rigid body this collider moves with: on its own object or the nearest parent, or null.
+    // (Looked up again only when the shape of the scene changed: the sync asks it of every
+    // collider at every step.)
     Rigidbody* attachedRigidbody() const;
 
     // World-space box of this collider as of now (from the transform, not the last step).
@@ -58,6 +60,8 @@ public:
 private:
     friend class PhysicsWorld;
     PhysicsColliderRec* m_rec = nullptr;
+    mutable Rigidbody*  m_attached   = nullptr;
+    mutable uint64_t    m_attachedAt = 0; // SceneShape::structure() it was looked up at
 };
 
 class BoxCollider : public Collider {

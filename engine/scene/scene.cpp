@@ -25,7 +25,7 @@ std::vector<Scene::Listener*>& Listeners() {
 } // namespace
 
 // ---- 1. Component and SceneObject -------------------------------------------------------------------
-Component::~Component() = default;
+Component::~Component() { SceneShape::StructureChanged(); }
 
 Transform* Component::transform() const { return m_owner->transform(); }
 
@@ -46,16 +46,19 @@ std::string Component::ToString() const { return m_owner->name() + " (" + TypeNa
 SceneObject::SceneObject(Scene* scene, std::string name) : m_scene(scene), m_name(std::move(name)) {}
 SceneObject::~SceneObject() = default;
 
-bool SceneObject::activeInHierarchy() const {
-    for (const Transform* t = &m_transform; t; t = t->parent())
-        if (!t->gameObject()->m_active) return false;
-    return true;
+bool SceneObject::WorkOutActiveInHierarchy() const {
+    bool on = true;
+    for (const Transform* t = &m_transform; t && on; t = t->parent()) on = t->gameObject()->m_active;
+    m_activeInHierarchy = on;
+    m_activeAt          = SceneShape::activation();
+    return on;
 }
 
 Component* SceneObject::Attach(std::unique_ptr<Component> c) {
     c->m_owner     = this;
     Component* raw = c.get();
     m_components.push_back(std::move(c));
+    SceneShape::StructureChanged();
     m_scene->ComponentAttached(raw);
     return raw;
 }
@@ -76,6 +79,7 @@ Scene::~Scene() {
     m_components.clear();
     // Children before parents, so no transform outlives its parent's bookkeeping.
     while (!m_objects.empty()) m_objects.pop_back();
+    SceneShape::StructureChanged();
     if (s_active == this) s_active = nullptr;
 }
 
@@ -196,6 +200,7 @@ void Scene::Destroy(Object* target, float delay) {
 
 void Scene::FireOnDestroy(Component* c) {
     if (c->m_dying && c->m_onDestroy.empty() && !c->m_awoken) return;
+    if (!c->m_dying) SceneShape::StructureChanged(); // GetComponent passes over it from now on
     c->m_dying = true;
     Routines::StopOwned(c->handle());
     if (c->m_awoken) {
@@ -218,10 +223,12 @@ void Scene::DestroyNow(Component* c) {
     }
     auto& list = c->m_owner->m_components;
     list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
+    SceneShape::StructureChanged();
 }
 
 void Scene::DestroyNow(SceneObject* obj) {
     obj->m_dying = true;
+    SceneShape::StructureChanged();
     while (!obj->transform()->children().empty())
         DestroyNow(obj->transform()->children().back()->gameObject());
     for (auto& c : obj->m_components) FireOnDestroy(c.get());

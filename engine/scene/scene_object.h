@@ -2,6 +2,7 @@
 // SceneObject: an entity in a scene, with a name, a tag, a layer, an active flag, a transform and
 // components. The scene owns it; everyone else keeps a Ref.
 #include "engine/scene/component.h"
+#include "engine/scene/scene_shape.h"
 #include "engine/scene/transform.h"
 
 #include <cstdint>
@@ -32,8 +33,17 @@ public:
 
     // ---- Activation
     bool activeSelf() const { return m_active; }
-    bool activeInHierarchy() const;
-    void SetActive(bool on) { m_active = on; }
+    // Walks the parents once per change of any active flag or parent (SceneShape::activation):
+    // every pass of the frame asks it of every component it calls.
+    bool activeInHierarchy() const {
+        if (m_activeAt == SceneShape::activation()) return m_activeInHierarchy;
+        return WorkOutActiveInHierarchy();
+    }
+    void SetActive(bool on) {
+        if (on == m_active) return;
+        m_active = on;
+        SceneShape::ActivationChanged();
+    }
 
     // ---- Transform and hierarchy
     Transform*   transform() { return &m_transform; }
@@ -51,6 +61,7 @@ public:
 private:
     friend class Scene;
     Component* Attach(std::unique_ptr<Component> c);
+    bool       WorkOutActiveInHierarchy() const;
 
     Scene*                                  m_scene;
     std::string                             m_name;
@@ -58,6 +69,8 @@ private:
     int                                     m_layer  = 0;
     bool                                    m_active = true;
     bool                                    m_dying  = false;
+    mutable bool                            m_activeInHierarchy = true;
+    mutable uint64_t                        m_activeAt          = 0; // SceneShape::activation() it was worked out at
     Transform                               m_transform{this};
     std::vector<std::unique_ptr<Component>> m_components;
 };

@@ -12,6 +12,7 @@ void Transform::DetachFromParent() {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     m_parent = nullptr;
     Touch();
+    SceneShape::StructureChanged();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -23,6 +24,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     m_parent = parent;
     if (parent) parent->m_children.push_back(this);
     Touch();
+    SceneShape::StructureChanged();
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
