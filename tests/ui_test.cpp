@@ -6,7 +6,9 @@
 #include "engine/ui/ui.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
 
 namespace rr::test {
 namespace {
@@ -279,6 +281,60 @@ TEST_F(UiTest, DrawCommandsCarryRotationPivotGroupAlphaTintAndClip) {
     ASSERT_TRUE(cmds[5].clip);
     EXPECT_VEC2_NEAR(cmds[5].clipMin, Vec2(440, 960 + 650));
     EXPECT_VEC2_NEAR(cmds[5].clipMax, Vec2(640, 960 + 750));
+}
+
+// The list of a frame is made from that frame's Render pass whenever it is first asked for. What
+// changes after the pass (a graphic set, a hit test laying out again, a graphic or the whole scene
+// going at the end of the frame) shows in the next frame's list and not in this one.
+TEST_F(UiTest, TheDrawListIsWhatTheFramesPassSawWhateverChangesAfterIt) {
+    auto describe = [] {
+        std::string out;
+        for (const UiDrawCmd& c : UiSystem::drawList().cmds)
+            out += (c.kind == UiDrawCmd::Kind::Text ? "text " + c.text : "sprite " + c.sprite) + " a" +
+                   std::to_string(c.color.a) + " x" + std::to_string(c.min.x) + " f" + std::to_string(c.fillAmount) + "; ";
+        return out;
+    };
+    Image*         box   = nullptr;
+    Text*          label = nullptr;
+    int            loads = 0;
+    struct Case {
+        const char*           what;
+        std::function<void()> inFrame;    // before the frame whose list is read (takes effect in it)
+        std::function<void()> afterFrame; // after it, before the list is read
+    };
+    const Case cases[] = {
+        {"text set", {}, [&] { label->SetText("2"); }},
+        {"colour set", {}, [&] { box->SetColor(Vec4(1, 0, 0, 0.5f)); }},
+        {"sprite and fill set", {}, [&] { box->SetSprite("b"), box->SetFillAmount(0.5f); }},
+        {"moved and hit-tested", {}, [&] {
+             box->GetComponent<RectTransform>()->SetAnchoredPosition(Vec2(200, 0));
+             EXPECT_TRUE(UiSystem::ElementCenter("box").has_value());
+         }},
+        {"destroyed at the end of the frame", [&] { Destroy(box->gameObject()); }, {}},
+        {"scene reloaded at the end of the frame", [&] { SceneManager::LoadScene(0); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loads = 0;
+        LoadScene([&](Scene& s) {
+            Transform* root = MakeCanvas(s)->transform();
+            box             = MakeBox(s, "box", root, {0, 0}, {100, 100});
+            box->SetSprite("a");
+            label = MakeRect(s, "label", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 300}, {200, 50})
+                        ->gameObject()
+                        ->AddComponent<Text>();
+            label->SetText(++loads == 1 ? "1" : "reloaded");
+        });
+        Frame();
+        const std::string seen = describe();
+        if (c.inFrame) c.inFrame();
+        Frame();
+        if (c.afterFrame) c.afterFrame();
+        EXPECT_EQ(describe(), seen);
+        Frame();
+        EXPECT_NE(describe(), seen);
+        SceneManager::UnloadActive();
+    }
 }
 
 // ---- Clicks -------------------------------------------------------------------------------------------

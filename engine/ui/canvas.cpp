@@ -37,9 +37,12 @@ Canvas* Canvas::RootOf(const Transform* t) {
 }
 
 bool Canvas::isRootCanvas() const {
-    for (const Transform* p = transform()->parent(); p; p = p->parent())
-        if (p->gameObject()->GetComponent<Canvas>()) return false;
-    return true;
+    if (m_rootAt == SceneShape::structure()) return m_root;
+    bool root = true;
+    for (const Transform* p = transform()->parent(); p && root; p = p->parent()) root = !p->gameObject()->GetComponent<Canvas>();
+    m_root   = root;
+    m_rootAt = SceneShape::structure();
+    return root;
 }
 
 Camera* Canvas::projectionCamera() const {

@@ -25,6 +25,8 @@
 #include "engine/scene/component.h"
 #include "engine/ui/rect_transform.h"
 
+#include <cstdint>
+
 namespace rr {
 
 enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
@@ -54,6 +56,7 @@ public:
     // Depth from the camera of a world-space canvas (0 for screen space).
     float depth() const;
     // No ancestor carries a Canvas. A nested canvas is laid out as a plain element of its root.
+    // (Looked up again only when the shape of the scene changed.)
     bool isRootCanvas() const;
     // The camera a world-space canvas projects with.
     Camera* projectionCamera() const;
@@ -84,6 +87,9 @@ private:
     };
     Projection Project() const;
     static Mat4 ToScreen(const Projection& p);
+
+    mutable bool     m_root   = true;
+    mutable uint64_t m_rootAt = 0; // SceneShape::structure() m_root was worked out at
 };
 
 // Alpha and interactivity for an object and everything under it; groups multiply.

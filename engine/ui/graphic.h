@@ -2,10 +2,12 @@
 // What an interface element shows: Graphic (colour, pointer target) with Image and Text.
 // A Graphic needs a RectTransform on its object and a Canvas above it to be drawn.
 #include "engine/core/math.h"
+#include "engine/core/time.h"
 #include "engine/scene/component.h"
 #include "engine/ui/draw_list.h"
 #include "engine/ui/sprites.h"
 
+#include <cstdint>
 #include <string>
 
 namespace rr {
@@ -13,10 +15,24 @@ namespace rr {
 class RectTransform;
 class Canvas;
 
+namespace ui_detail {
+// The draw list of a frame is filled when it is first asked for, from the layout pass of that
+// frame's Render and the graphics as they are (see UiSystem::drawList). A graphic about to change
+// in the same frame, after that pass, fills the list first, so the list shows what the pass saw.
+inline uint64_t g_listPendingFrame = ~uint64_t(0); // the frame whose list waits, or none
+void            FillPendingList();
+inline void     BeforeGraphicChange() {
+    if (g_listPendingFrame == Time::frameCount()) FillPendingList();
+}
+} // namespace ui_detail
+
 class Graphic : public Component {
 public:
     Vec4 color() const { return m_color; }
-    void SetColor(Vec4 c) { m_color = c; }
+    void SetColor(Vec4 c) {
+        ui_detail::BeforeGraphicChange();
+        m_color = c;
+    }
     // Takes the pointer (the topmost target under the pointer gets it; the widget that reacts is
     // the first Button/Toggle/Slider/Scrollbar/ScrollRect on it or above it).
     bool raycastTarget() const { return m_raycastTarget; }
@@ -37,17 +53,26 @@ class Image : public Graphic {
 public:
     // A sprite of the generated atlas (see sprites.h); "" draws a plain quad.
     const std::string& sprite() const { return m_sprite; }
-    void               SetSprite(std::string name) { m_sprite = std::move(name); }
+    void               SetSprite(std::string name) {
+        ui_detail::BeforeGraphicChange();
+        m_sprite = std::move(name);
+    }
 
     // Filling: None draws the whole sprite; otherwise fillAmount (0–1) of it is shown.
     FillMethod fillMethod() const { return m_fillMethod; }
-    void       SetFillMethod(FillMethod m) { m_fillMethod = m; }
+    void       SetFillMethod(FillMethod m) {
+        ui_detail::BeforeGraphicChange();
+        m_fillMethod = m;
+    }
     float      fillAmount() const { return m_fillAmount; }
     void       SetFillAmount(float amount); // clamped to 0–1 (NaN reads as 0)
     // false: horizontal fills from the left, vertical from the bottom, radial clockwise from the
     // top; true: from the right, from the top, radial clockwise from the bottom.
     bool       fillOrigin() const { return m_fillOrigin; }
-    void       SetFillOrigin(bool other) { m_fillOrigin = other; }
+    void       SetFillOrigin(bool other) {
+        ui_detail::BeforeGraphicChange();
+        m_fillOrigin = other;
+    }
 
     // Gives the rectangle the sprite's native pixel size (as canvas units); an unknown sprite
     // leaves the size as it is. Returns whether the size was set.
@@ -67,13 +92,25 @@ private:
 class Text : public Graphic {
 public:
     const std::string& text() const { return m_text; }
-    void               SetText(std::string t) { m_text = std::move(t); }
+    void               SetText(std::string t) {
+        ui_detail::BeforeGraphicChange();
+        m_text = std::move(t);
+    }
     float              fontSize() const { return m_fontSize; }
-    void               SetFontSize(float s) { m_fontSize = s; }
+    void               SetFontSize(float s) {
+        ui_detail::BeforeGraphicChange();
+        m_fontSize = s;
+    }
     TextAlign          alignment() const { return m_alignment; }
-    void               SetAlignment(TextAlign a) { m_alignment = a; }
+    void               SetAlignment(TextAlign a) {
+        ui_detail::BeforeGraphicChange();
+        m_alignment = a;
+    }
     bool               bold() const { return m_bold; }
-    void               SetBold(bool b) { m_bold = b; }
+    void               SetBold(bool b) {
+        ui_detail::BeforeGraphicChange();
+        m_bold = b;
+    }
 
     void FillCommand(UiDrawCmd& cmd) const override;
 

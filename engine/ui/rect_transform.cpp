@@ -48,7 +48,10 @@ void RectTransform::Apply() {
 void RectTransform::Apply(const UiRect& parent) { Place(AnchorReference(parent)); }
 
 void RectTransform::Place(Vec2 reference) {
-    Vec3 lp = transform()->localPosition();
+    Transform* t = transform();
+    if (m_synced && t->localStamp() == m_placedStamp && reference == m_placedReference && m_anchored == m_placedAnchored)
+        return;
+    Vec3 lp = t->localPosition();
     Vec2 xy(lp.x, lp.y);
     // First use, or someone moved the Transform: the anchored position follows it (as Sync).
     if (!m_synced || xy != m_written) {
@@ -56,8 +59,11 @@ void RectTransform::Place(Vec2 reference) {
         m_synced   = true;
     }
     xy = reference + m_anchored;
-    transform()->SetLocalPosition(Vec3(xy, lp.z));
-    m_written = xy;
+    t->SetLocalPosition(Vec3(xy, lp.z));
+    m_written         = xy;
+    m_placedStamp     = t->localStamp();
+    m_placedReference = reference;
+    m_placedAnchored  = m_anchored;
 }
 
 void RectTransform::ApplyTree() {

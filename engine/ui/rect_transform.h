@@ -19,6 +19,7 @@
 #include "engine/scene/component.h"
 
 #include <array>
+#include <cstdint>
 
 namespace rr {
 
@@ -111,6 +112,11 @@ private:
     mutable Vec2 m_anchored{0.0f};
     mutable Vec2 m_written{0.0f};
     mutable bool m_synced = false;
+    // What the last placing was worked out from: the Transform's stamp right after it, the
+    // reference point and the anchored position. The same again places the pivot where it is,
+    // so it is left as it is (and the Transform keeps its stamp: nothing below it moved).
+    uint64_t     m_placedStamp = 0;
+    Vec2         m_placedReference{0.0f}, m_placedAnchored{0.0f};
 };
 
 // The local-to-screen matrix of any transform under a canvas (its world matrix outside one).

@@ -108,6 +108,7 @@ struct UiSystem::State : Scene::Listener {
         if (auto* canvas = dynamic_cast<Canvas*>(c)) canvases.emplace_back(canvas);
     }
     void OnComponentRemoved(Component* c) override {
+        FillPendingList(); // the list of this frame may still need the graphic that goes
         stale = true;
         if (!dynamic_cast<Canvas*>(c)) return;
         std::erase_if(canvases, [c](const Ref<Canvas>& r) { return !r || r.Get() == c; });
@@ -146,7 +147,10 @@ struct UiSystem::State : Scene::Listener {
     std::vector<std::pair<const Graphic*, Vec4>> tints; // few: one per visible selectable
     std::vector<Root>                         roots;
     UiDrawList                                list;
-    uint64_t                                  listFrame = std::numeric_limits<uint64_t>::max();
+    // The frame whose pass the list is from; with listFilled false the list is still to be filled
+    // from that pass (elements, drawn, tints above) at its first use.
+    uint64_t                                  listFrame  = std::numeric_limits<uint64_t>::max();
+    bool                                      listFilled = true;
     // Whether the last pass may be out of date for reasons other than the game's own moves:
     // components came or went (a scene load, new objects whose Starts just ran) or the screen
     // changed size since.
@@ -184,7 +188,12 @@ struct UiSystem::State : Scene::Listener {
     void           Press(Vec2 pos);
     void           Drag(Vec2 pos);
     void           Release(Vec2 pos);
-    void           BuildList();
+    void           FillList();
+    // Fills the list of this frame if it waits: before the pass it is to be filled from is
+    // overwritten or a graphic it reads changes or goes.
+    void           FillPendingList() {
+        if (!listFilled && listFrame == Time::frameCount()) FillList();
+    }
 };
 
 // ---- 1. Install and canvas bookkeeping ------------------------------------------------------------
@@ -212,6 +221,7 @@ UiSystem* UiSystem::Install() {
 void UiSystem::Uninstall() {
     UiSystem*& s = Instance();
     if (!s) return;
+    ui_detail::g_listPendingFrame = ~uint64_t(0);
     FrameLoop::RemoveSystem(s);
     Scene::RemoveListener(s->m_state);
     delete s;
@@ -222,6 +232,7 @@ UiSystem* UiSystem::instance() { return Instance(); }
 
 // ---- 2. The layout pass ----------------------------------------------------------------------------
 void UiSystem::State::Collect() {
+    FillPendingList();
     elements.clear();
     drawn.clear();
     tints.clear();
@@ -429,8 +440,9 @@ void UiSystem::PreUpdate() {
 }
 
 // ---- 4. The draw list -------------------------------------------------------------------------------
-void UiSystem::State::BuildList() {
-    Collect();
+void UiSystem::State::FillList() {
+    listFilled                    = true;
+    ui_detail::g_listPendingFrame = ~uint64_t(0);
     list.Clear();
     list.cmds.reserve(drawn.size());
     for (const Drawn& d : drawn) {
@@ -460,17 +472,37 @@ void UiSystem::State::BuildList() {
         }
         list.cmds.push_back(std::move(cmd));
     }
-    listFrame = Time::frameCount();
 }
 
-void UiSystem::Render() { m_state->BuildList(); }
+// The layout pass of the frame (the game reads the positions it places), and the list to be
+// filled from it when someone asks: headless nobody does, and filling it was a good part of the
+// interface's cost per frame.
+void UiSystem::Render() {
+    State& s = *m_state;
+    s.Collect();
+    s.listFrame                   = Time::frameCount();
+    s.listFilled                  = false;
+    ui_detail::g_listPendingFrame = s.listFrame;
+}
 
 const UiDrawList& UiSystem::drawList() {
     static const UiDrawList empty;
     UiSystem* s = Instance();
     if (!s) return empty;
-    if (s->m_state->listFrame != Time::frameCount()) s->m_state->BuildList();
-    return s->m_state->list;
+    State& st = *s->m_state;
+    if (st.listFrame != Time::frameCount()) { // no pass in this frame yet: one now
+        st.Collect();
+        st.listFrame = Time::frameCount();
+        st.FillList();
+    } else if (!st.listFilled) {
+        st.FillList();
+    }
+    return st.list;
+}
+
+void ui_detail::FillPendingList() {
+    if (UiSystem* s = UiSystem::instance()) s->m_state->FillPendingList();
+    else g_listPendingFrame = ~uint64_t(0);
 }
 
 std::optional<Vec2> UiSystem::ElementCenter(std::string_view name) {

@@ -5,15 +5,19 @@
 //   - PreUpdate (step 3 of the frame, after the Starts and before every Update): layout, then
 //     the pointer flags of this frame (computed at frame start) go to the widgets, so a click's
 //     handlers run in the frame of the release, before the game's Updates.
-//   - Render (step 4): layout again (Updates may have moved things) and the draw list is
-//     rebuilt: root canvases (world-space ones first, farthest first; then screen-space ones by
-//     sortingOrder), and in each the hierarchy depth-first, parents before children, siblings by
-//     index. Inactive objects and disabled graphics are skipped.
-// The renderer reads UiSystem::drawList() in its own Render hook; if it runs before ours the list
-// is rebuilt on that call, so the order in which the systems were installed does not matter.
+//   - Render (step 4): layout again (Updates may have moved things); the draw list of the
+//     frame is this pass's: root canvases (world-space ones first, farthest first; then
+//     screen-space ones by sortingOrder), and in each the hierarchy depth-first, parents before
+//     children, siblings by index. Inactive objects and disabled graphics are skipped.
+// The list is filled at the first drawList() call after the pass (headless, with no renderer,
+// it is never filled), and it is what the pass saw: a graphic that changes or goes later in the
+// frame, or another pass (a hit test), fills it first. The renderer reads UiSystem::drawList() in
+// its own Render hook; if it runs before ours the list is made on that call, so the order in
+// which the systems were installed does not matter.
 #include "engine/core/math.h"
 #include "engine/scene/frame_loop.h"
 #include "engine/ui/draw_list.h"
+#include "engine/ui/graphic.h"
 
 #include <optional>
 #include <string_view>
@@ -47,6 +51,7 @@ public:
     ~UiSystem() override;
 
 private:
+    friend void ui_detail::FillPendingList();
     UiSystem();
     struct State;
     State* m_state;
