@@ -148,8 +148,10 @@ struct Renderer::Impl {
     } mu{};
     GLint shViewProj = -1, shCam = -1, shForward = -1, shFog = -1;
     GLuint skyVbo = 0, skyIbo = 0;
-    // Rows are dense for the ground's fog, which changes fastest toward the horizon.
-    static constexpr int kSkyCols = 9, kSkyRows = 65;
+    // Rows are dense enough for the ground's fog, which changes fastest toward the horizon; the
+    // colour hardly changes along a row. Few, wide cells: llvmpipe fills whole tiles of a big
+    // triangle far faster than tiles cut by many edges (a 9 × 65 grid cost half as much again).
+    static constexpr int kSkyCols = 3, kSkyRows = 33;
     struct SkyVertex {
         Vec2 ndc;
         Vec3 color;
