@@ -66,6 +66,7 @@ struct GpuMesh {
 struct Bucket {
     const GpuMesh*            mesh = nullptr;
     bool                      flipped = false;
+    bool                      vertexFog = false; // small things: fog worked out per vertex
     std::vector<MeshInstance> instances;
     std::vector<std::pair<float, uint32_t>> order; // far depth, index into instances
     float                     farDepth = 0.0f;     // the median of its instances' far depths
@@ -121,7 +122,7 @@ const std::vector<std::string>& FontSearchPaths(bool bold) {
 // ---- Renderer state -----------------------------------------------------------------------------------
 struct Renderer::Impl {
     int width = 1, height = 1;
-    GLuint meshProg = 0, skyProg = 0, shadowProg = 0, particleProg = 0, uiProg = 0;
+    GLuint meshProg = 0, meshVertexFogProg = 0, skyProg = 0, shadowProg = 0, particleProg = 0, uiProg = 0;
     GLuint instanceVbo = 0, quadVbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
     GLuint skyVao = 0, uiVao = 0, uiVbo = 0;
     GLuint atlasTex = 0, glyphTex = 0;
@@ -145,7 +146,7 @@ struct Renderer::Impl {
 
     struct Uniforms {
         GLint viewProj, toLight, lightColor, skyAmbient, groundAmbient, camPos, camForward, fogColor, fog;
-    } mu{};
+    } mu{}, muVertexFog{};
     GLint shViewProj = -1, shCam = -1, shForward = -1, shFog = -1;
     GLuint skyVbo = 0, skyIbo = 0;
     // Rows are dense enough for the ground's fog, which changes fastest toward the horizon; the
@@ -162,6 +163,7 @@ struct Renderer::Impl {
         Vec3 toLight, lightColor, skyAmbient, groundAmbient, fog;
     };
     void DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camForward, const Lighting& lit);
+    void SetLighting(GLuint prog, const Uniforms& u, const Mat4& viewProj, Vec3 camPos, Vec3 camForward, const Lighting& lit);
 
     bool                                  passTiming = false;
     std::chrono::steady_clock::time_point passStart;
@@ -185,12 +187,24 @@ struct Renderer::Impl {
     const AtlasEntry& Sprite(const std::string& name);
 };
 
+namespace {
+// A shader source with a #define after its #version line.
+std::string WithDefine(const char* source, const char* define) {
+    std::string s(source);
+    s.insert(s.find('\n') + 1, define);
+    return s;
+}
+} // namespace
+
 bool Renderer::Impl::Init(std::string& error) {
     if (!text.LoadFonts(FontSearchPaths(true), FontSearchPaths(false), error)) return false;
+    const std::string vfVS = WithDefine(shaders::kMeshVS, shaders::kFogPerVertex);
+    const std::string vfFS = WithDefine(shaders::kMeshFS, shaders::kFogPerVertex);
     struct P {
         GLuint&     out;
         const char *vs, *fs, *name;
     } progs[] = {{meshProg, shaders::kMeshVS, shaders::kMeshFS, "mesh"},
+                 {meshVertexFogProg, vfVS.c_str(), vfFS.c_str(), "mesh (fog per vertex)"},
                  {skyProg, shaders::kSkyVS, shaders::kSkyFS, "sky"},
                  {shadowProg, shaders::kShadowVS, shaders::kShadowFS, "shadow"},
                  {particleProg, shaders::kParticleVS, shaders::kParticleFS, "particle"},
@@ -202,15 +216,17 @@ bool Renderer::Impl::Init(std::string& error) {
             return false;
         }
     }
-    mu.viewProj      = glGetUniformLocation(meshProg, "u_viewProj");
-    mu.toLight       = glGetUniformLocation(meshProg, "u_toLight");
-    mu.lightColor    = glGetUniformLocation(meshProg, "u_lightColor");
-    mu.skyAmbient    = glGetUniformLocation(meshProg, "u_skyAmbient");
-    mu.groundAmbient = glGetUniformLocation(meshProg, "u_groundAmbient");
-    mu.camPos        = glGetUniformLocation(meshProg, "u_camPos");
-    mu.camForward    = glGetUniformLocation(meshProg, "u_camForward");
-    mu.fogColor      = glGetUniformLocation(meshProg, "u_fogColor");
-    mu.fog           = glGetUniformLocation(meshProg, "u_fog");
+    for (auto [prog, u] : {std::pair{meshProg, &mu}, std::pair{meshVertexFogProg, &muVertexFog}}) {
+        u->viewProj      = glGetUniformLocation(prog, "u_viewProj");
+        u->toLight       = glGetUniformLocation(prog, "u_toLight");
+        u->lightColor    = glGetUniformLocation(prog, "u_lightColor");
+        u->skyAmbient    = glGetUniformLocation(prog, "u_skyAmbient");
+        u->groundAmbient = glGetUniformLocation(prog, "u_groundAmbient");
+        u->camPos        = glGetUniformLocation(prog, "u_camPos");
+        u->camForward    = glGetUniformLocation(prog, "u_camForward");
+        u->fogColor      = glGetUniformLocation(prog, "u_fogColor");
+        u->fog           = glGetUniformLocation(prog, "u_fog");
+    }
     shViewProj       = glGetUniformLocation(shadowProg, "u_viewProj");
     shCam            = glGetUniformLocation(shadowProg, "u_camPos");
     shForward        = glGetUniformLocation(shadowProg, "u_camForward");
@@ -426,6 +442,10 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     const Vec3            camPos   = cam->transform()->position();
     const Vec3            camFwd   = glm::normalize(cam->transform()->forward());
 
+    // Things smaller than this share of the fog's range get their fog per vertex.
+    constexpr float kVertexFogSpan = 0.1f;
+    const float     fogRange       = std::max(0.001f, rs.fogEnd - rs.fogStart);
+
     // Gather renderers into batches.
     for (Bucket* b : activeBuckets) b->instances.clear();
     activeBuckets.clear();
@@ -444,17 +464,19 @@ void Renderer::Impl::DrawScene(Camera* cam) {
             transparent.push_back({depth, key, inst});
         } else {
             inst.color.a = 1.0f;
-            Bucket& b    = buckets[key];
+            const float radius    = 0.5f * glm::length((r->mesh->boundsMax() - r->mesh->boundsMin()) * t->lossyScale());
+            const bool  vertexFog = 2.0f * radius < kVertexFogSpan * fogRange;
+            Bucket&     b         = buckets[(key << 1) | (vertexFog ? 1u : 0u)];
             if (b.instances.empty()) {
-                b.mesh    = gm;
-                b.flipped = flipped;
+                b.mesh      = gm;
+                b.flipped   = flipped;
+                b.vertexFog = vertexFog;
                 b.order.clear();
                 activeBuckets.push_back(&b);
             }
             // Opaque things go nearest first so the depth test turns away what they hide; by
             // the far side of their bounds, so that the ground, reaching from under the camera
             // to the horizon, comes after what stands on it.
-            const float radius = 0.5f * glm::length((r->mesh->boundsMax() - r->mesh->boundsMin()) * t->lossyScale());
             b.order.push_back({depth + radius, static_cast<uint32_t>(b.instances.size())});
             b.instances.push_back(inst);
         }
@@ -475,20 +497,11 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     Light* light    = Light::main();
     Vec3   lightDir = light ? light->direction() : glm::normalize(rs.lightDirection);
     Vec3   lightCol = light ? light->color * light->intensity : rs.lightColor * rs.lightIntensity;
-    float  fogRange = std::max(0.001f, rs.fogEnd - rs.fogStart);
     const Lighting lit{-lightDir, lightCol, (rs.skyTop + rs.skyHorizon) * 0.5f * rs.ambientIntensity,
                        rs.groundAmbient * rs.ambientIntensity, Vec3(rs.fogStart, 1.0f / fogRange, rs.fog ? 1.0f : 0.0f)};
     const Vec3     fog = lit.fog;
-    glUseProgram(meshProg);
-    glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-    glUniform3fv(mu.toLight, 1, &lit.toLight[0]);
-    glUniform3fv(mu.lightColor, 1, &lit.lightColor[0]);
-    glUniform3fv(mu.skyAmbient, 1, &lit.skyAmbient[0]);
-    glUniform3fv(mu.groundAmbient, 1, &lit.groundAmbient[0]);
-    glUniform3fv(mu.camPos, 1, &camPos[0]);
-    glUniform3fv(mu.camForward, 1, &camFwd[0]);
-    glUniform3fv(mu.fogColor, 1, &rs.fogColor[0]);
-    glUniform3fv(mu.fog, 1, &fog[0]);
+    SetLighting(meshProg, mu, viewProj, camPos, camFwd, lit);
+    SetLighting(meshVertexFogProg, muVertexFog, viewProj, camPos, camFwd, lit);
 
     // 1. The sky (and the endless ground) over the whole screen with no depth test: llvmpipe
     // shades such a pass far cheaper than a depth-tested one behind the scene, even though the
@@ -506,13 +519,13 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         b->farDepth = b->order[b->order.size() / 2].first;
     }
     std::sort(activeBuckets.begin(), activeBuckets.end(), [](const Bucket* a, const Bucket* b) { return a->farDepth < b->farDepth; });
-    glUseProgram(meshProg);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     for (Bucket* b : activeBuckets) {
+        glUseProgram(b->vertexFog ? meshVertexFogProg : meshProg);
         run.clear();
         for (const auto& [d, i] : b->order) run.push_back(b->instances[i]);
         DrawMeshBatch(*b->mesh, b->flipped, run.data(), run.size());
@@ -586,6 +599,21 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+}
+
+void Renderer::Impl::SetLighting(GLuint prog, const Uniforms& u, const Mat4& viewProj, Vec3 camPos, Vec3 camForward,
+                                 const Lighting& lit) {
+    const RenderSettings& rs = RenderSettings::Current();
+    glUseProgram(prog);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3fv(u.toLight, 1, &lit.toLight[0]);
+    glUniform3fv(u.lightColor, 1, &lit.lightColor[0]);
+    glUniform3fv(u.skyAmbient, 1, &lit.skyAmbient[0]);
+    glUniform3fv(u.groundAmbient, 1, &lit.groundAmbient[0]);
+    glUniform3fv(u.camPos, 1, &camPos[0]);
+    glUniform3fv(u.camForward, 1, &camForward[0]);
+    glUniform3fv(u.fogColor, 1, &rs.fogColor[0]);
+    glUniform3fv(u.fog, 1, &lit.fog[0]);
 }
 
 void Renderer::Impl::DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camForward, const Lighting& lit) {
@@ -857,7 +885,7 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(4, vaos);
     GLuint tex[] = {m->atlasTex, m->glyphTex};
     glDeleteTextures(2, tex);
-    for (GLuint p : {m->meshProg, m->skyProg, m->shadowProg, m->particleProg, m->uiProg}) glDeleteProgram(p);
+    for (GLuint p : {m->meshProg, m->meshVertexFogProg, m->skyProg, m->shadowProg, m->particleProg, m->uiProg}) glDeleteProgram(p);
     if (g_renderer == this) g_renderer = nullptr;
 }
 

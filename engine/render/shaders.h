@@ -4,7 +4,12 @@ namespace rr::shaders {
 
 // Lighting is per vertex: the art is low-poly with flat faces, so per-pixel lighting would look
 // the same and cost far more on a software rasteriser. Fog goes by view depth, which is affine
-// across a triangle, so interpolating it per vertex is exact.
+// across a triangle, so interpolating the depth is exact and the fog is worked out per pixel.
+// Built a second time with FOG_PER_VERTEX for small things (their triangles span a sliver of
+// the fog's range, where the fog is as good as linear): the fog is mixed into the vertex colour
+// and the pixel does no more than write it.
+inline constexpr const char* kFogPerVertex = "#define FOG_PER_VERTEX 1\n";
+
 inline constexpr const char* kMeshVS = R"(#version 300 es
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -22,7 +27,12 @@ uniform vec3 u_groundAmbient;
 uniform vec3 u_camPos;
 uniform vec3 u_camForward;
 out vec4 v_color;
+#ifdef FOG_PER_VERTEX
+uniform vec3 u_fogColor;
+uniform vec3 u_fog; // start, 1 / (end - start), on
+#else
 out float v_depth;
+#endif
 void main() {
     mat4 m = mat4(a_m0, a_m1, a_m2, a_m3);
     vec4 w = m * vec4(a_pos, 1.0);
@@ -32,7 +42,12 @@ void main() {
     float ndl = max(dot(n, u_toLight), 0.0);
     vec3 ambient = mix(u_groundAmbient, u_skyAmbient, n.y * 0.5 + 0.5);
     v_color = vec4(a_color.rgb * (ambient + u_lightColor * ndl) + a_emissive.rgb, a_color.a);
-    v_depth = dot(w.xyz - u_camPos, u_camForward);
+    float depth = dot(w.xyz - u_camPos, u_camForward);
+#ifdef FOG_PER_VERTEX
+    v_color.rgb = mix(v_color.rgb, u_fogColor, clamp((depth - u_fog.x) * u_fog.y, 0.0, 1.0) * u_fog.z);
+#else
+    v_depth = depth;
+#endif
     gl_Position = u_viewProj * w;
 }
 )";
@@ -40,14 +55,18 @@ void main() {
 inline constexpr const char* kMeshFS = R"(#version 300 es
 precision mediump float;
 in vec4 v_color;
+out vec4 o_color;
+#ifdef FOG_PER_VERTEX
+void main() { o_color = v_color; }
+#else
 in highp float v_depth;
 uniform vec3 u_fogColor;
 uniform highp vec3 u_fog; // start, 1 / (end - start), on
-out vec4 o_color;
 void main() {
     float f = clamp((v_depth - u_fog.x) * u_fog.y, 0.0, 1.0) * u_fog.z;
     o_color = vec4(mix(v_color.rgb, u_fogColor, f), v_color.a);
 }
+#endif
 )";
 
 // The sky: a coarse grid over the screen whose vertex colours the CPU works out from the view

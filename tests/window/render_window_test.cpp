@@ -193,6 +193,9 @@ TEST_F(RenderWindowTest, EndlessGroundFadesIntoTheFogAndMeshesStandOnIt) {
         AddCamera(s);
         AddMesh(s, "Box", Mesh::Box(), {0, 0.5f, 4}, {0.1f, 0.2f, 0.95f, 1});
         AddMesh(s, "Floating", Mesh::Box(), {3, 1.2f, 6}, {0.8f, 0.8f, 0.8f, 1}, Vec3(0.8f))->castShadow = true;
+        // Fog on a long road (worked out per pixel) and on a small box far away (per vertex).
+        AddMesh(s, "Road", Mesh::Box(), {-1.5f, 0.0f, 100}, {0.1f, 0.1f, 0.1f, 1}, {1.0f, 0.02f, 200});
+        AddMesh(s, "FarBox", Mesh::Box(), {3, 1, 90}, {0.1f, 0.1f, 0.1f, 1}, Vec3(2.0f));
     });
     RenderSettings& rs = RenderSettings::Current();
     rs.groundPlane     = true;
@@ -211,6 +214,11 @@ TEST_F(RenderWindowTest, EndlessGroundFadesIntoTheFogAndMeshesStandOnIt) {
     Vec4 sky = Around(img, {kW / 2.0f, kH - 5.0f});
     EXPECT_GT(sky.b, sky.r + 0.2f) << Show(sky);
     EXPECT_TRUE(Dominant(Around(img, ScreenOf({0, 0.5f, 3.5f})), 2));
+    // The dark road is dark near the camera, fog beyond the fog's end; so is the far box.
+    EXPECT_LT(Brightness(Around(img, ScreenOf({-1.5f, 0.01f, 2}))), 0.2f);
+    Vec4 farRoad = Around(img, ScreenOf({-1.5f, 0.01f, 80})), farBox = Around(img, ScreenOf({3, 1, 89}));
+    EXPECT_NEAR(Brightness(farRoad), Brightness(Vec4(rs.fogColor, 1)), 0.06f) << Show(farRoad);
+    EXPECT_NEAR(Brightness(farBox), Brightness(Vec4(rs.fogColor, 1)), 0.06f) << Show(farBox);
     Vec4 shaded = Around(img, ScreenOf({3, 0, 5.75f}));
     Vec4 plain  = Around(img, ScreenOf({-3, 0, 5.75f}));
     EXPECT_LT(Brightness(shaded), Brightness(plain) - 0.05f) << Show(shaded) << " vs " << Show(plain);
