@@ -438,6 +438,51 @@ TEST_F(PhysicsTest, AKinematicPieceSwitchedToDynamicFallsAndComesToRestOnTheGrou
     }
 }
 
+// The pieces of a wall wait on an inactive object and join when it comes on (the world leaves
+// what sits on inactive objects alone until an active flag changes). A push given while waiting
+// is dropped, as for every body out of the simulation.
+TEST_F(PhysicsTest, ABodyOnAnInactiveObjectJoinsWhenItComesBackAndDropsPushesGivenMeanwhile) {
+    SceneObject* holder = nullptr;
+    Rigidbody *pushed = nullptr, *still = nullptr;
+    LoadScene([&](Scene& s) {
+        SceneObject* ground = s.CreateObject("ground");
+        ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
+        ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
+        holder = s.CreateObject("holder");
+        holder->SetActive(false);
+        for (float x : {-2.0f, 2.0f}) {
+            SceneObject* p = s.CreateObject(x < 0 ? "pushed" : "still", holder->transform());
+            p->transform()->SetLocalPosition(Vec3(x, 3, 0));
+            p->AddComponent<BoxCollider>();
+            (x < 0 ? pushed : still) = p->AddComponent<Rigidbody>();
+        }
+    });
+    Ticks(5);
+    EXPECT_EQ(PhysicsWorld::Instance()->bodyCount(), 0);
+    pushed->AddForce(Vec3(0, 0, 50), ForceMode::VelocityChange);
+    Ticks(3);
+    EXPECT_EQ(pushed->transform()->position(), Vec3(-2, 3, 0));
+
+    holder->SetActive(true);
+    Ticks(1);
+    EXPECT_EQ(PhysicsWorld::Instance()->bodyCount(), 2);
+    RunUntil(Time::timeAsDouble() + 2.0);
+    for (Rigidbody* rb : {pushed, still}) {
+        SCOPED_TRACE(rb->gameObject()->name());
+        EXPECT_NEAR(rb->transform()->position().y, 0.5f, 0.05f); // fell onto the ground
+        EXPECT_NEAR(rb->transform()->position().z, 0.0f, 1e-3f);  // and no push survived the wait
+    }
+
+    // Off again: out of the simulation, and its collider takes part in nothing.
+    holder->SetActive(false);
+    Ticks(1);
+    EXPECT_EQ(PhysicsWorld::Instance()->bodyCount(), 0);
+    EXPECT_FALSE(Physics::Raycast(Vec3(-2, 5, 0), -kUp, 4.5f)); // down to just above the ground
+    holder->SetActive(true);
+    Ticks(1);
+    EXPECT_TRUE(Physics::Raycast(Vec3(-2, 5, 0), -kUp, 4.5f));
+}
+
 TEST_F(PhysicsTest, ABodyWithAShortSleepDelaySleepsSoonerAndAPushWakesIt) {
     Rigidbody *quick = nullptr, *slow = nullptr;
     LoadScene([&](Scene& s) {

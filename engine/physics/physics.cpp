@@ -187,6 +187,10 @@ struct PhysicsColliderRec {
     uint64_t                           stamp       = 0;
     Vec3                               boxCenter{0.0f}, boxSize{0.0f};
     bool                               boxChanged = false;  // in this sync
+    // SceneShape::switches() when the collider was last found taking no part (disabled or on an
+    // inactive object): until a flag or the scene's shape changes it stays out (most colliders
+    // of a level are the pieces of walls not broken yet).
+    uint64_t                           outAt = 0;
 };
 
 struct PhysicsBodyRec {
@@ -208,6 +212,9 @@ struct PhysicsBodyRec {
     int                              filterLayer   = 0;  // layer and matrix version of its filter
     uint32_t                         filterVersion = 0;
     uint64_t                         stamp         = 0;  // transform's world stamp at the last pose sync
+    // SceneShape::activation() when the body was last found on an inactive object (out of the
+    // simulation until an active flag or the scene's shape changes).
+    uint64_t                         outAt = 0;
 };
 
 namespace {
@@ -530,6 +537,7 @@ void Rigidbody::SetAngularVelocity(Vec3 w) {
     }
 }
 void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
+    m_pending = true;
     switch (mode) {
     case ForceMode::Force: m_force += f; break;
     case ForceMode::Acceleration: m_force += f * mass; break;
@@ -538,6 +546,7 @@ void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
     }
 }
 void Rigidbody::AddTorque(Vec3 t, ForceMode mode) {
+    m_pending = true;
     switch (mode) {
     case ForceMode::Force: m_torque += t; break;
     case ForceMode::Acceleration: m_torque += t * mass; break;
@@ -578,7 +587,8 @@ void PhysicsWorld::Impl::PushStandalone(PhysicsColliderRec& r, bool force) {
 }
 
 void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
-    r.boxChanged    = false;
+    r.boxChanged = false;
+    if (r.outAt == SceneShape::switches()) return;
     Collider*  c    = r.collider;
     const bool part = c->isActiveAndEnabled();
     Rigidbody* rb   = part ? c->attachedRigidbody() : nullptr;
@@ -586,6 +596,7 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
     const bool         dyn  = rb && !rb->isKinematic;
     const ColliderMode want = !part ? ColliderMode::Off : (dyn && !c->isTrigger ? ColliderMode::InBody : ColliderMode::Standalone);
 
+    if (!part) r.outAt = SceneShape::switches();
     if (want != r.mode || rb != r.rigidbody || c->isTrigger != r.trigger || dyn != r.dynamicBody) {
         Detach(r);
         if (want == ColliderMode::Off) return;
@@ -711,10 +722,13 @@ void PhysicsWorld::Impl::PlaceBody(PhysicsBodyRec& b, uint64_t stamp) {
 }
 
 void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
-    Rigidbody* rb   = b.rb;
-    const bool want = !rb->isKinematic && rb->gameObject()->activeInHierarchy();
+    if (b.outAt == SceneShape::activation()) return;
+    Rigidbody* rb     = b.rb;
+    const bool active = rb->gameObject()->activeInHierarchy();
+    const bool want   = !rb->isKinematic && active;
     if (!want) {
         RemoveBodyFromWorld(b);
+        if (!active) b.outAt = SceneShape::activation();
         return;
     }
     // Nothing to place when neither the body's transform nor any of its boxes moved since.
@@ -768,6 +782,8 @@ void PhysicsWorld::Impl::Step(float dt) {
     for (auto& bp : bodies) {
         PhysicsBodyRec& b  = *bp;
         Rigidbody*      rb = b.rb;
+        if (!rb->m_pending) continue; // nothing gathered: every sum is zero
+        rb->m_pending = false;
         if (b.inWorld) {
             btRigidBody& body = *b.body;
             bool         any  = false;
@@ -838,10 +854,22 @@ void PhysicsWorld::Impl::FindContacts() {
         if (auto* c = ColliderOf(o)) out.push_back(c);
         else if (auto* b = BodyOf(o)) out.insert(out.end(), b->parts.begin(), b->parts.end());
     };
+    // Only a pair with a trigger on one side can give a contact; most pairs are solid (the pieces
+    // lying on the road).
+    auto anyTrigger = [](const btCollisionObject* o) {
+        if (auto* c = ColliderOf(o)) return c->trigger;
+        if (auto* b = BodyOf(o))
+            for (const PhysicsColliderRec* p : b->parts)
+                if (p->trigger) return true;
+        return false;
+    };
     btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
     for (int i = 0; i < pairs.size(); ++i) {
-        gather(static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject), scratchA);
-        gather(static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject), scratchB);
+        const auto* o0 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+        const auto* o1 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+        if (!anyTrigger(o0) && !anyTrigger(o1)) continue;
+        gather(o0, scratchA);
+        gather(o1, scratchB);
         for (PhysicsColliderRec* a : scratchA)
             for (PhysicsColliderRec* b : scratchB) {
                 if (!a->trigger && !b->trigger) continue;

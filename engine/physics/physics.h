@@ -123,6 +123,7 @@ private:
     Vec3            m_force{0.0f}, m_torque{0.0f};                 // per-step accumulators
     Vec3            m_impulse{0.0f}, m_torqueImpulse{0.0f};        // mass-dependent, instant
     Vec3            m_velocityChange{0.0f}, m_angularChange{0.0f}; // mass-free, instant
+    bool            m_pending = false; // one of the above was added to since the last step
 };
 
 // ---- Trigger contacts as a stream -------------------------------------------------------------------

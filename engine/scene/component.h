@@ -11,6 +11,7 @@
 //   OnTriggerEnter when another collider starts to overlap a trigger it takes part in
 #include "engine/routine/routine.h"
 #include "engine/scene/ref.h"
+#include "engine/scene/scene_shape.h"
 
 #include <functional>
 #include <string>
@@ -43,7 +44,11 @@ public:
 
     // ---- Switches
     bool enabled() const { return m_enabled; }
-    void SetEnabled(bool on) { m_enabled = on; }
+    void SetEnabled(bool on) {
+        if (on == m_enabled) return;
+        m_enabled = on;
+        SceneShape::EnabledChanged();
+    }
     bool isActiveAndEnabled() const;
 
     // ---- Routines that end with this component
