@@ -102,6 +102,62 @@ TEST_F(ScenePassTest, ComponentsMadeOrDestroyedDuringAFrameJoinAndLeaveThePasses
     EXPECT_EQ(j.lines.back(), "late.OnGUI");
 }
 
+// A pass walks only what ticked when it was last looked at; a hook that switches another
+// component off or back on during the pass must still count as it did when every component was
+// looked at in turn: one later in the list is skipped or called in the same pass, one earlier is
+// not called again.
+struct Switcher : Component {
+    std::function<void(int)> atFrame;
+    int                      frame = 0;
+    void                     Update() override { atFrame(++frame); }
+};
+struct FrameNoter : Component {
+    std::vector<int>* frames = nullptr;
+    int               frame  = 0;
+    void              Update() override { frames->push_back(frame); }
+};
+
+TEST_F(ScenePassTest, ASwitchDuringAPassCountsForWhatComesLaterInIt) {
+    struct Case {
+        const char*      what;
+        bool             byEnabled;     // the enabled flag, else the object's active flag
+        bool             switcherFirst; // the switcher comes before the target in the pass
+        std::vector<int> frames;        // frames in which the target's Update ran
+    };
+    // Off in frame 2's pass, back on in frame 4's.
+    const Case cases[] = {
+        {"active flag, switched from before", false, true, {1, 4, 5}},
+        {"active flag, switched from after", false, false, {1, 2, 5}},
+        {"enabled flag, switched from before", true, true, {1, 4, 5}},
+        {"enabled flag, switched from after", true, false, {1, 2, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> frames;
+        FrameNoter*      target   = nullptr;
+        Switcher*        switcher = nullptr;
+        LoadScene([&](Scene& s) {
+            auto makeSwitcher = [&] { switcher = s.CreateObject("switcher")->AddComponent<Switcher>(); };
+            if (c.switcherFirst) makeSwitcher();
+            target         = s.CreateObject("target")->AddComponent<FrameNoter>();
+            target->frames = &frames;
+            if (!c.switcherFirst) makeSwitcher();
+        });
+        switcher->atFrame = [&](int f) {
+            target->frame = f;
+            if (f != 2 && f != 4) return;
+            if (c.byEnabled) target->SetEnabled(f == 4);
+            else target->gameObject()->SetActive(f == 4);
+        };
+        for (int f = 1; f <= 5; ++f) {
+            target->frame = f; // for the frames in which the switcher comes after it
+            Frame();
+        }
+        EXPECT_EQ(frames, c.frames);
+        SceneManager::UnloadActive();
+    }
+}
+
 // ---- GetComponent ----------------------------------------------------------------------------------------
 struct Shape : Component {};
 struct Round : Shape {};

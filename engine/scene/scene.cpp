@@ -119,6 +119,7 @@ void Scene::EndBuild() {
         c->Awake();
     }
     m_awakeQueue.resize(start);
+    SceneShape::StructureChanged(); // what woke may start now
 }
 
 SceneObject* Scene::Find(std::string_view name, bool includeInactive) const {
@@ -156,13 +157,40 @@ bool Scene::Ticks(const Component* c) const {
     return c && c->m_started && c->m_enabled && !c->m_dying && c->m_owner->activeInHierarchy();
 }
 
-void Scene::RunFixedUpdates() {
-    const size_t n = m_fixedUpdaters.size();
-    for (size_t i = 0; i < n; ++i)
-        if (Ticks(m_fixedUpdaters[i])) m_fixedUpdaters[i]->FixedUpdate();
+// Calls `hook` on every member of `list` that ticks, in list order, as a walk over all of them
+// would: what ticks is looked at again at each call, and once a flag, the shape of the scene or
+// the Starts change during the pass (a hook switched something), the rest of the list is walked
+// in full. Members added during the pass wait for the next one.
+template <class Hook> void Scene::RunPass(std::vector<Component*>& list, Ticking& ticking, Hook hook) {
+    const size_t   n        = list.size();
+    const uint64_t switches = SceneShape::switches();
+    if (ticking.switches != switches || ticking.starts != m_starts || ticking.size != n) {
+        ticking.indices.clear();
+        for (size_t i = 0; i < n; ++i)
+            if (Ticks(list[i])) ticking.indices.push_back(static_cast<uint32_t>(i));
+        ticking.switches = switches;
+        ticking.starts   = m_starts;
+        ticking.size     = n;
+    }
+    size_t next = 0; // the first member not looked at yet
+    for (size_t k = 0; k < ticking.indices.size(); ++k) {
+        if (SceneShape::switches() != switches || m_starts != ticking.starts) break;
+        const size_t i = ticking.indices[k];
+        next           = i + 1;
+        if (Ticks(list[i])) hook(list[i]);
+    }
+    if (SceneShape::switches() == switches && m_starts == ticking.starts) return;
+    for (size_t i = next; i < n; ++i)
+        if (Ticks(list[i])) hook(list[i]);
 }
 
+void Scene::RunFixedUpdates() { RunPass(m_fixedUpdaters, m_ticking[1], [](Component* c) { c->FixedUpdate(); }); }
+
 void Scene::RunStarts() {
+    // Nothing can become ready to start while no flag and nothing in the scene's shape changed
+    // since a pass that left nothing to start.
+    const uint64_t switches = SceneShape::switches();
+    if (switches == m_startsSettled) return;
     const size_t n       = m_unstarted.size();
     bool         started = false;
     for (size_t i = 0; i < n; ++i) {
@@ -171,22 +199,16 @@ void Scene::RunStarts() {
         if (!c->m_owner->activeInHierarchy()) continue;
         c->m_started = true;
         started      = true;
+        ++m_starts;
         c->Start();
     }
     if (started) std::erase_if(m_unstarted, [](const Component* c) { return !c || c->m_started; });
+    m_startsSettled = switches;
 }
 
-void Scene::RunUpdates() {
-    const size_t n = m_updaters.size();
-    for (size_t i = 0; i < n; ++i)
-        if (Ticks(m_updaters[i])) m_updaters[i]->Update();
-}
+void Scene::RunUpdates() { RunPass(m_updaters, m_ticking[0], [](Component* c) { c->Update(); }); }
 
-void Scene::RunGUI() {
-    const size_t n = m_guiDrawers.size();
-    for (size_t i = 0; i < n; ++i)
-        if (Ticks(m_guiDrawers[i])) m_guiDrawers[i]->OnGUI();
-}
+void Scene::RunGUI() { RunPass(m_guiDrawers, m_ticking[2], [](Component* c) { c->OnGUI(); }); }
 
 // ---- 4. Destruction -----------------------------------------------------------------------------------
 void Scene::Destroy(Object* target, float delay) {

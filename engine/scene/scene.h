@@ -84,6 +84,17 @@ private:
     bool Ticks(const Component* c) const;
     void Forget(Component* c); // out of the pass lists below
 
+    // The members of a pass list that would tick, by index, as of a count of the switches (and
+    // of the Starts run) when it was made: nothing else can tick until one of them changes, so a
+    // pass walks these (most updaters of a level sit on objects that are off, such as the pieces
+    // of walls not broken yet).
+    struct Ticking {
+        std::vector<uint32_t> indices;
+        uint64_t              switches = 0, starts = 0;
+        size_t                size     = 0; // of the pass list
+    };
+    template <class Hook> void RunPass(std::vector<Component*>& list, Ticking& ticking, Hook hook);
+
     struct Delayed {
         Handle target;
         double due;
@@ -96,6 +107,9 @@ private:
     // The same, only those whose class declares the hook of a pass (creation order; nullptr =
     // gone), and those not started yet that declare any: each pass walks its own list.
     std::vector<Component*>                   m_updaters, m_fixedUpdaters, m_guiDrawers, m_unstarted;
+    Ticking                                   m_ticking[3]; // updaters, fixed updaters, GUI drawers
+    uint64_t                                  m_starts        = 0; // Starts run so far
+    uint64_t                                  m_startsSettled = 0; // switches() when no Start was left to run
     std::vector<Component*>                   m_awakeQueue;
     std::vector<size_t>                       m_buildStarts; // queue index where each open build began
     std::vector<Handle>                       m_pendingDestroy;
