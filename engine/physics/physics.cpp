@@ -338,6 +338,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<PhysicsBodyRec>>     bodies;
     uint32_t                                         nextId = 1;
     bool                                             dirty  = false; // something joined or left since the last sync
+    int                                              bodiesIn = 0, collidersOn = 0; // in the simulation, taking part
     float                                            lastDt = 0.02f;
 
     // Trigger overlaps: keys of the pairs that overlapped after the previous step, sorted.
@@ -423,6 +424,7 @@ struct PhysicsWorld::Impl {
             b.rb->m_angularVelocity = FromBt(b.body->getAngularVelocity());
             world.removeRigidBody(b.body.get());
             b.inWorld = false;
+            --bodiesIn;
         }
     }
 
@@ -457,6 +459,7 @@ struct PhysicsWorld::Impl {
             parts.erase(std::remove(parts.begin(), parts.end(), &r), parts.end());
             r.rigidbody->m_rec->partsDirty = true;
         }
+        if (r.mode != ColliderMode::Off) --collidersOn;
         r.mode        = ColliderMode::Off;
         r.rigidbody   = nullptr;
         r.dynamicBody = false;
@@ -601,6 +604,7 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
         Detach(r);
         if (want == ColliderMode::Off) return;
         r.mode        = want;
+        ++collidersOn;
         r.rigidbody   = rb;
         r.trigger     = c->isTrigger;
         r.dynamicBody = dyn;
@@ -712,6 +716,7 @@ void PhysicsWorld::Impl::PlaceBody(PhysicsBodyRec& b, uint64_t stamp) {
         b.body->setDeactivationTime(0.0f);
         AddBody(b);
         b.inWorld = true;
+        ++bodiesIn;
     } else {
         RefreshFilter(b);
         if (moved) {
@@ -763,7 +768,8 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
         b.body->setDamping(damping(rb->drag), damping(rb->angularDrag));
         b.dampingSet = inputs;
     }
-    b.body->setAngularFactor(rb->freezeRotation ? 0.0f : 1.0f);
+    const btScalar turn = rb->freezeRotation ? 0.0f : 1.0f;
+    if (b.body->getAngularFactor() != btVector3(turn, turn, turn)) b.body->setAngularFactor(turn);
 }
 
 void PhysicsWorld::Impl::Sync() {
@@ -1118,17 +1124,9 @@ void PhysicsWorld::OnComponentRemoved(Component* c) {
     }
 }
 
-int PhysicsWorld::bodyCount() const {
-    int n = 0;
-    for (auto& b : m_impl->bodies) n += b->inWorld ? 1 : 0;
-    return n;
-}
+int PhysicsWorld::bodyCount() const { return m_impl->bodiesIn; }
 
-int PhysicsWorld::colliderCount() const {
-    int n = 0;
-    for (auto& r : m_impl->colliders) n += r->mode != ColliderMode::Off ? 1 : 0;
-    return n;
-}
+int PhysicsWorld::colliderCount() const { return m_impl->collidersOn; }
 
 Stream<TriggerContact> OnTriggerEnterAsObservable(Component* c) {
     if (!c || !c->gameObject()) return {};
