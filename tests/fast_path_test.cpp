@@ -250,6 +250,50 @@ TEST_F(ShapeCacheTest, KeptAnswersFollowActiveFlagsParentsAndComponents) {
     }
 }
 
+// A transform's world position and rotation are kept until it or a parent changes: each change
+// anywhere up the chain must show at once (read before the change, so a kept answer shows).
+TEST_F(ShapeCacheTest, KeptWorldPosesFollowEveryChangeUpTheChain) {
+    SceneObject *top = nullptr, *mid = nullptr, *leaf = nullptr, *other = nullptr;
+    LoadScene([&](Scene& s) {
+        top = s.CreateObject("top");
+        top->transform()->SetPosition(Vec3(1, 2, 3));
+        mid = s.CreateObject("mid", top->transform());
+        mid->transform()->SetLocalPosition(Vec3(0, 1, 0));
+        leaf = s.CreateObject("leaf", mid->transform());
+        leaf->transform()->SetLocalPosition(Vec3(0, 0, 2));
+        other = s.CreateObject("other");
+        other->transform()->SetPosition(Vec3(-5, 0, 0));
+    });
+    struct Step {
+        const char*           what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"as made", [] {}},
+        {"top moved", [&] { top->transform()->SetPosition(Vec3(4, 0, 0)); }},
+        {"top turned", [&] { top->transform()->SetEulerAngles(Vec3(0, 90, 0)); }},
+        {"mid turned", [&] { mid->transform()->SetLocalEulerAngles(Vec3(30, 0, 0)); }},
+        {"mid scaled", [&] { mid->transform()->SetLocalScale(Vec3(2, 2, 2)); }},
+        {"leaf moved", [&] { leaf->transform()->SetLocalPosition(Vec3(1, 0, 0)); }},
+        {"leaf under another parent", [&] { leaf->transform()->SetParent(other->transform(), false); }},
+        {"the new parent moved", [&] { other->transform()->Translate(Vec3(0, 3, 0)); }},
+        {"leaf set in the world", [&] { leaf->transform()->SetPosition(Vec3(7, 7, 7)); }},
+        {"leaf at the root", [&] { leaf->transform()->SetParent(nullptr, false); }},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        (void)leaf->transform()->position(), (void)leaf->transform()->rotation();
+        st.change();
+        const Mat4 world = leaf->transform()->localToWorldMatrix();
+        for (int read = 0; read < 2; ++read) {
+            const Vec3 p = leaf->transform()->position();
+            EXPECT_NEAR(glm::length(p - Vec3(world[3])), 0.0f, 1e-4f);
+            const Vec3 forward = leaf->transform()->rotation() * kForward;
+            EXPECT_NEAR(glm::length(forward - glm::normalize(Vec3(world * Vec4(kForward, 0.0f)))), 0.0f, 1e-4f);
+        }
+    }
+}
+
 // ---- Layout --------------------------------------------------------------------------------------------
 struct LayoutPassTest : SceneTest {
     void SetUp() override {

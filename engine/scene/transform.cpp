@@ -48,10 +48,24 @@ Mat4 Transform::localToWorldMatrix() const {
 }
 
 Vec3 Transform::position() const {
-    return m_parent ? m_parent->TransformPoint(m_localPosition) : m_localPosition;
+    if (!m_parent) return m_localPosition;
+    const uint64_t stamp = worldStamp();
+    if (stamp != m_positionAt) {
+        m_position   = m_parent->TransformPoint(m_localPosition);
+        m_positionAt = stamp;
+    }
+    return m_position;
 }
 
-Quat Transform::rotation() const { return m_parent ? m_parent->rotation() * m_localRotation : m_localRotation; }
+Quat Transform::rotation() const {
+    if (!m_parent) return m_localRotation;
+    const uint64_t stamp = worldStamp();
+    if (stamp != m_rotationAt) {
+        m_rotation   = m_parent->rotation() * m_localRotation;
+        m_rotationAt = stamp;
+    }
+    return m_rotation;
+}
 
 Vec3 Transform::lossyScale() const { return m_parent ? m_parent->lossyScale() * m_localScale : m_localScale; }
 

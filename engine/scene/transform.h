@@ -35,7 +35,8 @@ public:
     void SetLocalScale(Vec3 s) { m_localScale = s, Touch(); }
     void SetLocalEulerAngles(Vec3 degrees) { m_localRotation = QuatFromEuler(degrees), Touch(); }
 
-    // ---- World pose
+    // ---- World pose (position and rotation are kept until this transform or a parent changes:
+    // labels, cameras and the physics ask them of things that stand still many times a frame)
     Vec3 position() const;
     Quat rotation() const;
     Vec3 lossyScale() const;
@@ -79,6 +80,9 @@ private:
     Quat                    m_localRotation = QuatIdentity();
     Vec3                    m_localScale{1.0f};
     uint64_t                m_stamp = 0;
+    mutable uint64_t        m_positionAt = 0, m_rotationAt = 0; // worldStamp() the two below were worked out at
+    mutable Vec3            m_position{0.0f};
+    mutable Quat            m_rotation = QuatIdentity();
     static inline uint64_t  s_clock = 0;
 };
 
