@@ -128,10 +128,13 @@ void BM_RenderFrame(benchmark::State& state) {
     UiDrawList canvas = (g_parts & 4) ? BuildCanvas() : UiDrawList{};
     window->renderer()->SetUiDrawList(&canvas);
 
-    auto frame = [&] {
+    double swapMs = 0.0; // with the pass timing on: the swap alone, the GL work being done by then
+    auto   frame  = [&] {
         window->PumpEvents();
         FrameLoop::Frame(1.0 / 60.0);
+        const auto s0 = std::chrono::steady_clock::now();
         window->Swap();
+        swapMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count();
     };
     for (int i = 0; i < 60; ++i) frame(); // warm-up: uploads, glyphs, buffers at their size
     // RAMRUN_BENCH_SHOT=DIR saves the warmed-up frame of each variant, to look at what is measured.
@@ -149,6 +152,7 @@ void BM_RenderFrame(benchmark::State& state) {
 
     std::vector<double> ms;
     ms.reserve(100000);
+    swapMs = 0.0;
     const long before = bench::Allocations();
     const double cpu0 = ProcessCpuMs();
     for (auto _ : state) {
@@ -166,6 +170,7 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["cpu_ms"]          = ms.empty() ? 0.0 : cpu / static_cast<double>(ms.size());
     state.counters["draw_calls"]      = window->renderer()->stats().drawCalls;
     state.counters["particles"]       = window->renderer()->stats().particles;
+    if (passTiming && !ms.empty()) state.counters["ms_swap"] = swapMs / static_cast<double>(ms.size());
     if (passTiming && !ms.empty())
         for (int p = 0; p < static_cast<int>(RenderPass::Count); ++p)
             state.counters[std::string("ms_") + RenderPassName(static_cast<RenderPass>(p))] = passSum[p] / static_cast<double>(ms.size());
