@@ -5,6 +5,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -334,6 +335,80 @@ TEST_F(UiTest, TheDrawListIsWhatTheFramesPassSawWhateverChangesAfterIt) {
         Frame();
         EXPECT_NE(describe(), seen);
         SceneManager::UnloadActive();
+    }
+}
+
+// The layout pass takes a subtree of plain graphics from the pass before when nothing in it was
+// touched and it is entered as before. Every kind of change must still show in the list at once
+// and in the frames after: each command is checked against its element measured from scratch.
+TEST_F(UiTest, KeptSubtreesOfThePassShowEveryChangeAtOnce) {
+    Canvas*        canvas = nullptr;
+    CanvasGroup*   group  = nullptr;
+    RectTransform *panel = nullptr, *other = nullptr, *a = nullptr, *b = nullptr, *b1 = nullptr;
+    std::vector<Image*> images;
+    LoadScene([&](Scene& s) {
+        canvas = MakeCanvas(s);
+        RectTransform* fade = MakeRect(s, "fade", canvas->transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+        group               = fade->gameObject()->AddComponent<CanvasGroup>();
+        auto box = [&](const char* name, Transform* parent, Vec2 pos, Vec2 size) {
+            Image* img = MakeBox(s, name, parent, pos, size);
+            img->SetSprite(name);
+            images.push_back(img);
+            return img->GetComponent<RectTransform>();
+        };
+        panel = box("panel", fade->transform(), {0, 200}, {600, 400});
+        a     = box("a", panel->transform(), {-100, 0}, {100, 100});
+        b     = box("b", panel->transform(), {100, 0}, {120, 80});
+        b1    = box("b1", b->transform(), {0, 30}, {20, 20});
+        other = box("other", fade->transform(), {0, -500}, {300, 200});
+    });
+    auto check = [&] {
+        const auto& cmds = UiSystem::drawList().cmds;
+        size_t      drawn = 0;
+        for (Image* img : images) {
+            const auto it = std::find_if(cmds.begin(), cmds.end(), [&](const UiDrawCmd& c) { return c.sprite == img->sprite(); });
+            if (!img->isActiveAndEnabled()) {
+                EXPECT_EQ(it, cmds.end()) << img->sprite();
+                continue;
+            }
+            ++drawn;
+            ASSERT_NE(it, cmds.end()) << img->sprite();
+            // The command's rectangle turned about its pivot lands on the element's corners.
+            const auto  corners = img->GetComponent<RectTransform>()->GetWorldCorners();
+            const Vec2  pivot   = it->min + (it->max - it->min) * it->pivot;
+            const float rad = glm::radians(it->rotation), c = std::cos(rad), sn = std::sin(rad);
+            auto turned = [&](Vec2 p) { p -= pivot; return pivot + Vec2(c * p.x - sn * p.y, sn * p.x + c * p.y); };
+            EXPECT_NEAR(glm::length(turned(it->min) - corners[0]), 0.0f, 1e-2f) << img->sprite();
+            EXPECT_NEAR(glm::length(turned(it->max) - corners[2]), 0.0f, 1e-2f) << img->sprite();
+            EXPECT_NEAR(it->color.a, img->color().a * group->alpha, 1e-5f) << img->sprite();
+        }
+        EXPECT_EQ(cmds.size(), drawn);
+    };
+    struct Step {
+        const char*           what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"a child moved through its transform", [&] { a->transform()->SetLocalPosition(Vec3(-150, 40, 0)); }},
+        {"a grandchild resized", [&] { b1->SetSizeDelta(Vec2(40, 10)); }},
+        {"the panel's anchors", [&] { panel->SetAnchors(Vec2(0.1f, 0.6f), Vec2(0.9f, 0.8f)); }},
+        {"the panel turned", [&] { panel->SetLocalRotationZ(10.0f); }},
+        {"the group faded", [&] { group->alpha = 0.5f; }},
+        {"a child switched off", [&] { b->gameObject()->SetActive(false); }},
+        {"and on", [&] { b->gameObject()->SetActive(true); }},
+        {"a graphic disabled", [&] { a->GetComponent<Image>()->SetEnabled(false); }},
+        {"a child under the other panel", [&] { b->transform()->SetParent(other->transform(), false); }},
+        {"its colour", [&] { b->GetComponent<Image>()->SetColor(Vec4(1, 1, 1, 0.25f)); }},
+        {"the screen resized", [&] { Input::SetScreenSize(720, 1600); }},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        st.change();
+        for (int frame = 0; frame < 3; ++frame) { // the first pass after it, and the kept ones after
+            Frame();
+            check();
+        }
     }
 }
 

@@ -8,10 +8,12 @@ namespace rr {
 
 void Transform::DetachFromParent() {
     if (!m_parent) return;
-    auto& siblings = m_parent->m_children;
+    Transform* old      = m_parent;
+    auto&      siblings = m_parent->m_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     m_parent = nullptr;
     Touch();
+    old->Renew(m_stamp); // the old parent's subtree lost a child
     SceneShape::StructureChanged();
 }
 

@@ -66,12 +66,25 @@ public:
         for (const Transform* p = m_parent; p; p = p->m_parent) s = p->m_stamp > s ? p->m_stamp : s;
         return s;
     }
+    // The newest stamp of this transform and everything below it, renewed too when a child comes
+    // or goes or TouchTree() is called: the same value as before means nothing in the subtree
+    // was touched since (the interface's layout pass skips such subtrees).
+    uint64_t treeStamp() const { return m_treeStamp; }
+    // Renews treeStamp() here and above without touching the pose: for what hangs off a
+    // transform and shapes its subtree (an interface element's rectangle).
+    void     TouchTree() { Renew(++s_clock); }
 
 private:
     friend class SceneObject;
     friend class Scene;
     void DetachFromParent();
-    void Touch() { m_stamp = ++s_clock; }
+    void Touch() {
+        m_stamp = ++s_clock;
+        Renew(m_stamp);
+    }
+    void Renew(uint64_t stamp) {
+        for (Transform* t = this; t; t = t->m_parent) t->m_treeStamp = stamp;
+    }
 
     SceneObject*            m_owner;
     Transform*              m_parent = nullptr;
@@ -80,6 +93,7 @@ private:
     Quat                    m_localRotation = QuatIdentity();
     Vec3                    m_localScale{1.0f};
     uint64_t                m_stamp = 0;
+    uint64_t                m_treeStamp = 0;
     mutable uint64_t        m_positionAt = 0, m_rotationAt = 0; // worldStamp() the two below were worked out at
     mutable Vec3            m_position{0.0f};
     mutable Quat            m_rotation = QuatIdentity();

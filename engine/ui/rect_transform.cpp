@@ -72,6 +72,11 @@ void RectTransform::ApplyTree() {
         if (auto* rt = child->gameObject()->GetComponent<RectTransform>()) rt->ApplyTree();
 }
 
+void RectTransform::Changed() {
+    ApplyTree();
+    transform()->TouchTree(); // the rectangles here and below may have changed, the pose or not
+}
+
 Vec2 RectTransform::AnchorReference() const { return AnchorReference(parentRect()); }
 
 Vec2 RectTransform::AnchorReference(const UiRect& pr) const {
@@ -86,39 +91,40 @@ Vec2 RectTransform::anchoredPosition() const {
 void RectTransform::SetAnchorMin(Vec2 v) {
     Sync();
     m_anchorMin = v;
-    ApplyTree();
+    Changed();
 }
 void RectTransform::SetAnchorMax(Vec2 v) {
     Sync();
     m_anchorMax = v;
-    ApplyTree();
+    Changed();
 }
 void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
     Sync();
     m_anchorMin = min;
     m_anchorMax = max;
-    ApplyTree();
+    Changed();
 }
 void RectTransform::SetPivot(Vec2 v) {
     Sync();
     m_pivot = v;
-    ApplyTree();
+    Changed();
 }
 void RectTransform::SetAnchoredPosition(Vec2 v) {
     Sync();
     m_anchored = v;
     Apply();
+    transform()->TouchTree();
 }
 void RectTransform::SetSizeDelta(Vec2 v) {
     Sync();
     m_sizeDelta = v;
-    ApplyTree();
+    Changed();
 }
 void RectTransform::SetSize(Vec2 size) { SetSizeDelta(size - parentRect().size() * (m_anchorMax - m_anchorMin)); }
 void RectTransform::SetAnchorPoint(Vec2 point) {
     Sync();
     m_anchorMin = m_anchorMax = m_pivot = point;
-    ApplyTree();
+    Changed();
 }
 void RectTransform::Stretch() {
     Sync();
@@ -126,7 +132,7 @@ void RectTransform::Stretch() {
     m_anchorMax = Vec2(1.0f);
     m_sizeDelta = Vec2(0.0f);
     m_anchored  = Vec2(0.0f);
-    ApplyTree();
+    Changed();
 }
 
 Vec3  RectTransform::localScale() const { return transform()->localScale(); }

@@ -103,6 +103,7 @@ private:
     // Apply here and below: a change of this rectangle moves the children at once, so positions
     // read right even before the first layout pass.
     void ApplyTree();
+    void Changed(); // a layout value was set: ApplyTree, and the subtree counts as touched
     Vec2 AnchorReference() const;
     Vec2 AnchorReference(const UiRect& parent) const;
     void Place(Vec2 reference); // the pivot at `reference` + the anchored position

@@ -11,6 +11,7 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/scene/scene_shape.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <cstdint>
 #include <typeinfo>
@@ -90,6 +93,13 @@ unsigned RolesOf(Component* c) {
     return CastRoles(c); // more classes than slots
 }
 
+// Bit for bit, as a kept result must be what would be worked out again (0 and -0 differ).
+bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool SameBits(const UiRect& a, const UiRect& b) {
+    return SameBits(a.min.x, b.min.x) && SameBits(a.min.y, b.min.y) && SameBits(a.max.x, b.max.x) &&
+           SameBits(a.max.y, b.max.y);
+}
+
 bool ToLocal(const Mat4& m, Vec2 screen, Vec2& local) {
     float a = m[0][0], b = m[1][0], c = m[0][1], d = m[1][1];
     float det = a * d - b * c;
@@ -141,9 +151,61 @@ struct UiSystem::State : Scene::Listener {
         size_t  index;
         Mat4    toScreen;
     };
+
+    // ---- The plan: the objects under every root canvas, depth-first (parents before children,
+    // siblings by index), each with its RectTransform and the components the pass acts on. It
+    // stands while the shape of the scene does (SceneShape::structure()), so a pass does not ask
+    // every object for its components again; and each node keeps its local and screen matrices
+    // until its transform, or the screen matrix it hangs from, changes.
+    struct Node {
+        Transform*     t;
+        SceneObject*   obj;
+        RectTransform* rt;        // the first live one on the object, or none
+        uint32_t       end;       // one past the last node below it
+        uint32_t       roleBegin; // its components with a role, in component order: roles[roleBegin, roleEnd)
+        uint32_t       roleEnd;
+        uint64_t       localStamp  = 0; // the transform's local stamp `local` was made at (0: none yet)
+        uint64_t       parentStamp = 0; // screenStamp of the parent `toScreen` was made from
+        uint64_t       screenStamp = 0; // renewed whenever toScreen changes (0: none yet)
+        Mat4           local{1.0f};
+        Mat4           toScreen{1.0f};
+        // Only graphics (or nothing) on it and below: no widget, group, mask or selectable, whose
+        // state a pass must read. Such a subtree that nothing touched, entered as before, comes
+        // out of a pass as before.
+        bool           plain = true;
+        // What the last pass that reached it handed it and made of it: its elements and drawn
+        // graphics there, [elementBegin, elementEnd) and [drawnBegin, drawnEnd).
+        uint64_t       seenPass = 0, seenTree = 0, seenParentScreen = 0;
+        UiRect         seenParentRect, seenClip;
+        float          seenAlpha   = 0.0f;
+        bool           seenBlocks  = false, seenClipped = false;
+        uint32_t       elementBegin = 0, elementEnd = 0, drawnBegin = 0, drawnEnd = 0;
+        // A root only: its object's first Canvas, and whether its parent (if any) carries neither
+        // a Canvas nor a RectTransform, so a world-space root's rectangle is its own alone.
+        Canvas*        firstCanvas = nullptr;
+        bool           plainParent = false;
+    };
+    struct Role {
+        Component* c;
+        unsigned   roles;
+    };
+    std::vector<Node>     nodes;
+    std::vector<Role>     roleList;
+    std::vector<uint32_t> planOf; // per canvas (same index): its root node, or kNoPlan when not a root
+    uint64_t              planAt      = 0;
+    uint64_t              screenClock = 0;
+    // Passes so far, and whether this one may take subtrees from the last (no flag and nothing in
+    // the scene's shape changed in between: what is active and enabled is as it was).
+    uint64_t              pass = 0, lastSwitches = 0;
+    bool                  reuse = false;
+    bool     Reuse(Node& n, const Node& parent, float alpha, bool blocks, bool clipped, const UiRect& clip,
+                   const UiRect& parentRect);
+    static constexpr uint32_t kNoPlan = ~0u;
+    void     MakePlan();
+    uint32_t AddToPlan(Transform* t);
     // Kept between passes (cleared, not freed): a layout pass costs no allocation.
-    std::vector<Element>                      elements;
-    std::vector<Drawn>                        drawn;
+    std::vector<Element>                      elements, lastElements; // this pass's and the last one's
+    std::vector<Drawn>                        drawn, lastDrawn;
     std::vector<std::pair<const Graphic*, Vec4>> tints; // few: one per visible selectable
     std::vector<Root>                         roots;
     UiDrawList                                list;
@@ -181,9 +243,10 @@ struct UiSystem::State : Scene::Listener {
     }
 
     void Collect();
-    // `parentRect`: the rectangle of t's parent (RectTransform::parentRect); unused for a root.
-    void Visit(Transform* t, const Mat4& parentToScreen, bool isRoot, float alpha, bool blocks, bool clipped,
-               UiRect clip, const UiRect& parentRect);
+    // `parentRect`: the rectangle of the node's parent (RectTransform::parentRect); `parent`: the
+    // parent's node, or none for a root (then `rootToScreen` is the canvas's matrix).
+    void Visit(uint32_t index, const Node* parent, const Mat4& rootToScreen, Canvas* rootCanvas, float alpha, bool blocks,
+               bool clipped, UiRect clip, const UiRect& parentRect);
     const Element* Hit(Vec2 screen) const;
     void           Press(Vec2 pos);
     void           Drag(Vec2 pos);
@@ -233,12 +296,18 @@ UiSystem* UiSystem::instance() { return Instance(); }
 // ---- 2. The layout pass ----------------------------------------------------------------------------
 void UiSystem::State::Collect() {
     FillPendingList();
+    std::swap(elements, lastElements);
+    std::swap(drawn, lastDrawn);
     elements.clear();
     drawn.clear();
     tints.clear();
     roots.clear();
 
     std::erase_if(canvases, [](const Ref<Canvas>& r) { return !r; });
+    if (planAt != SceneShape::structure() || planOf.size() != canvases.size()) MakePlan();
+    ++pass;
+    reuse        = lastSwitches == SceneShape::switches() && planAt == SceneShape::structure();
+    lastSwitches = SceneShape::switches();
     for (size_t i = 0; i < canvases.size(); ++i) {
         Canvas* c = canvases[i].Get();
         if (!c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
@@ -263,24 +332,95 @@ void UiSystem::State::Collect() {
         for (; j > 0 && before(r, roots[j - 1]); --j) roots[j] = roots[j - 1];
         roots[j] = r;
     }
-    for (const Root& r : roots) Visit(r.canvas->transform(), r.toScreen, true, 1.0f, true, false, {}, {});
+    for (const Root& r : roots) Visit(planOf[r.index], nullptr, r.toScreen, r.canvas, 1.0f, true, false, {}, {});
     stale      = false;
     passScreen = Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
 }
 
-void UiSystem::State::Visit(Transform* t, const Mat4& parentToScreen, bool isRoot, float alpha, bool blocks,
-                            bool clipped, UiRect clip, const UiRect& parentRect) {
-    SceneObject* obj = t->gameObject();
-    if (!obj->activeSelf()) return;
+void UiSystem::State::MakePlan() {
+    nodes.clear();
+    roleList.clear();
+    planOf.assign(canvases.size(), kNoPlan);
+    for (size_t i = 0; i < canvases.size(); ++i) {
+        Canvas* c = canvases[i].Get();
+        if (!c || !c->isRootCanvas()) continue;
+        planOf[i]         = AddToPlan(c->transform());
+        Node&      root   = nodes[planOf[i]];
+        const Transform* p = root.t->parent();
+        root.firstCanvas  = root.obj->GetComponent<Canvas>();
+        root.plainParent  = !p || (!p->gameObject()->GetComponent<RectTransform>() && !p->gameObject()->GetComponent<Canvas>());
+    }
+    planAt = SceneShape::structure();
+}
 
-    RectTransform* rt = obj->GetComponent<RectTransform>();
-    if (rt && !isRoot) rt->Apply(parentRect);
+uint32_t UiSystem::State::AddToPlan(Transform* t) {
+    const auto index = static_cast<uint32_t>(nodes.size());
+    SceneObject* obj = t->gameObject();
+    Node         n{t, obj, obj->GetComponent<RectTransform>(), 0, static_cast<uint32_t>(roleList.size()), 0};
+    for (auto& up : obj->components())
+        if (const unsigned roles = RolesOf(up.get())) roleList.push_back({up.get(), roles});
+    n.roleEnd = static_cast<uint32_t>(roleList.size());
+    for (uint32_t k = n.roleBegin; k < n.roleEnd; ++k) n.plain = n.plain && roleList[k].roles == kGraphic;
+    nodes.push_back(n);
+    bool plain = n.plain;
+    for (Transform* child : t->children()) plain = nodes[AddToPlan(child)].plain && plain;
+    nodes[index].end   = static_cast<uint32_t>(nodes.size());
+    nodes[index].plain = plain;
+    return index;
+}
+
+// Takes a plain subtree's elements and drawn graphics from the last pass when nothing below it
+// was touched and it is entered as then: its layout would place nothing anew (every element is
+// where its values put it) and make the same elements.
+bool UiSystem::State::Reuse(Node& n, const Node& parent, float alpha, bool blocks, bool clipped, const UiRect& clip,
+                            const UiRect& parentRect) {
+    if (!reuse || !n.plain || n.seenPass + 1 != pass || n.seenParentScreen != parent.screenStamp ||
+        n.seenBlocks != blocks || n.seenClipped != clipped || !SameBits(n.seenAlpha, alpha) ||
+        !SameBits(n.seenParentRect, parentRect) || (clipped && !SameBits(n.seenClip, clip)) ||
+        n.seenTree != n.t->treeStamp())
+        return false;
+    const auto elementShift = static_cast<int64_t>(elements.size()) - n.elementBegin;
+    const auto drawnShift   = static_cast<int64_t>(drawn.size()) - n.drawnBegin;
+    elements.insert(elements.end(), lastElements.begin() + n.elementBegin, lastElements.begin() + n.elementEnd);
+    for (uint32_t k = n.drawnBegin; k < n.drawnEnd; ++k)
+        drawn.push_back({lastDrawn[k].graphic, static_cast<size_t>(static_cast<int64_t>(lastDrawn[k].element) + elementShift)});
+    // Everything below now stands where it is in this pass's lists.
+    const uint32_t end = n.end;
+    for (uint32_t i = static_cast<uint32_t>(&n - nodes.data()); i < end; ++i) {
+        Node& d = nodes[i];
+        if (d.seenPass + 1 != pass) continue; // not reached by the last pass (inactive): nothing to move
+        d.seenPass     = pass;
+        d.elementBegin = static_cast<uint32_t>(d.elementBegin + elementShift);
+        d.elementEnd   = static_cast<uint32_t>(d.elementEnd + elementShift);
+        d.drawnBegin   = static_cast<uint32_t>(d.drawnBegin + drawnShift);
+        d.drawnEnd     = static_cast<uint32_t>(d.drawnEnd + drawnShift);
+    }
+    return true;
+}
+
+void UiSystem::State::Visit(uint32_t index, const Node* parent, const Mat4& rootToScreen, Canvas* rootCanvas, float alpha,
+                            bool blocks, bool clipped, UiRect clip, const UiRect& parentRect) {
+    Node&        n   = nodes[index];
+    SceneObject* obj = n.obj;
+    if (parent && Reuse(n, *parent, alpha, blocks, clipped, clip, parentRect)) return;
+    if (!obj->activeSelf()) return;
+    n.seenParentScreen  = parent ? parent->screenStamp : 0;
+    n.seenParentRect    = parentRect;
+    n.seenAlpha         = alpha;
+    n.seenBlocks        = blocks;
+    n.seenClipped       = clipped;
+    n.seenClip          = clip;
+    n.elementBegin      = static_cast<uint32_t>(elements.size());
+    n.drawnBegin        = static_cast<uint32_t>(drawn.size());
+
+    RectTransform* rt = n.rt;
+    if (rt && parent) rt->Apply(parentRect);
 
     // Widgets put their moving parts in place before those are measured.
-    for (auto& up : obj->components()) {
-        Component* c = up.get();
+    for (uint32_t k = n.roleBegin; k < n.roleEnd; ++k) {
+        Component* c = roleList[k].c;
         if (!c->enabled()) continue;
-        const unsigned roles = RolesOf(c);
+        const unsigned roles = roleList[k].roles;
         if (roles & kScrollRect) static_cast<ScrollRect*>(c)->UpdateContent();
         else if (roles & kSlider) static_cast<Slider*>(c)->UpdateVisuals();
         else if (roles & kScrollbar) static_cast<Scrollbar*>(c)->UpdateVisuals();
@@ -295,17 +435,44 @@ void UiSystem::State::Visit(Transform* t, const Mat4& parentToScreen, bool isRoo
         }
     }
 
-    const Mat4 toScreen = isRoot ? parentToScreen : parentToScreen * LocalMatrix(t);
-    UiRect     rect;
-    if (isRoot) rect = obj->GetComponent<Canvas>()->rect();
-    else if (rt) rect = rt->rect(parentRect);
+    // The screen matrix: the root's own, or the parent's times the local one, made again only
+    // when one of them changed (compared bit for bit, so what is kept is what would be made).
+    if (!parent) {
+        if (n.screenStamp == 0 || std::memcmp(&n.toScreen, &rootToScreen, sizeof(Mat4)) != 0) {
+            n.toScreen    = rootToScreen;
+            n.screenStamp = ++screenClock;
+        }
+    } else {
+        const uint64_t stamp = n.t->localStamp();
+        if (stamp != n.localStamp || n.localStamp == 0) {
+            n.local       = LocalMatrix(n.t);
+            n.localStamp  = stamp;
+            n.parentStamp = 0;
+        }
+        if (n.parentStamp != parent->screenStamp) {
+            n.toScreen    = parent->toScreen * n.local;
+            n.parentStamp = parent->screenStamp;
+            n.screenStamp = ++screenClock;
+        }
+    }
+    const Mat4& toScreen = n.toScreen;
+    UiRect      rect;
+    if (parent) {
+        if (rt) rect = rt->rect(parentRect);
+    } else if (rootCanvas->renderMode == RenderMode::WorldSpace && n.plainParent && n.firstCanvas &&
+               n.firstCanvas->renderMode == RenderMode::WorldSpace) {
+        if (rt) rect = rt->rect(UiRect{}); // what Canvas::rect() works out, without looking up the parents again
+    } else {
+        rect = rootCanvas->rect();
+    }
 
-    const size_t index = elements.size();
+    const size_t element = elements.size();
     elements.push_back({obj, toScreen, rect, alpha, blocks, clipped, clip});
-    for (auto& up : obj->components()) {
-        const unsigned roles = RolesOf(up.get());
-        if ((roles & kGraphic) && up->enabled()) drawn.push_back({static_cast<Graphic*>(up.get()), index});
-        if ((roles & kMask) && up->enabled()) {
+    for (uint32_t k = n.roleBegin; k < n.roleEnd; ++k) {
+        Component* c     = roleList[k].c;
+        const unsigned roles = roleList[k].roles;
+        if ((roles & kGraphic) && c->enabled()) drawn.push_back({static_cast<Graphic*>(c), element});
+        if ((roles & kMask) && c->enabled()) {
             UiRect bounds = ScreenBounds(toScreen, rect);
             clip          = clipped ? Intersect(clip, bounds) : bounds;
             clipped       = true;
@@ -313,8 +480,13 @@ void UiSystem::State::Visit(Transform* t, const Mat4& parentToScreen, bool isRoo
     }
 
     // Children in index order: their drawing order. This element's rectangle is their parent's.
-    const auto& children = t->children();
-    for (size_t i = 0; i < children.size(); ++i) Visit(children[i], toScreen, false, alpha, blocks, clipped, clip, rect);
+    for (uint32_t child = index + 1; child < n.end; child = nodes[child].end)
+        Visit(child, &n, rootToScreen, rootCanvas, alpha, blocks, clipped, clip, rect);
+    n.elementEnd = static_cast<uint32_t>(elements.size());
+    n.drawnEnd   = static_cast<uint32_t>(drawn.size());
+    n.seenPass   = pass;
+    // After this pass placed what it moved below: a next pass would place nothing there again.
+    n.seenTree = n.t->treeStamp();
 }
 
 void UiSystem::Layout() {
