@@ -54,7 +54,7 @@ struct UiVertex {
     Vec2     pos;
     Vec2     uv;
     uint32_t color; // RGBA8
-    float    mode;  // 0 atlas, 1 glyphs: which texture its draw binds
+    float    mode;  // 0 atlas, 1 glyphs: which texture its draw binds; 2 solid: no texture at all
 };
 
 struct GpuMesh {
@@ -82,7 +82,13 @@ struct AtlasEntry {
     Vec2 uv0{0.0f}, uv1{0.0f}; // top-left, bottom-right
     Vec2 size{0.0f};
     int  border = 0;
+    // The middle (inside the border; all of it without one) is one colour: it is drawn as a
+    // plain quad of that colour, with no texture fetch (half the cost of a sprite pixel).
+    bool solidMiddle = false;
+    Vec4 middle{1.0f};
 };
+
+constexpr float kModeSprite = 0.0f, kModeGlyph = 1.0f, kModeSolid = 2.0f;
 
 uint32_t PackColor(Vec4 c) {
     c = glm::clamp(c, Vec4(0.0f), Vec4(1.0f));
@@ -122,7 +128,7 @@ const std::vector<std::string>& FontSearchPaths(bool bold) {
 // ---- Renderer state -----------------------------------------------------------------------------------
 struct Renderer::Impl {
     int width = 1, height = 1;
-    GLuint meshProg = 0, meshVertexFogProg = 0, skyProg = 0, shadowProg = 0, particleProg = 0, uiProg = 0;
+    GLuint uiSolidProg = 0, meshProg = 0, meshVertexFogProg = 0, skyProg = 0, shadowProg = 0, particleProg = 0, uiProg = 0;
     GLuint instanceVbo = 0, quadVbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
     GLuint skyVao = 0, uiVao = 0, uiVbo = 0;
     GLuint atlasTex = 0, glyphTex = 0;
@@ -170,7 +176,7 @@ struct Renderer::Impl {
     void BeginPasses();
     void EndPass(RenderPass pass);
     GLint paViewProj = -1, paRight = -1, paUp = -1, paForward = -1;
-    GLint uiScreen = -1;
+    GLint uiScreen = -1, uiSolidScreen = -1;
 
     bool Init(std::string& error);
     bool BuildAtlas(std::string& error);
@@ -208,7 +214,8 @@ bool Renderer::Impl::Init(std::string& error) {
                  {skyProg, shaders::kSkyVS, shaders::kSkyFS, "sky"},
                  {shadowProg, shaders::kShadowVS, shaders::kShadowFS, "shadow"},
                  {particleProg, shaders::kParticleVS, shaders::kParticleFS, "particle"},
-                 {uiProg, shaders::kUiVS, shaders::kUiFS, "interface"}};
+                 {uiProg, shaders::kUiVS, shaders::kUiFS, "interface"},
+                 {uiSolidProg, shaders::kUiVS, shaders::kUiSolidFS, "interface (plain)"}};
     for (auto& p : progs) {
         std::string e;
         if (!(p.out = gl::Program(p.vs, p.fs, e))) {
@@ -236,6 +243,7 @@ bool Renderer::Impl::Init(std::string& error) {
     paUp             = glGetUniformLocation(particleProg, "u_up");
     paForward        = glGetUniformLocation(particleProg, "u_forward");
     uiScreen         = glGetUniformLocation(uiProg, "u_screen");
+    uiSolidScreen    = glGetUniformLocation(uiSolidProg, "u_screen");
     glUseProgram(uiProg);
     glUniform1i(glGetUniformLocation(uiProg, "u_tex"), 0);
 
@@ -354,6 +362,18 @@ bool Renderer::Impl::BuildAtlas(std::string& error) {
         e.uv1    = Vec2(static_cast<float>(x + kPad + art.width) * inv, static_cast<float>(y + kPad + art.height) * inv);
         e.size   = Vec2(static_cast<float>(art.width), static_cast<float>(art.height));
         e.border = art.border;
+        {
+            // Is the middle one colour?
+            const int b = art.border, x0 = b, y0 = b, x1 = art.width - b, y1 = art.height - b;
+            const uint8_t* first = &art.rgba[(static_cast<size_t>(y0) * static_cast<size_t>(art.width) + static_cast<size_t>(x0)) * 4];
+            bool           same  = x1 > x0 && y1 > y0;
+            for (int yy = y0; same && yy < y1; ++yy)
+                for (int xx = x0; same && xx < x1; ++xx)
+                    same = std::memcmp(&art.rgba[(static_cast<size_t>(yy) * static_cast<size_t>(art.width) + static_cast<size_t>(xx)) * 4],
+                                       first, 4) == 0;
+            e.solidMiddle = same;
+            if (same) e.middle = Vec4(first[0], first[1], first[2], first[3]) / 255.0f;
+        }
         if (name == "white") {
             // Sample the middle only: a plain quad must be exactly its colour.
             Vec2 c = (e.uv0 + e.uv1) * 0.5f;
@@ -749,9 +769,9 @@ void Renderer::Impl::AppendSprite(const UiDrawCmd& cmd) {
         };
         for (int k = 0; k + 1 < n; ++k) {
             Vec2 a = edge(start - angles[k]), b = edge(start - angles[k + 1]);
-            ui.push_back({rot(c), uvAt(c), color, 0.0f});
-            ui.push_back({rot(a), uvAt(a), color, 0.0f});
-            ui.push_back({rot(b), uvAt(b), color, 0.0f});
+            ui.push_back({rot(c), uvAt(c), color, kModeSprite});
+            ui.push_back({rot(a), uvAt(a), color, kModeSprite});
+            ui.push_back({rot(b), uvAt(b), color, kModeSprite});
         }
         ++stats.uiQuads;
         return;
@@ -769,11 +789,14 @@ void Renderer::Impl::AppendSprite(const UiDrawCmd& cmd) {
         else fillHi.y = lo.y + h;
     }
 
-    auto piece = [&](Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR) {
-        if (ClipQuad(p0, p1, uvTL, uvBR, fillLo, fillHi)) EmitQuad(p0, p1, uvTL, uvBR, color, 0.0f, cmd);
+    const uint32_t middleColor = e.solidMiddle ? PackColor(cmd.color * e.middle) : color;
+    auto piece = [&](Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, bool middle) {
+        if (!ClipQuad(p0, p1, uvTL, uvBR, fillLo, fillHi)) return;
+        if (middle && e.solidMiddle) EmitQuad(p0, p1, uvTL, uvBR, middleColor, kModeSolid, cmd);
+        else EmitQuad(p0, p1, uvTL, uvBR, color, kModeSprite, cmd);
     };
     if (e.border <= 0) {
-        piece(lo, hi, e.uv0, e.uv1);
+        piece(lo, hi, e.uv0, e.uv1, true);
         return;
     }
     // Nine-slice: corners keep their shape; the border scales with the screen like the canvas.
@@ -785,18 +808,20 @@ void Renderer::Impl::AppendSprite(const UiDrawCmd& cmd) {
     float ys[4] = {hi.y, hi.y - b, lo.y + b, lo.y}; // top to bottom, matching v
     float us[4] = {e.uv0.x, e.uv0.x + ub.x, e.uv1.x - ub.x, e.uv1.x};
     float vs[4] = {e.uv0.y, e.uv0.y + ub.y, e.uv1.y - ub.y, e.uv1.y};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            if (xs[c + 1] <= xs[c] || ys[r] <= ys[r + 1]) continue;
-            piece(Vec2(xs[c], ys[r + 1]), Vec2(xs[c + 1], ys[r]), Vec2(us[c], vs[r]), Vec2(us[c + 1], vs[r + 1]));
-        }
+    // The middle first: its pieces do not overlap, and a plain middle then makes one run and the
+    // eight border pieces another.
+    for (int k = 0; k < 9; ++k) {
+        const int cell = (k + 4) % 9, r = cell / 3, c = cell % 3;
+        if (xs[c + 1] <= xs[c] || ys[r] <= ys[r + 1]) continue;
+        piece(Vec2(xs[c], ys[r + 1]), Vec2(xs[c + 1], ys[r]), Vec2(us[c], vs[r]), Vec2(us[c + 1], vs[r + 1]), cell == 4);
+    }
 }
 
 void Renderer::Impl::AppendText(const UiDrawCmd& cmd) {
     if (cmd.color.a <= 0.0f) return;
     glyphs.clear();
     text.Layout(cmd, glyphs);
-    for (const GlyphQuad& q : glyphs) EmitQuad(q.min, q.max, q.uv0, q.uv1, PackColor(q.color), 1.0f, cmd);
+    for (const GlyphQuad& q : glyphs) EmitQuad(q.min, q.max, q.uv0, q.uv1, PackColor(q.color), kModeGlyph, cmd);
 }
 
 void Renderer::Impl::AppendUi(const UiDrawCmd& cmd) {
@@ -820,19 +845,24 @@ void Renderer::Impl::FlushUi() {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(uiSolidProg);
+    glUniform2f(uiSolidScreen, static_cast<float>(width), static_cast<float>(height));
     glUseProgram(uiProg);
     glUniform2f(uiScreen, static_cast<float>(width), static_cast<float>(height));
+    GLuint bound = uiProg;
     glActiveTexture(GL_TEXTURE0);
     EnsureBuffer(uiVbo, ui.size() * sizeof(UiVertex), uiCapacity);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ui.size() * sizeof(UiVertex)), ui.data());
     glBindVertexArray(uiVao);
-    // One draw per run of sprites or of glyphs, each with its texture, in the list's order.
+    // One draw per run of sprites, glyphs or plain quads, each with its texture, in the list's order.
     size_t begin = 0;
     while (begin < ui.size()) {
         const float mode = ui[begin].mode;
         size_t      end  = begin;
         while (end < ui.size() && ui[end].mode == mode) ++end;
-        glBindTexture(GL_TEXTURE_2D, mode < 0.5f ? atlasTex : glyphTex);
+        const GLuint prog = mode == kModeSolid ? uiSolidProg : uiProg;
+        if (prog != bound) glUseProgram(bound = prog);
+        if (mode != kModeSolid) glBindTexture(GL_TEXTURE_2D, mode == kModeSprite ? atlasTex : glyphTex);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(begin), static_cast<GLsizei>(end - begin));
         ++stats.drawCalls;
         begin = end;
@@ -885,7 +915,7 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(4, vaos);
     GLuint tex[] = {m->atlasTex, m->glyphTex};
     glDeleteTextures(2, tex);
-    for (GLuint p : {m->meshProg, m->meshVertexFogProg, m->skyProg, m->shadowProg, m->particleProg, m->uiProg}) glDeleteProgram(p);
+    for (GLuint p : {m->uiSolidProg, m->meshProg, m->meshVertexFogProg, m->skyProg, m->shadowProg, m->particleProg, m->uiProg}) glDeleteProgram(p);
     if (g_renderer == this) g_renderer = nullptr;
 }
 

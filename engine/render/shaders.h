@@ -198,4 +198,13 @@ out vec4 o_color;
 void main() { o_color = texture(u_tex, v_uv) * v_color; }
 )";
 
+// Plain quads (the one-coloured middle of a panel): the vertex colour, no texture fetch.
+inline constexpr const char* kUiSolidFS = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 o_color;
+void main() { o_color = v_color; }
+)";
+
 } // namespace rr::shaders

@@ -305,6 +305,11 @@ TEST_F(RenderWindowTest, InterfaceFillsSpritesAndText) {
     // Nine-slice: the very corner stays background, the edge midpoints are panel.
     EXPECT_LT(Brightness(Around(img, {63, 647})), 0.1f);
     EXPECT_TRUE(Dominant(Around(img, {64, 550}), 2));
+    // Its plain middle (drawn untextured) is the same colour as its border pieces: no seam.
+    Vec4 middle = Around(img, {270, 470}), border = Around(img, {68, 490});
+    EXPECT_NEAR(middle.r, 0.2f, 0.03f) << Show(middle);
+    EXPECT_NEAR(middle.b, 0.9f, 0.03f) << Show(middle);
+    EXPECT_NEAR(glm::length(Vec3(middle) - Vec3(border)), 0.0f, 0.03f) << Show(middle) << " vs " << Show(border);
     // Rotated 90° about its centre (400, 720): now 40 wide and 200 tall.
     EXPECT_GT(Around(img, {400, 800}).g, 0.8f);
     EXPECT_LT(Brightness(Around(img, {480, 720})), 0.05f);
