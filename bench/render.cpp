@@ -170,6 +170,7 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["cpu_ms"]          = ms.empty() ? 0.0 : cpu / static_cast<double>(ms.size());
     state.counters["draw_calls"]      = window->renderer()->stats().drawCalls;
     state.counters["particles"]       = window->renderer()->stats().particles;
+    state.counters["culled"]          = window->renderer()->stats().culled;
     if (passTiming && !ms.empty()) state.counters["ms_swap"] = swapMs / static_cast<double>(ms.size());
     if (passTiming && !ms.empty())
         for (int p = 0; p < static_cast<int>(RenderPass::Count); ++p)

@@ -466,6 +466,21 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     constexpr float kVertexFogSpan = 0.1f;
     const float     fogRange       = std::max(0.001f, rs.fogEnd - rs.fogStart);
 
+    // The view's six planes (inside: dot(n, p) + d >= 0), to leave out what it cannot see.
+    Vec4 planes[6];
+    for (int i = 0; i < 3; ++i) {
+        const Vec4 row(viewProj[0][i], viewProj[1][i], viewProj[2][i], viewProj[3][i]);
+        const Vec4 w(viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]);
+        planes[2 * i]     = w + row;
+        planes[2 * i + 1] = w - row;
+    }
+    for (Vec4& p : planes) p /= std::max(1e-12f, glm::length(Vec3(p)));
+    auto outOfView = [&](Vec3 centre, float radius) {
+        for (const Vec4& p : planes)
+            if (glm::dot(Vec3(p), centre) + p.w < -radius) return true;
+        return false;
+    };
+
     // Gather renderers into batches.
     for (Bucket* b : activeBuckets) b->instances.clear();
     activeBuckets.clear();
@@ -480,11 +495,26 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         const uint64_t key = (static_cast<uint64_t>(r->mesh->id()) << 1) | (flipped ? 1u : 0u);
         const Vec3 centre = Vec3(inst.model * Vec4((r->mesh->boundsMin() + r->mesh->boundsMax()) * 0.5f, 1.0f));
         const float depth = glm::dot(centre - camPos, camFwd);
+        const float radius = 0.5f * glm::length((r->mesh->boundsMax() - r->mesh->boundsMin()) * t->lossyScale());
+        // Its blob shadow may still be in view.
+        if (r->castShadow) {
+            Vec3  pos = Vec3(inst.model[3]);
+            float shadowRadius = r->shadowRadius;
+            if (shadowRadius <= 0.0f) {
+                Vec3 ext     = (r->mesh->boundsMax() - r->mesh->boundsMin()) * t->lossyScale();
+                shadowRadius = 0.5f * std::max(std::fabs(ext.x), std::fabs(ext.z)) * 1.1f;
+            }
+            float fade = rs.shadowFadeHeight > 0.0f ? std::clamp(1.0f - std::max(0.0f, pos.y) / rs.shadowFadeHeight, 0.0f, 1.0f) : 1.0f;
+            if (fade > 0.0f && shadowRadius > 0.0f) shadows.push_back(Vec4(pos.x, pos.z, shadowRadius, rs.shadowOpacity * fade));
+        }
+        if (outOfView(centre, radius)) {
+            ++stats.culled;
+            continue;
+        }
         if (r->transparent) {
             transparent.push_back({depth, key, inst});
         } else {
             inst.color.a = 1.0f;
-            const float radius    = 0.5f * glm::length((r->mesh->boundsMax() - r->mesh->boundsMin()) * t->lossyScale());
             const bool  vertexFog = 2.0f * radius < kVertexFogSpan * fogRange;
             Bucket&     b         = buckets[(key << 1) | (vertexFog ? 1u : 0u)];
             if (b.instances.empty()) {
@@ -499,16 +529,6 @@ void Renderer::Impl::DrawScene(Camera* cam) {
             // to the horizon, comes after what stands on it.
             b.order.push_back({depth + radius, static_cast<uint32_t>(b.instances.size())});
             b.instances.push_back(inst);
-        }
-        if (r->castShadow) {
-            Vec3  pos = Vec3(inst.model[3]);
-            float radius = r->shadowRadius;
-            if (radius <= 0.0f) {
-                Vec3 ext = (r->mesh->boundsMax() - r->mesh->boundsMin()) * t->lossyScale();
-                radius   = 0.5f * std::max(std::fabs(ext.x), std::fabs(ext.z)) * 1.1f;
-            }
-            float fade = rs.shadowFadeHeight > 0.0f ? std::clamp(1.0f - std::max(0.0f, pos.y) / rs.shadowFadeHeight, 0.0f, 1.0f) : 1.0f;
-            if (fade > 0.0f && radius > 0.0f) shadows.push_back(Vec4(pos.x, pos.z, radius, rs.shadowOpacity * fade));
         }
         ++stats.meshInstances;
     }

@@ -159,7 +159,9 @@ TEST_F(RenderWindowTest, SceneColoursLandWhereTheCameraMathsSays) {
     Vec4 sky = Around(img, {kW / 2.0f, kH - 5.0f});
     EXPECT_GT(sky.b, sky.r + 0.2f) << Show(sky);
 
-    EXPECT_GE(window->renderer()->stats().meshInstances, 7);
+    // Everything switched on but the box behind the camera is drawn; that one is left out.
+    EXPECT_EQ(window->renderer()->stats().meshInstances, 6);
+    EXPECT_EQ(window->renderer()->stats().culled, 1);
 }
 
 // A box flagged for a blob shadow darkens the ground right below it, and only there.
