@@ -205,6 +205,45 @@ TEST_F(PhysicsTest, AColliderOnAChildOfARigidBodyReportsToBothObjects) {
     EXPECT_EQ(log.Count("gate<-part"), 1);
 }
 
+// A trigger on a falling body rides with it (its box follows the body's pose after every step)
+// and reports the zone it falls into, as the body's own box lands on the ground.
+TEST_F(PhysicsTest, ATriggerRidingOnAFallingBodyFollowsItAndReportsWhatItFallsInto) {
+    SceneObject *body = nullptr, *sensor = nullptr;
+    LoadScene([&](Scene& s) {
+        SceneObject* ground = s.CreateObject("ground");
+        ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
+        ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
+        Box(s, "zone", Vec3(0, 3.5f, 0), true, Body::None); // fallen through on the way down
+        body = s.CreateObject("body");
+        body->transform()->SetPosition(Vec3(0, 6, 0));
+        body->AddComponent<BoxCollider>();
+        body->AddComponent<Rigidbody>();
+        sensor = s.CreateObject("sensor", body->transform());
+        sensor->transform()->SetLocalPosition(Vec3(0, 0, 0));
+        auto* box      = sensor->AddComponent<BoxCollider>();
+        box->isTrigger = true;
+        box->size      = Vec3(1.2f); // sticks out under the body's own box
+        sensor->AddComponent<ContactProbe>(&log);
+    });
+    RunUntil(0.5);
+    for (int f = 0; f < 10; ++f) { // falling some 0.1 a step: a box a step behind would be missed
+        SCOPED_TRACE(f);
+        Frame();
+        const float y = body->transform()->position().y;
+        RaycastHit  under;
+        ASSERT_TRUE(Physics::Raycast(Vec3(3, y - 0.55f, 0), Vec3(-1, 0, 0), under, 10.0f));
+        EXPECT_EQ(under.gameObject(), sensor);
+    }
+    RunUntil(3.0);
+    EXPECT_NEAR(body->transform()->position().y, 0.5f, 0.05f);
+    EXPECT_EQ(log.Count("sensor<-zone"), 1);
+    EXPECT_EQ(log.Count("zone<-sensor"), 1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(3, 0.5f, 0), Vec3(-1, 0, 0), hit, 10.0f));
+    EXPECT_EQ(hit.gameObject(), sensor); // where the body now is (the trigger sticks out first)
+    EXPECT_NEAR(hit.distance, 2.4f, 1e-3f);
+}
+
 TEST_F(PhysicsTest, ColliderInstantiatedOrDestroyedAtRunTimeJoinsAndLeavesAtOnce) {
     Template bullet("Bullet", [&](SceneObject& root) {
         root.AddComponent<Rigidbody>()->isKinematic = true; // the body before its collider, this time

@@ -339,6 +339,7 @@ struct PhysicsWorld::Impl {
     uint32_t                                         nextId = 1;
     bool                                             dirty  = false; // something joined or left since the last sync
     int                                              bodiesIn = 0, collidersOn = 0; // in the simulation, taking part
+    int                                              riders   = 0; // standalone colliders on dynamic bodies (triggers)
     float                                            lastDt = 0.02f;
 
     // Trigger overlaps: keys of the pairs that overlapped after the previous step, sorted.
@@ -460,6 +461,7 @@ struct PhysicsWorld::Impl {
             r.rigidbody->m_rec->partsDirty = true;
         }
         if (r.mode != ColliderMode::Off) --collidersOn;
+        if (r.mode == ColliderMode::Standalone && r.dynamicBody) --riders;
         r.mode        = ColliderMode::Off;
         r.rigidbody   = nullptr;
         r.dynamicBody = false;
@@ -608,6 +610,7 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
         r.rigidbody   = rb;
         r.trigger     = c->isTrigger;
         r.dynamicBody = dyn;
+        if (want == ColliderMode::Standalone && dyn) ++riders;
         r.boxChanged  = RefreshBox(r, true);
         EnsureShape(r);
         if (want == ColliderMode::InBody) {
@@ -838,15 +841,22 @@ void PhysicsWorld::Impl::Step(float dt) {
         world.updateSingleAabb(b.body.get());
         anyMoved = true;
     }
-    // (The others' boxes are as the sync at the start of this step left them.)
-    if (anyMoved)
-        for (auto& rp : colliders) {
-            PhysicsColliderRec& r = *rp;
-            if (r.mode == ColliderMode::Off || !r.dynamicBody) continue;
-            if (!r.rigidbody || !r.rigidbody->m_rec || !r.rigidbody->m_rec->pulled) continue;
-            RefreshBox(r, true);
-            if (r.mode == ColliderMode::Standalone) PushStandalone(r, false);
-        }
+    // (The others' boxes are as the sync at the start of this step left them.) A body's own boxes
+    // stand apart from everything else; the colliders riding on bodies move in the broadphase,
+    // in the order of the colliders.
+    if (anyMoved) {
+        for (auto& bp : bodies)
+            if (bp->pulled)
+                for (PhysicsColliderRec* part : bp->parts) RefreshBox(*part, true);
+        if (riders > 0)
+            for (auto& rp : colliders) {
+                PhysicsColliderRec& r = *rp;
+                if (r.mode != ColliderMode::Standalone || !r.dynamicBody) continue;
+                if (!r.rigidbody || !r.rigidbody->m_rec || !r.rigidbody->m_rec->pulled) continue;
+                RefreshBox(r, true);
+                PushStandalone(r, false);
+            }
+    }
 
     FindContacts();
     Deliver();
@@ -862,12 +872,10 @@ void PhysicsWorld::Impl::FindContacts() {
     };
     // Only a pair with a trigger on one side can give a contact; most pairs are solid (the pieces
     // lying on the road).
+    // (A trigger's Bullet object carries no contact response, as it is made; a body's parts are
+    // never triggers: a trigger on a body stands apart.)
     auto anyTrigger = [](const btCollisionObject* o) {
-        if (auto* c = ColliderOf(o)) return c->trigger;
-        if (auto* b = BodyOf(o))
-            for (const PhysicsColliderRec* p : b->parts)
-                if (p->trigger) return true;
-        return false;
+        return o->getUserIndex() == kTagCollider && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
     };
     btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
     for (int i = 0; i < pairs.size(); ++i) {
