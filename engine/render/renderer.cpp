@@ -1,8 +1,13 @@
 // The window mode's renderer. Each frame (Render hook):
-//   1. the sky gradient and the endless ground (or the camera's background colour); 2. the opaque renderers, one
-//   instanced draw per mesh kind, nearest first; 3. blob shadows on the ground; 4. transparent
-//   renderers back to front; 5. particles (alpha-blended, then additive); 6. the interface draw list.
+//   1. the sky gradient and the endless ground (or the camera's background colour); 2. the opaque
+//   renderers in view, one instanced draw per mesh kind, nearest first; 3. blob shadows on the
+//   ground; 4. transparent renderers back to front; 5. particles (alpha-blended, then additive);
+//   6. the interface draw list.
 // The GUI labels follow at the end of the GUI pass (EndGUI), before ImGui's windows.
+//
+// Measured on llvmpipe (the software rasteriser CI and the benchmark run on), which decides most
+// choices here: a pass costs by the pixels it touches whatever its shader does, tiles cut by many
+// triangle edges cost more than whole ones, and a texture fetch about doubles a pixel's cost.
 //
 // The view is left-handed: Camera::viewMatrix mirrors x, which turns counter-clockwise model
 // triangles clockwise on screen, so the front face is GL_CW (objects with a mirroring scale of

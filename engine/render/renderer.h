@@ -1,8 +1,8 @@
 #pragma once
 // Renderer: the OpenGL ES 3.0 renderer of the window mode. An EngineSystem: in the frame's
-// render step it draws the 3D scene (sky and endless ground, opaque renderers, blob shadows, transparent renderers
-// back to front, particles) and then the interface draw list; at the end of the GUI pass it draws
-// the GUI labels (ImGui's windows follow, drawn by the ImGui layer).
+// render step it draws the 3D scene (sky and endless ground, opaque renderers, blob shadows,
+// transparent renderers back to front, particles) and then the interface draw list; at the end of
+// the GUI pass it draws the GUI labels (ImGui's windows follow, drawn by the ImGui layer).
 //
 // Created by the window once its GL context is current; headless runs never make one (the
 // components it draws simulate without it).
