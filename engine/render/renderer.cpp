@@ -174,6 +174,8 @@ struct Renderer::Impl {
         Vec3 toLight, lightColor, skyAmbient, groundAmbient, fog;
     };
     void DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camForward, const Lighting& lit);
+    // Packs the rows of the sky grid that are needed to the front of `sky`; returns how many.
+    int  MergeSkyRows();
     void SetLighting(GLuint prog, const Uniforms& u, const Mat4& viewProj, Vec3 camPos, Vec3 camForward, const Lighting& lit);
 
     bool                                  passTiming = false;
@@ -687,14 +689,42 @@ void Renderer::Impl::DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camF
             }
             sky[static_cast<size_t>(r * kSkyCols + c)] = {ndc, col};
         }
+    const int rows = MergeSkyRows();
     glDepthMask(GL_FALSE);
     glUseProgram(skyProg);
     glBindVertexArray(skyVao);
     glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sky.size() * sizeof(SkyVertex)), sky.data());
-    glDrawElements(GL_TRIANGLES, (kSkyRows - 1) * (kSkyCols - 1) * 6, GL_UNSIGNED_SHORT, nullptr);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(rows * kSkyCols * sizeof(SkyVertex)), sky.data());
+    glDrawElements(GL_TRIANGLES, (rows - 1) * (kSkyCols - 1) * 6, GL_UNSIGNED_SHORT, nullptr);
     ++stats.drawCalls;
     glDepthMask(GL_TRUE);
+}
+
+int Renderer::Impl::MergeSkyRows() {
+    // Where the colour runs straight from one row to a later one (a plain sky high up, the ground
+    // before the fog or beyond it), the rows between add nothing but triangle edges: keep a row
+    // only where leaving it out would change a colour by more than a step of 8-bit colour.
+    constexpr float kTolerance = 0.75f / 255.0f;
+    auto at = [&](int r, int c) -> const SkyVertex& { return sky[static_cast<size_t>(r * kSkyCols + c)]; };
+    auto straight = [&](int a, int b) {
+        for (int k = a + 1; k < b; ++k)
+            for (int c = 0; c < kSkyCols; ++c) {
+                const float t    = (at(k, c).ndc.y - at(a, c).ndc.y) / (at(b, c).ndc.y - at(a, c).ndc.y);
+                const Vec3  line = glm::mix(at(a, c).color, at(b, c).color, t);
+                const Vec3  d    = glm::abs(line - at(k, c).color);
+                if (std::max({d.r, d.g, d.b}) > kTolerance) return false;
+            }
+        return true;
+    };
+    int kept = 1; // row 0 stays where it is
+    for (int a = 0; a < kSkyRows - 1;) {
+        int b = a + 1;
+        while (b + 1 < kSkyRows && straight(a, b + 1)) ++b;
+        for (int c = 0; c < kSkyCols; ++c) sky[static_cast<size_t>(kept * kSkyCols + c)] = at(b, c);
+        ++kept;
+        a = b;
+    }
+    return kept;
 }
 
 void Renderer::Impl::DrawParticles(const std::vector<ParticleInstance>& list, bool additive, const Mat4& viewProj, Camera* cam) {
