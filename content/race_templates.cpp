@@ -760,7 +760,12 @@ public:
 
 private:
     void Apply() {
-        auto* group = GetComponent<CanvasGroup>();
+        // Looked up again only when the scene's shape changed (six labels ask it every frame).
+        if (m_groupAt != SceneShape::structure()) {
+            m_group   = GetComponent<CanvasGroup>();
+            m_groupAt = SceneShape::structure();
+        }
+        CanvasGroup* group = m_group;
         if (!group) return;
         float near = 1.0f;
         if (const Camera* cam = Camera::main()) {
@@ -770,8 +775,10 @@ private:
         group->alpha = m_intro * near;
     }
 
-    bool  m_started = false;
-    float m_intro   = 0.0f;
+    bool         m_started = false;
+    float        m_intro   = 0.0f;
+    CanvasGroup* m_group   = nullptr;
+    uint64_t     m_groupAt = 0; // SceneShape::structure() m_group was looked up at
 };
 
 // The HP label above the wall: a world-space canvas with the percentage on a dark backing. Both sit

@@ -250,7 +250,7 @@ TEST_F(ShapeCacheTest, KeptAnswersFollowActiveFlagsParentsAndComponents) {
     }
 }
 
-// A transform's world position and rotation are kept until it or a parent changes: each change
+// A transform's world position, rotation and scale are kept until it or a parent changes: each change
 // anywhere up the chain must show at once (read before the change, so a kept answer shows).
 TEST_F(ShapeCacheTest, KeptWorldPosesFollowEveryChangeUpTheChain) {
     SceneObject *top = nullptr, *mid = nullptr, *leaf = nullptr, *other = nullptr;
@@ -282,7 +282,7 @@ TEST_F(ShapeCacheTest, KeptWorldPosesFollowEveryChangeUpTheChain) {
     };
     for (const Step& st : steps) {
         SCOPED_TRACE(st.what);
-        (void)leaf->transform()->position(), (void)leaf->transform()->rotation();
+        (void)leaf->transform()->position(), (void)leaf->transform()->rotation(), (void)leaf->transform()->lossyScale();
         st.change();
         const Mat4 world = leaf->transform()->localToWorldMatrix();
         for (int read = 0; read < 2; ++read) {
@@ -290,6 +290,7 @@ TEST_F(ShapeCacheTest, KeptWorldPosesFollowEveryChangeUpTheChain) {
             EXPECT_NEAR(glm::length(p - Vec3(world[3])), 0.0f, 1e-4f);
             const Vec3 forward = leaf->transform()->rotation() * kForward;
             EXPECT_NEAR(glm::length(forward - glm::normalize(Vec3(world * Vec4(kForward, 0.0f)))), 0.0f, 1e-4f);
+            EXPECT_NEAR(leaf->transform()->lossyScale().y, glm::length(Vec3(world[1])), 1e-4f);
         }
     }
 }

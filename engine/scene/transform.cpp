@@ -69,7 +69,15 @@ Quat Transform::rotation() const {
     return m_rotation;
 }
 
-Vec3 Transform::lossyScale() const { return m_parent ? m_parent->lossyScale() * m_localScale : m_localScale; }
+Vec3 Transform::lossyScale() const {
+    if (!m_parent) return m_localScale;
+    const uint64_t stamp = worldStamp();
+    if (stamp != m_scaleAt) {
+        m_scale   = m_parent->lossyScale() * m_localScale;
+        m_scaleAt = stamp;
+    }
+    return m_scale;
+}
 
 Vec3 Transform::TransformPoint(Vec3 p) const {
     Vec3 local = m_localRotation * (m_localScale * p) + m_localPosition;

@@ -35,8 +35,9 @@ public:
     void SetLocalScale(Vec3 s) { m_localScale = s, Touch(); }
     void SetLocalEulerAngles(Vec3 degrees) { m_localRotation = QuatFromEuler(degrees), Touch(); }
 
-    // ---- World pose (position and rotation are kept until this transform or a parent changes:
-    // labels, cameras and the physics ask them of things that stand still many times a frame)
+    // ---- World pose (position, rotation and scale are kept until this transform or a parent
+    // changes: labels, cameras and the physics ask them of things that stand still many times a
+    // frame)
     Vec3 position() const;
     Quat rotation() const;
     Vec3 lossyScale() const;
@@ -94,9 +95,10 @@ private:
     Vec3                    m_localScale{1.0f};
     uint64_t                m_stamp = 0;
     uint64_t                m_treeStamp = 0;
-    mutable uint64_t        m_positionAt = 0, m_rotationAt = 0; // worldStamp() the two below were worked out at
+    mutable uint64_t        m_positionAt = 0, m_rotationAt = 0, m_scaleAt = 0; // worldStamp() the three below were worked out at
     mutable Vec3            m_position{0.0f};
     mutable Quat            m_rotation = QuatIdentity();
+    mutable Vec3            m_scale{1.0f};
     static inline uint64_t  s_clock = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace rr {
 
@@ -127,7 +128,15 @@ void Canvas::PlaceOnScreen() {
     if (renderMode != RenderMode::ScreenSpaceOverlay || !isRootCanvas()) return;
     Transform* t = transform();
     float      s = scaleFactor();
-    t->SetPosition(Vec3(static_cast<float>(Screen::width()) * 0.5f, static_cast<float>(Screen::height()) * 0.5f, 0.0f));
+    const Vec3 centre(static_cast<float>(Screen::width()) * 0.5f, static_cast<float>(Screen::height()) * 0.5f, 0.0f);
+    // A canvas at the root already in place is left as it is (each layout pass asks this; setting
+    // the same pose again would only renew the transform's stamps).
+    const Quat identity = QuatIdentity();
+    const Vec3 scale(s);
+    const auto same     = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    if (!t->parent() && same(t->localPosition(), centre) && same(t->localRotation(), identity) && same(t->localScale(), scale))
+        return;
+    t->SetPosition(centre);
     t->SetRotation(QuatIdentity());
     Vec3 ps = t->parent() ? t->parent()->lossyScale() : Vec3(1.0f);
     auto div = [](float a, float b) { return b != 0.0f ? a / b : a; };
