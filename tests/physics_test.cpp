@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 namespace rr::test {
 namespace {
@@ -520,6 +521,37 @@ TEST_F(PhysicsTest, ABodyOnAnInactiveObjectJoinsWhenItComesBackAndDropsPushesGiv
     holder->SetActive(true);
     Ticks(1);
     EXPECT_TRUE(Physics::Raycast(Vec3(-2, 5, 0), -kUp, 4.5f));
+}
+
+// Every world takes its contacts from the same pools: a world that goes gives back all it took,
+// however it goes (bodies resting on the ground, a scene unloaded under them, the world itself
+// uninstalled with its scene still loaded).
+TEST_F(PhysicsTest, AWorldThatGoesGivesBackEveryPooledContact) {
+    auto pile = [&](Scene& s) {
+        SceneObject* ground = s.CreateObject("ground");
+        ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
+        ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
+        Box(s, "gate", Vec3(0, 1, 0), true, Body::None);
+        for (int i = 0; i < 6; ++i) {
+            SceneObject* o = s.CreateObject("box" + std::to_string(i));
+            o->transform()->SetPosition(Vec3(-3.0f + static_cast<float>(i), 0.6f + 0.4f * static_cast<float>(i), 0));
+            o->AddComponent<BoxCollider>();
+            o->AddComponent<Rigidbody>();
+        }
+    };
+    const int before = PhysicsWorld::pooledInUse();
+    LoadScene(pile);
+    RunUntil(1.0);
+    EXPECT_GT(PhysicsWorld::pooledInUse(), before); // the boxes touch the ground
+    SceneManager::UnloadActive();
+    EXPECT_EQ(PhysicsWorld::pooledInUse(), before);
+
+    LoadScene(pile);
+    RunUntil(1.0);
+    PhysicsWorld::Uninstall(); // the scene stays; its colliders outlive the world
+    EXPECT_EQ(PhysicsWorld::pooledInUse(), before);
+    SceneManager::UnloadActive();
+    PhysicsWorld::Install();
 }
 
 TEST_F(PhysicsTest, ABodyWithAShortSleepDelaySleepsSoonerAndAPushWakesIt) {

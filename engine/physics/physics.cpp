@@ -25,6 +25,7 @@
 #include "engine/core/log.h"
 #include "engine/scene/scene_manager.h"
 
+#include <LinearMath/btPoolAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -324,11 +325,20 @@ btDefaultCollisionConstructionInfo PoolSizes() {
     info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
     return info;
 }
+
+// The configuration (the pools and the collision algorithms' table) is the same for every world
+// and comes back whole when a world goes (its objects leave first, which frees every pair, its
+// algorithm and its manifold), so the worlds of a process share one instead of each writing
+// through a megabyte of fresh pools at its start.
+btDefaultCollisionConfiguration& SharedConfig() {
+    static btDefaultCollisionConfiguration config{PoolSizes()};
+    return config;
+}
 } // namespace
 
 struct PhysicsWorld::Impl {
     PairFilter                          filter; // outlives the broadphase that calls it
-    btDefaultCollisionConfiguration     config{PoolSizes()};
+    btDefaultCollisionConfiguration&    config = SharedConfig();
     btCollisionDispatcher               dispatcher{&config};
     btDbvtBroadphase                    broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -1135,6 +1145,11 @@ void PhysicsWorld::OnComponentRemoved(Component* c) {
 int PhysicsWorld::bodyCount() const { return m_impl->bodiesIn; }
 
 int PhysicsWorld::colliderCount() const { return m_impl->collidersOn; }
+
+int PhysicsWorld::pooledInUse() {
+    btDefaultCollisionConfiguration& c = SharedConfig();
+    return c.getPersistentManifoldPool()->getUsedCount() + c.getCollisionAlgorithmPool()->getUsedCount();
+}
 
 Stream<TriggerContact> OnTriggerEnterAsObservable(Component* c) {
     if (!c || !c->gameObject()) return {};

@@ -209,6 +209,9 @@ public:
     // Diagnostics for tests and benchmarks.
     int bodyCount() const;     // dynamic bodies in the simulation
     int colliderCount() const; // colliders taking part (enabled, active)
+    // Contact manifolds and collision algorithms taken from the pools every world shares (none
+    // once every world is gone).
+    static int pooledInUse();
 
 private:
     struct Impl;
