@@ -166,7 +166,57 @@ int FilterMask(int layer) { return InLayerRange(layer) ? static_cast<int>(Layers
 // ---- 2. Bookkeeping records and the Bullet world ---------------------------------------------------
 enum class ColliderMode : uint8_t { Off, Standalone, InBody };
 
+namespace {
+// Records side by side in memory: the sync walks every one of them at every physics step, in the
+// order they were made, and records scattered over the heap were a cache miss each. Blocks of
+// records are kept for the process (a free list of slots; a level has a few hundred at most).
+template <size_t Size, size_t Align> class RecordPool {
+public:
+    static void* Take() {
+        Pool& p = Instance();
+        if (!p.free) p.Grow();
+        Slot* s = p.free;
+        p.free  = s->next;
+        return s;
+    }
+    static void Give(void* ptr) {
+        Pool& p = Instance();
+        auto* s = static_cast<Slot*>(ptr);
+        s->next = p.free;
+        p.free  = s;
+    }
+
+private:
+    union alignas(Align) Slot {
+        Slot*         next;
+        unsigned char bytes[Size];
+    };
+    struct Pool {
+        Slot*                                    free = nullptr;
+        std::vector<std::unique_ptr<Slot[]>>     blocks;
+        void Grow() {
+            constexpr size_t kBlock = 64;
+            blocks.push_back(std::make_unique<Slot[]>(kBlock));
+            Slot* b = blocks.back().get();
+            for (size_t i = kBlock; i-- > 0;) {
+                b[i].next = free;
+                free      = &b[i];
+            }
+        }
+    };
+    static Pool& Instance() {
+        static Pool p;
+        return p;
+    }
+};
+} // namespace
+
 struct PhysicsColliderRec {
+    static void* operator new(size_t n) { return n == sizeof(PhysicsColliderRec) ? RecordPool<sizeof(PhysicsColliderRec), alignof(PhysicsColliderRec)>::Take() : ::operator new(n); }
+    static void  operator delete(void* p, size_t n) {
+        if (n == sizeof(PhysicsColliderRec)) RecordPool<sizeof(PhysicsColliderRec), alignof(PhysicsColliderRec)>::Give(p);
+        else ::operator delete(p);
+    }
     Collider*                          collider = nullptr;
     uint32_t                           id       = 0;
     ColliderMode                       mode     = ColliderMode::Off;
@@ -195,6 +245,11 @@ struct PhysicsColliderRec {
 };
 
 struct PhysicsBodyRec {
+    static void* operator new(size_t n) { return n == sizeof(PhysicsBodyRec) ? RecordPool<sizeof(PhysicsBodyRec), alignof(PhysicsBodyRec)>::Take() : ::operator new(n); }
+    static void  operator delete(void* p, size_t n) {
+        if (n == sizeof(PhysicsBodyRec)) RecordPool<sizeof(PhysicsBodyRec), alignof(PhysicsBodyRec)>::Give(p);
+        else ::operator delete(p);
+    }
     Rigidbody*                       rb = nullptr;
     std::unique_ptr<btRigidBody>     body;
     std::unique_ptr<btCompoundShape> compound; // when it has more than one part (or none)
