@@ -424,6 +424,11 @@ struct PhysicsWorld::Impl {
     Impl() {
         world.setGravity(ToBt(GravitySetting()));
         world.setForceUpdateAllAabbs(false); // static boxes are updated when they move, not every step
+        // The contact solver stops iterating once an iteration changes the contacts' velocities
+        // by less than a hundredth of a unit per second all told (the sum of the squares under
+        // 1e-4), instead of always running its ten: a box resting on the road settles in a few,
+        // and the wall pieces were half of every step's cost.
+        world.getSolverInfo().m_leastSquaresResidualThreshold = 1e-4f;
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         dispatcher.setNearCallback(&NearCallback);
         colliders.reserve(256);
