@@ -285,6 +285,27 @@ TEST_F(PhysicsTest, InstalledAfterTheSceneLoadedItFindsTheScenesColliders) {
     EXPECT_EQ(log.Count("runner<-gate"), 1);
 }
 
+// A push given while no world was there is applied at the world's first step, as one given
+// between steps is (the step applies the pushes of the bodies it was told of).
+TEST_F(PhysicsTest, APushGivenBeforeTheWorldCameIsAppliedAtItsFirstStep) {
+    PhysicsWorld::Uninstall();
+    Rigidbody *early = nullptr, *later = nullptr;
+    LoadScene([&](Scene& s) {
+        early = Box(s, "early", Vec3(-3, 0, 0), false, Body::Dynamic)->GetComponent<Rigidbody>();
+        later = Box(s, "later", Vec3(3, 0, 0), false, Body::Dynamic)->GetComponent<Rigidbody>();
+    });
+    early->AddForce(Vec3(0, 0, 2), ForceMode::VelocityChange);
+    PhysicsWorld::Install();
+    Ticks(1);
+    EXPECT_NEAR(early->velocity().z, 2.0f, 1e-5f);
+    EXPECT_NEAR(later->velocity().z, 0.0f, 1e-5f);
+    later->AddForce(Vec3(0, 0, 1), ForceMode::VelocityChange);
+    later->AddForce(Vec3(0, 0, 1), ForceMode::VelocityChange); // twice before a step: both count
+    Ticks(1);
+    EXPECT_NEAR(early->velocity().z, 2.0f, 1e-5f); // pushed once, not at every step
+    EXPECT_NEAR(later->velocity().z, 2.0f, 1e-5f);
+}
+
 // ---- Ray casts ---------------------------------------------------------------------------------------
 struct PhysicsRaycastTest : PhysicsTest {
     void SetUp() override {

@@ -271,6 +271,7 @@ struct PhysicsBodyRec {
     // SceneShape::activation() when the body was last found on an inactive object (out of the
     // simulation until an active flag or the scene's shape changes).
     uint64_t                         outAt = 0;
+    bool                             listedPushed = false; // in the world's list of pushed bodies
 };
 
 namespace {
@@ -405,6 +406,14 @@ struct PhysicsWorld::Impl {
     bool                                             dirty  = false; // something joined or left since the last sync
     int                                              bodiesIn = 0, collidersOn = 0; // in the simulation, taking part
     int                                              riders   = 0; // standalone colliders on dynamic bodies (triggers)
+    // Bodies given a force, torque or velocity change since the last step: the step applies
+    // these and no others (most bodies are never pushed after their burst).
+    std::vector<PhysicsBodyRec*>                     pushed;
+    void ListPushed(PhysicsBodyRec& b) {
+        if (b.listedPushed) return;
+        b.listedPushed = true;
+        pushed.push_back(&b);
+    }
     float                                            lastDt = 0.02f;
 
     // Trigger overlaps: keys of the pairs that overlapped after the previous step, sorted.
@@ -436,6 +445,7 @@ struct PhysicsWorld::Impl {
         previous.reserve(256);
         current.reserve(256);
         entered.reserve(64);
+        pushed.reserve(64);
         scratchA.reserve(16);
         scratchB.reserve(16);
     }
@@ -459,6 +469,7 @@ struct PhysicsWorld::Impl {
         auto rec = std::make_unique<PhysicsBodyRec>();
         rec->rb  = rb;
         rb->m_rec = rec.get();
+        if (rb->m_pending) ListPushed(*rec); // pushed before the world knew it
         bodies.push_back(std::move(rec));
         dirty = true;
         return bodies.back().get();
@@ -477,6 +488,7 @@ struct PhysicsWorld::Impl {
             if (c->rigidbody == rec->rb || (c->mode == ColliderMode::InBody && IsPartOf(*c, *rec))) Detach(*c);
         RemoveBodyFromWorld(*rec);
         rec->rb->m_rec = nullptr;
+        if (rec->listedPushed) pushed.erase(std::remove(pushed.begin(), pushed.end(), rec), pushed.end());
         auto it = std::find_if(bodies.begin(), bodies.end(), [rec](auto& p) { return p.get() == rec; });
         if (it != bodies.end()) bodies.erase(it);
         dirty = true;
@@ -611,8 +623,13 @@ void Rigidbody::SetAngularVelocity(Vec3 w) {
         m_rec->body->activate(true);
     }
 }
-void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
+void Rigidbody::Pushed() {
     m_pending = true;
+    if (m_rec)
+        if (PhysicsWorld* w = PhysicsWorld::Instance()) w->m_impl->ListPushed(*m_rec);
+}
+void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
+    Pushed();
     switch (mode) {
     case ForceMode::Force: m_force += f; break;
     case ForceMode::Acceleration: m_force += f * mass; break;
@@ -621,7 +638,7 @@ void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
     }
 }
 void Rigidbody::AddTorque(Vec3 t, ForceMode mode) {
-    m_pending = true;
+    Pushed();
     switch (mode) {
     case ForceMode::Force: m_torque += t; break;
     case ForceMode::Acceleration: m_torque += t * mass; break;
@@ -857,12 +874,12 @@ void PhysicsWorld::Impl::Step(float dt) {
     lastDt = dt;
     Sync();
 
-    // Forces gathered since the last step; kinematic and inactive bodies drop them.
-    for (auto& bp : bodies) {
+    // Forces gathered since the last step, body by body; kinematic and inactive bodies drop them.
+    for (PhysicsBodyRec* bp : pushed) {
         PhysicsBodyRec& b  = *bp;
         Rigidbody*      rb = b.rb;
-        if (!rb->m_pending) continue; // nothing gathered: every sum is zero
-        rb->m_pending = false;
+        b.listedPushed     = false;
+        rb->m_pending      = false;
         if (b.inWorld) {
             btRigidBody& body = *b.body;
             bool         any  = false;
@@ -880,6 +897,7 @@ void PhysicsWorld::Impl::Step(float dt) {
         rb->m_force = rb->m_torque = rb->m_impulse = rb->m_torqueImpulse = rb->m_velocityChange = rb->m_angularChange =
             Vec3(0.0f);
     }
+    pushed.clear();
 
     world.stepSimulation(dt, 0);
 
@@ -887,9 +905,9 @@ void PhysicsWorld::Impl::Step(float dt) {
     // as Bullet's own check would (their island sleeps at the next step if all of it agrees).
     for (auto& bp : bodies) {
         PhysicsBodyRec& b = *bp;
-        if (!b.inWorld || b.rb->sleepDelay >= gDeactivationTime) continue;
+        if (!b.inWorld || b.body->getActivationState() != ACTIVE_TAG) continue; // (asleep: nothing to ask)
         btRigidBody& body = *b.body;
-        if (body.getActivationState() == ACTIVE_TAG && body.getDeactivationTime() > b.rb->sleepDelay)
+        if (b.rb->sleepDelay < gDeactivationTime && body.getDeactivationTime() > b.rb->sleepDelay)
             body.setActivationState(WANTS_DEACTIVATION);
     }
 

@@ -124,6 +124,7 @@ private:
     Vec3            m_impulse{0.0f}, m_torqueImpulse{0.0f};        // mass-dependent, instant
     Vec3            m_velocityChange{0.0f}, m_angularChange{0.0f}; // mass-free, instant
     bool            m_pending = false; // one of the above was added to since the last step
+    void            Pushed();
 };
 
 // ---- Trigger contacts as a stream -------------------------------------------------------------------
