@@ -2,6 +2,7 @@
 // components declaring their hook, GetComponent's per-class answers, the layout pass that hands
 // each element its parent's rectangle, and bodies at rest that fall asleep.
 #include "support/scene_fixture.h"
+#include "support/ui_fixture.h"
 
 #include "engine/physics/physics.h"
 #include "engine/scene/scene.h"
@@ -296,16 +297,7 @@ TEST_F(ShapeCacheTest, KeptWorldPosesFollowEveryChangeUpTheChain) {
 }
 
 // ---- Layout --------------------------------------------------------------------------------------------
-struct LayoutPassTest : SceneTest {
-    void SetUp() override {
-        Input::SetScreenSize(1080, 1920);
-        UiSystem::Install();
-    }
-    void TearDown() override {
-        SceneTest::TearDown();
-        UiSystem::Uninstall();
-    }
-};
+using LayoutPassTest = UiSceneTest;
 
 TEST_F(LayoutPassTest, TheHandedDownRectangleLaysOutAsEachElementMeasuringItsParents) {
     struct Spec {

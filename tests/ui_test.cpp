@@ -1,5 +1,5 @@
 // The interface toolkit: layout in screen pixels, pointer routing to widgets, the draw list.
-#include "support/scene_fixture.h"
+#include "support/ui_fixture.h"
 
 #include "engine/render/camera.h"
 #include "engine/scene/scene.h"
@@ -23,17 +23,7 @@ constexpr float kEps = 1e-3f;
         EXPECT_NEAR(va_.y, vb_.y, kEps) << #a;                                                                         \
     } while (0)
 
-struct UiTest : SceneTest {
-    void SetUp() override {
-        Input::SetScreenSize(1080, 1920);
-        UiSystem::Install();
-    }
-    void TearDown() override {
-        SceneTest::TearDown();
-        UiSystem::Uninstall();
-        Input::SetScreenSize(1080, 1920);
-    }
-
+struct UiTest : UiSceneTest {
     // A screen-space canvas at the root of the scene.
     static Canvas* MakeCanvas(Scene& s, const char* name = "Canvas") { return s.CreateObject(name)->AddComponent<Canvas>(); }
 
