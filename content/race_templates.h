@@ -12,7 +12,7 @@
 // enters a volume when it is 0.3 units short of the volume's z.
 #include "engine/scene/scene.h"
 #include "game/core/runner_type.h"
-#include "game/race/wall_type.h"
+#include "game/race/wall/wall_type.h"
 
 #include <vector>
 
