@@ -1,9 +1,9 @@
 #include "game/screens/marketing_hand.h"
 
-#include "engine/scene/scene_object.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
 
 #include <algorithm>

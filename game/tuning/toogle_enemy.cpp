@@ -1,7 +1,7 @@
 #include "game/tuning/toogle_enemy.h"
 
-#include "engine/scene/scene_object.h"
 #include "engine/core/log.h"
+#include "engine/scene/scene_object.h"
 #include "engine/ui/widgets.h"
 #include "game/core/model.h"
 

@@ -1,7 +1,7 @@
 #include "game/tuning/tuning_slider.h"
 
-#include "engine/scene/scene_object.h"
 #include "engine/core/log.h"
+#include "engine/scene/scene_object.h"
 #include "game/core/model.h"
 
 #include <charconv>

@@ -1,6 +1,6 @@
 // The tuning overlays in a level scene: the frame rate, the three sliders, the opponent switch,
 // and ending the level as won, placed by the level file or by the --tuning panel.
-#include "tests/level_scene_fixture.h"
+#include "tests/support/level_scene_fixture.h"
 
 #include "content/tuning_templates.h"
 #include "engine/render/gui.h"
