@@ -4,7 +4,7 @@
 // renderer), and a scripted player that plays it through the pointer the way a person would:
 // press "b_Start", wait for the tap hint, tap, then for each wall hold until the charge matches the
 // wall's hit points and release. Each FrameLoop::Frame call is timed with a steady clock and its
-// heap allocations are counted (the including program must include alloc_counter.h first).
+// heap allocations are counted (alloc_counter.cpp, linked into every benchmark program).
 //
 // The bot's own work (reading the runner, casting for walls) runs between frames, outside what is
 // timed and counted.
@@ -289,9 +289,9 @@ inline void WarmUp() {
 // The q-quantile (0..1) of `values` (copied, sorted; nearest rank).
 inline double Quantile(std::vector<double> values, double q) {
     if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t i = static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(i, values.size() - 1)];
+    const size_t i = std::min(static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5), values.size() - 1);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i), values.end());
+    return values[i];
 }
 
 } // namespace rr::bench

@@ -1,0 +1,31 @@
+// The replaced global operator new and delete of every benchmark program, in a translation unit of
+// their own: replacement functions must not be inline, and a program gets them exactly once however
+// many of its files include the counter.
+#include "alloc_counter.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace rr::bench {
+std::atomic<long> g_allocations{0};
+} // namespace rr::bench
+
+void* operator new(std::size_t size) {
+    rr::bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+// The nothrow forms too (std::stable_sort's buffer uses them): every new and delete of the program
+// then pairs malloc with free, sanitizers included.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    rr::bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return operator new(size, std::nothrow); }
+void  operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void  operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void  operator delete(void* p) noexcept { std::free(p); }
+void  operator delete[](void* p) noexcept { std::free(p); }
+void  operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void  operator delete[](void* p, std::size_t) noexcept { std::free(p); }
