@@ -6,7 +6,8 @@
 //   skin stage   "LEVEL COMPLETE!", the level's coins after the bonus, the picture of the skin
 //                being unlocked on its background (a dark copy shows what is still to fill), the
 //                opened-skin burst (held disabled until the picture is full) and b_ButtonNext
-//   _popupScore  the stars, the leaderboard and b_ButtonOk (inactive until b_ButtonNext)
+//   _popupScore  the stars and the leaderboard (inactive until b_ButtonNext)
+//   b_ButtonOk   at the bottom through both stages
 // Lose panel (LoseView + LosePresenter): "LEVEL FAILED", the wall penalty, the leaderboard and
 // b_button.
 // Leaderboard: a rounded box with a clipped scroll view (_content: 50 rows of 77 units on

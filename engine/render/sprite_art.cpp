@@ -36,7 +36,7 @@ float SdPolygon(Vec2 p, const std::vector<Vec2>& v) {
     }
     return sign * std::sqrt(d);
 }
-std::vector<Vec2> StarPoints(Vec2 c, float outer, float inner, int points = 5) {
+std::vector<Vec2> StarPoints(Vec2 c, float outer, float inner, int points) {
     std::vector<Vec2> v;
     for (int k = 0; k < points * 2; ++k) {
         float a = -1.5707963f + 3.14159265f * static_cast<float>(k) / static_cast<float>(points);

@@ -310,7 +310,9 @@ SceneObject* Instantiate(const Template& tpl, Vec3 position, Quat rotation, Tran
 
 namespace {
 SceneObject* CopyTree(Scene& scene, const SceneObject& from, Transform* parent) {
-    SceneObject* to = scene.CreateObject(from.name(), parent);
+    // Taken first: a copy made under the original itself must not be copied again.
+    const std::vector<Transform*> children = from.transform()->children();
+    SceneObject*                  to       = scene.CreateObject(from.name(), parent);
     to->SetTag(from.tag());
     to->SetLayer(from.layer());
     to->SetActive(from.activeSelf());
@@ -322,8 +324,6 @@ SceneObject* CopyTree(Scene& scene, const SceneObject& from, Transform* parent) 
         if (Component* copy = c->CopyTo(*to)) copy->SetEnabled(c->enabled());
         else LogWarning("Instantiate: " + c->ToString() + " cannot be copied; the copy of " + from.name() + " goes without it");
     }
-    // Taken first: a copy made under the original itself must not be copied again.
-    const std::vector<Transform*> children = t->children();
     for (const Transform* child : children)
         if (!child->gameObject()->isDestroyPending()) CopyTree(scene, *child->gameObject(), to->transform());
     return to;

@@ -17,7 +17,6 @@ namespace rr {
 
 namespace {
 const Vec4 kRivalColor(1.0f);
-const Vec3 kUp(0.0f, 1.0f, 0.0f);
 
 std::string RowText(int place, const std::string& name) { return std::to_string(place) + ". " + name; }
 
