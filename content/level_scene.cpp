@@ -6,6 +6,7 @@
 #include "content/race_templates.h"
 #include "content/result_templates.h"
 #include "content/screens_templates.h"
+#include "content/tuning_templates.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -301,6 +302,8 @@ void BuildLevelScene(Scene& scene, const LevelSpec& lv) {
     BuildCamera(lv);
     // The race HUD first, then the result screens, then the start screen on top.
     Instantiate(HudCanvasTemplate({BuildWinPanel, BuildLosePanel}));
+    BuildTuning(scene, lv.tuning, lv.tuningPanel);
+    if (lv.hand) Instantiate(MarketingHandTemplate());
 }
 
 SceneDesc LevelSceneDesc(LevelSpec level) {
