@@ -28,6 +28,7 @@
 #include "game/core/message.h"
 #include "game/core/model.h"
 #include "game/race/player_model.h"
+#include "game/race/race_rules.h"
 #include "game/race/runner_moves.h"
 #include "game/race/wall_controller.h"
 #include "game/race/wall_model.h"
@@ -252,7 +253,7 @@ private:
         if (WallMoveProbe::isRunning(*move) || WallMoveProbe::isStun(*move)) return;
 
         Ray ray;
-        runner::CastForWalls(*runner->transform(), 18.0f, 8, ray, m_walls);
+        runner::CastForWalls(*runner->transform(), race::kPlayerReach, race::kWallMask, ray, m_walls);
         int target = 0;
         for (auto& wall : m_walls)
             if (wall && wall->model && !wall->model->IsDie()) target = std::max(target, wall->model->HP());

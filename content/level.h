@@ -100,11 +100,9 @@ struct LevelDefaults {
 };
 
 // ---- The layout rules (see docs/levels.md) -----------------------------------------------------------
+// Worked out from the race's own numbers (game/race/race_rules.h): the runners' look-ahead, the
+// release margin, the damage steps and the opponent's stop distances.
 struct LayoutRules {
-    static constexpr float playerReach     = 18.0f;  // look-ahead of the player's runner
-    static constexpr float enemyReach      = 16.0f;  // look-ahead of the opponent
-    static constexpr float releaseDistance = 2.5f;   // a run starts only from farther than this
-    static constexpr float enemyLongestDraw = 219.0f; // largest squared stop distance the opponent draws
     // How far the opponent's stop point may lie before its wall: its longest charge still sees it.
     static float EnemyStopLimit();
     // Distance behind the stop point at which a player's charge reaches `percent` of maxDistance.
@@ -149,8 +147,5 @@ std::optional<std::vector<LevelSpec>> LoadBuildLevels(const std::string& buildPa
 // The defaults of the build at `buildPath`, or the built-in ones when the file does not exist.
 // nullopt (with the errors) when it exists but is bad.
 std::optional<LevelDefaults> LoadDefaults(const std::string& buildPath, LevelIssues& issues);
-
-// "Glass", "Wood", "Block", "Brick" or "Rock".
-const char* MaterialName(WallType type);
 
 } // namespace rr

@@ -2,7 +2,7 @@
 // The checks a parsed level must pass are in level_rules.cpp.
 //
 // Contents
-//   1. Findings and material names
+//   1. Findings
 //   2. Defaults and levels
 //   3. Files and the build
 #include "content/level.h"
@@ -21,7 +21,7 @@ namespace rr {
 
 using namespace level_detail;
 
-// ---- 1. Findings and material names --------------------------------------------------------------------
+// ---- 1. Findings --------------------------------------------------------------------
 std::string LevelIssue::Text() const {
     std::string out = file + ": ";
     if (!field.empty()) out += field + ": ";
@@ -32,29 +32,19 @@ bool HasErrors(const LevelIssues& issues) {
     return std::any_of(issues.begin(), issues.end(), [](const LevelIssue& i) { return i.kind == LevelIssue::Kind::Error; });
 }
 
-const char* MaterialName(WallType type) {
-    switch (type) {
-    case WallType::Glass: return "Glass";
-    case WallType::Wood: return "Wood";
-    case WallType::Block: return "Block";
-    case WallType::Brick: return "Brick";
-    case WallType::Rock: return "Rock";
-    }
-    return "?";
-}
-
-namespace {
-
-std::optional<WallType> MaterialFromName(const std::string& s) {
-    for (WallType t : {WallType::Glass, WallType::Wood, WallType::Block, WallType::Brick, WallType::Rock})
-        if (s == MaterialName(t)) return t;
-    return std::nullopt;
-}
-
-} // namespace
-
 // ---- 2. Defaults and levels ---------------------------------------------------------------------------
 namespace {
+
+// "Glass, Wood, Block, Brick or Rock", for the findings about a material.
+const std::string& MaterialList() {
+    static const std::string list = [] {
+        std::string s;
+        for (int i = 0; i < kMaterialCount; ++i)
+            s += std::string(i == 0 ? "" : i + 1 == kMaterialCount ? " or " : ", ") + MaterialName(kMaterials[i]);
+        return s;
+    }();
+    return list;
+}
 
 void ReadRunner(Reader& r, const json* lane, const std::string& base, RunnerTuning& t) {
     const json* o = r.Object(lane, base, "runner", false, {"SpeedForRun", "SpeedForCharging", "stunTime", "maxDistance"});
@@ -160,12 +150,12 @@ void ReadWalls(Reader& r, const json* lane, const std::string& base, bool requir
             r.Error(Reader::Path(wp, "wallType"), "missing (this field is required)");
         } else if (!it->is_string()) {
             r.Error(Reader::Path(wp, "wallType"),
-                    "expected the name of a material (Glass, Wood, Block, Brick or Rock), got " + Describe(*it));
+                    "expected the name of a material (" + MaterialList() + "), got " + Describe(*it));
         } else if (auto type = MaterialFromName(it->get<std::string>())) {
             w.wallType = *type;
         } else {
             r.Error(Reader::Path(wp, "wallType"),
-                    "unknown material " + Quote(it->get<std::string>()) + " (expected Glass, Wood, Block, Brick or Rock)");
+                    "unknown material " + Quote(it->get<std::string>()) + " (expected " + MaterialList() + ")");
         }
         r.Bool(&v, wp, "canShowInProgress", w.canShowInProgress);
         r.Int(&v, wp, "maxGetCoin", w.maxGetCoin, 0, 1000);

@@ -7,6 +7,7 @@
 #include "content/level/level_rules.h"
 
 #include "content/race_templates.h"
+#include "game/race/race_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,25 +72,20 @@ void CheckOrder(Reader& r, const char* key, const LaneSpec& lane, bool required)
 using namespace level_detail;
 
 // ---- 2. Layout rules (warnings) ----------------------------------------------------------------------------
-float LayoutRules::EnemyStopLimit() { return enemyReach - std::sqrt(enemyLongestDraw); }
+float LayoutRules::EnemyStopLimit() { return race::kEnemyReach - std::sqrt(race::EnemyLongestDraw()); }
 
 float LayoutRules::ChargeBack(float maxDistance, int percent) {
     return std::sqrt(static_cast<float>(percent) / 100.0f * maxDistance);
 }
 
-namespace {
-// First percentage of each damage step of the player's charge (Glass, Wood, Block, Brick, Rock),
-// and of the step past it (100: the charge cap).
-constexpr int kStepStart[] = {2, 10, 26, 51, 91, 100};
-// The opponent's largest squared stop distance for each material.
-constexpr float kEnemyLongestDraw[] = {10.0f, 99.0f, 149.0f, 209.0f, 219.0f};
-} // namespace
-
+// From the first percentage of the material's damage step to the first of the next step (the
+// charge cap past Rock).
 float LayoutRules::MatchLow(WallType type, float maxDistance) {
-    return ChargeBack(maxDistance, kStepStart[static_cast<int>(type)]);
+    return ChargeBack(maxDistance, race::kPlayerDamageFrom[static_cast<int>(type)]);
 }
 float LayoutRules::MatchHigh(WallType type, float maxDistance) {
-    return ChargeBack(maxDistance, kStepStart[static_cast<int>(type) + 1]);
+    const int next = static_cast<int>(type) + 1;
+    return ChargeBack(maxDistance, next < kMaterialCount ? race::kPlayerDamageFrom[next] : race::kChargeCap);
 }
 
 namespace {
@@ -102,13 +98,13 @@ std::string WallName(const char* lane, size_t i) { return std::string(lane) + ".
 std::string LineName(const char* lane, size_t i) { return std::string(lane) + ".stopLines[" + std::to_string(i) + "]"; }
 std::string Short(size_t i) { return "walls[" + std::to_string(i) + "]"; }
 
-// Checks one lane. `enemy`: the opponent's rules (16-unit look-ahead, its drawn stop distances,
+// Checks one lane. `enemy`: the opponent's rules (its shorter look-ahead, its drawn stop distances,
 // no stop line after its last wall).
 void CheckLane(Reader& r, const char* key, const LaneSpec& lane, bool enemy) {
     constexpr float rr    = RaceGeometry::runnerReach;
     constexpr float wd    = RaceGeometry::wallDepth;
     constexpr float ld    = RaceGeometry::lineDepth;
-    const float     reach = enemy ? LayoutRules::enemyReach : LayoutRules::playerReach;
+    const float     reach = enemy ? race::kEnemyReach : race::kPlayerReach;
     const auto&     walls = lane.walls;
     const char*     who   = enemy ? "the opponent" : "the runner";
 
@@ -219,10 +215,10 @@ void CheckLane(Reader& r, const char* key, const LaneSpec& lane, bool enemy) {
             const float low  = LayoutRules::MatchLow(strongest, maxD);
             const float high = LayoutRules::MatchHigh(strongest, maxD);
             const std::string match = "a charge that matches " + material + " (" + Fmt(low) + " to " + Fmt(high) + " units back)";
-            if (dist + low <= LayoutRules::releaseDistance)
+            if (dist + low <= race::kReleaseMargin)
                 r.Warn(WallName(key, grp.first), "stop point too close: the runner stands " + Fmt(dist) + " units before it (at " +
                                                      from + "), so " + match + " can end within " +
-                                                     Fmt(LayoutRules::releaseDistance) +
+                                                     Fmt(race::kReleaseMargin) +
                                                      " units of the wall, where a release starts no run");
             const float farDist = walls[grp.last].z - stopPoint;
             if (farDist + high > reach)
@@ -238,12 +234,12 @@ void CheckLane(Reader& r, const char* key, const LaneSpec& lane, bool enemy) {
             if (dist > limit)
                 r.Warn(WallName(key, grp.first), "stop point too far for the opponent: it stands " + Fmt(dist) +
                                                      " units before it (at " + from + "), more than " + Fmt(limit) +
-                                                     "; its longest charge (" + Fmt(std::sqrt(LayoutRules::enemyLongestDraw)) +
+                                                     "; its longest charge (" + Fmt(std::sqrt(race::EnemyLongestDraw())) +
                                                      " units back) loses sight of the wall (look-ahead " + Fmt(reach) +
                                                      ") and it stands there charging for good");
             float longest = 0.0f;
             for (size_t i = grp.first; i <= grp.last; ++i)
-                longest = std::max(longest, kEnemyLongestDraw[static_cast<int>(walls[i].wallType)]);
+                longest = std::max(longest, race::StopDrawFor(walls[i].wallType).longest());
             const float back = std::sqrt(longest);
             if (g > 0 && stopPoint - back - rr < prevFar)
                 r.Warn(LineName(key, static_cast<size_t>(gapLine[g])),
