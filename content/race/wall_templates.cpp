@@ -90,12 +90,7 @@ public:
 
 private:
     void Apply() {
-        // Looked up again only when the scene's shape changed (six labels ask it every frame).
-        if (m_groupAt != SceneShape::structure()) {
-            m_group   = GetComponent<CanvasGroup>();
-            m_groupAt = SceneShape::structure();
-        }
-        CanvasGroup* group = m_group;
+        CanvasGroup* group = GetComponent<CanvasGroup>();
         if (!group) return;
         float near = 1.0f;
         if (const Camera* cam = Camera::main()) {
@@ -105,10 +100,8 @@ private:
         group->alpha = m_intro * near;
     }
 
-    bool         m_started = false;
-    float        m_intro   = 0.0f;
-    CanvasGroup* m_group   = nullptr;
-    uint64_t     m_groupAt = 0; // SceneShape::structure() m_group was looked up at
+    bool  m_started = false;
+    float m_intro   = 0.0f;
 };
 
 // ---- 2. Looks of the five materials -------------------------------------------------------------------------
