@@ -89,6 +89,9 @@ std::string UsageText() {
            "  --scene N             start at build index N\n"
            "  --check-level FILE... validate level files and exit\n"
            "  --data-dir DIR        where the settings store lives\n"
+           "  --tuning              show the tuning panel in every level (speeds, finish time,\n"
+           "                        opponent on/off, frame rate, end the level as won)\n"
+           "  --hand                show a hand that follows the finger (for recording)\n"
            "  --help                this text\n";
 }
 
@@ -162,6 +165,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--data-dir") {
             if (!(v = need(i, "--data-dir"))) return std::nullopt;
             o.dataDir = v;
+        } else if (a == "--tuning") {
+            o.tuning = true;
+        } else if (a == "--hand") {
+            o.hand = true;
         } else {
             error = "unknown option: '" + Excerpt(a) + "' (see --help)";
             return std::nullopt;

@@ -76,6 +76,12 @@ struct LevelSpec {
     // The camera rig.
     float cameraSpeed = 2.5f;
     Vec4  sky{0.55f, 0.75f, 0.95f, 1.0f};
+    // Tuning overlays placed by the file ("tuning": names from TuningOverlayNames()).
+    std::vector<std::string> tuning;
+    // Set by the command line, not by the file: --tuning (the panel with every overlay) and
+    // --hand (the hand that follows the finger).
+    bool tuningPanel = false;
+    bool hand        = false;
 };
 
 // What a level falls back on for everything it leaves out (the "defaults" of build.json, over

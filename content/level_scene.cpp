@@ -5,6 +5,7 @@
 #include "content/hud_template.h"
 #include "content/race_templates.h"
 #include "content/screens_templates.h"
+#include "content/tuning_templates.h"
 #include "engine/camera/camera.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
@@ -279,6 +280,8 @@ void BuildLevelScene(Scene& scene, const LevelSpec& lv) {
     if (lv.isWithEnemy) BuildLane(scene, "EnemyLane", lv.enemy);
     BuildCamera(lv);
     Instantiate(HudCanvasTemplate()); // the race HUD first, then the start screen on top
+    BuildTuning(scene, lv.tuning, lv.tuningPanel);
+    if (lv.hand) Instantiate(MarketingHandTemplate());
 }
 
 SceneDesc LevelSceneDesc(LevelSpec level) {

@@ -9,6 +9,7 @@
 
 #include "content/level/json_reader.h"
 #include "content/level/level_rules.h"
+#include "content/tuning_templates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,6 +208,26 @@ void ReadLane(Reader& r, const json* root, const char* key, bool enemy, const La
     r.Number(l, key, "finishLine", lane.finishLine, !enemy, -kFar, kFar);
 }
 
+// "tuning": the names of the tuning overlays the level carries, each at most once.
+void ReadTuning(Reader& r, const json* root, std::vector<std::string>& out) {
+    const json* list = r.List(root, "", "tuning", false);
+    if (!list) return;
+    std::string known;
+    for (const std::string& n : TuningOverlayNames()) known += (known.empty() ? "" : ", ") + n;
+    for (size_t i = 0; i < list->size(); ++i) {
+        const std::string field = Reader::Index("tuning", i);
+        const json&       v     = (*list)[i];
+        if (!v.is_string()) {
+            r.Error(field, "expected the name of a tuning overlay, got " + Describe(v));
+            continue;
+        }
+        const std::string name = v.get<std::string>();
+        if (!IsTuningOverlayName(name)) r.Error(field, "unknown tuning overlay " + Quote(name) + " (expected " + known + ")");
+        else if (std::find(out.begin(), out.end(), name) != out.end()) r.Error(field, Quote(name) + " is listed twice");
+        else out.push_back(name);
+    }
+}
+
 } // namespace
 
 std::optional<LevelSpec> ParseLevel(std::string_view text, const std::string& file, const LevelDefaults& d,
@@ -219,7 +240,7 @@ std::optional<LevelSpec> ParseLevel(std::string_view text, const std::string& fi
         return std::nullopt;
     }
     const json* root = &doc;
-    r.CheckKeys(doc, "", {"name", "model", "track", "player", "enemy", "camera"});
+    r.CheckKeys(doc, "", {"name", "model", "track", "player", "enemy", "camera", "tuning"});
 
     LevelSpec lv;
     lv.file = file;
@@ -246,6 +267,7 @@ std::optional<LevelSpec> ParseLevel(std::string_view text, const std::string& fi
     lv.cameraSpeed = d.cameraSpeed;
     lv.sky         = d.sky;
     ReadCamera(r, root, lv.cameraSpeed, lv.sky);
+    ReadTuning(r, root, lv.tuning);
 
     if (r.failed()) return std::nullopt;
     CheckOrder(r, "player", lv.player, true);
