@@ -351,6 +351,40 @@ SceneObject* Instantiate(const Template& tpl, Vec3 position, Quat rotation, Tran
     return obj;
 }
 
+namespace {
+SceneObject* CopyTree(Scene& scene, const SceneObject& from, Transform* parent) {
+    // Taken first: a copy made under the original itself must not be copied again.
+    const std::vector<Transform*> children = from.transform()->children();
+    SceneObject*                  to       = scene.CreateObject(from.name(), parent);
+    to->SetTag(from.tag());
+    to->SetLayer(from.layer());
+    to->SetActive(from.activeSelf());
+    const Transform* t = from.transform();
+    to->transform()->SetLocalPosition(t->localPosition());
+    to->transform()->SetLocalRotation(t->localRotation());
+    to->transform()->SetLocalScale(t->localScale());
+    for (const auto& c : from.components()) {
+        if (Component* copy = c->CopyTo(*to)) copy->SetEnabled(c->enabled());
+        else LogWarning("Instantiate: " + c->ToString() + " cannot be copied; the copy of " + from.name() + " goes without it");
+    }
+    for (const Transform* child : children)
+        if (!child->gameObject()->isDestroyPending()) CopyTree(scene, *child->gameObject(), to->transform());
+    return to;
+}
+} // namespace
+
+SceneObject* Instantiate(const SceneObject& original, Transform* parent) {
+    Scene* scene = Scene::Active();
+    if (!scene || original.scene() != scene) {
+        LogError("Instantiate: " + std::string(scene ? original.name() + " is not an object of the active scene" : "no active scene"));
+        return nullptr;
+    }
+    scene->BeginBuild();
+    SceneObject* copy = CopyTree(*scene, original, parent);
+    scene->EndBuild();
+    return copy;
+}
+
 void Destroy(Object* target, float delay) {
     if (Scene* scene = Scene::Active()) scene->Destroy(target, delay);
 }

@@ -60,6 +60,9 @@ public:
     // The draw command (rect, colour, etc. filled by the interface system) of this graphic.
     virtual void FillCommand(UiDrawCmd& cmd) const = 0;
 
+protected:
+    void CopyGraphicTo(Graphic& copy) const; // colour and pointer-target flag
+
 private:
     ui_detail::DrawnValue<Vec4> m_color{Vec4(1.0f)};
     bool                        m_raycastTarget = true; // not drawn
@@ -85,7 +88,8 @@ public:
     // leaves the size as it is. Returns whether the size was set.
     bool SetNativeSize();
 
-    void FillCommand(UiDrawCmd& cmd) const override;
+    void       FillCommand(UiDrawCmd& cmd) const override;
+    Component* CopyTo(SceneObject& target) const override;
 
 private:
     ui_detail::DrawnValue<std::string> m_sprite;
@@ -107,7 +111,8 @@ public:
     bool               bold() const { return m_bold; }
     void               SetBold(bool b) { m_bold = b; }
 
-    void FillCommand(UiDrawCmd& cmd) const override;
+    void       FillCommand(UiDrawCmd& cmd) const override;
+    Component* CopyTo(SceneObject& target) const override;
 
 private:
     ui_detail::DrawnValue<std::string> m_text;
