@@ -2,7 +2,7 @@
 // fades out with its depth ahead of the camera (full up to 20 units, gone from 30).
 #include "tests/support/scene_fixture.h"
 
-#include "engine/render/camera.h"
+#include "engine/camera/camera.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/canvas.h"
 #include "game/core/message.h"
