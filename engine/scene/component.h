@@ -56,6 +56,15 @@ public:
     RoutineHandle StartRoutine(Routine routine) { return Routines::StartOwned(std::move(routine), handle()); }
     void          StopAllRoutines() { Routines::StopOwned(handle()); }
 
+    // Copying a scene object (Instantiate of an object, see scene.h): adds a copy of this
+    // component with its settings to `target` and returns it, or nullptr when its class cannot be
+    // copied (the default). Only what a class copies here goes with the copy: not its routines,
+    // subscriptions or run-time state.
+    virtual Component* CopyTo(SceneObject& target) const {
+        (void)target;
+        return nullptr;
+    }
+
     // Runs `action` when this component is destroyed (subscriptions bound to its life use this).
     void OnDestroyDo(std::function<void()> action) { m_onDestroy.push_back(std::move(action)); }
 

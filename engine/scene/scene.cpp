@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cxxabi.h>
 #include <typeinfo>
+#include <unordered_set>
 
 namespace rr {
 
@@ -91,8 +92,21 @@ Scene::Scene(std::string name, int buildIndex) : m_name(std::move(name)), m_buil
     m_pendingDestroy.reserve(64);
 }
 
+namespace {
+uint64_t HandleKey(Handle h) { return (static_cast<uint64_t>(h.generation) << 32) | h.index; }
+} // namespace
+
 Scene::~Scene() {
     m_tearingDown = true;
+    // The routines of all the scene's components end together first; FireOnDestroy then finds
+    // none left to look for, component by component.
+    {
+        std::unordered_set<uint64_t> handles;
+        handles.reserve(m_components.size());
+        for (Component* c : m_components)
+            if (c) handles.insert(HandleKey(c->handle()));
+        Routines::StopOwnedBy([&](Handle h) { return handles.count(HandleKey(h)) != 0; });
+    }
     for (Component* c : m_components)
         if (c) FireOnDestroy(c);
     for (Component* c : m_components)
@@ -349,6 +363,40 @@ SceneObject* Instantiate(const Template& tpl, Vec3 position, Quat rotation, Tran
     tpl.Build(*obj);
     scene->EndBuild();
     return obj;
+}
+
+namespace {
+SceneObject* CopyTree(Scene& scene, const SceneObject& from, Transform* parent) {
+    // Taken first: a copy made under the original itself must not be copied again.
+    const std::vector<Transform*> children = from.transform()->children();
+    SceneObject*                  to       = scene.CreateObject(from.name(), parent);
+    to->SetTag(from.tag());
+    to->SetLayer(from.layer());
+    to->SetActive(from.activeSelf());
+    const Transform* t = from.transform();
+    to->transform()->SetLocalPosition(t->localPosition());
+    to->transform()->SetLocalRotation(t->localRotation());
+    to->transform()->SetLocalScale(t->localScale());
+    for (const auto& c : from.components()) {
+        if (Component* copy = c->CopyTo(*to)) copy->SetEnabled(c->enabled());
+        else LogWarning("Instantiate: " + c->ToString() + " cannot be copied; the copy of " + from.name() + " goes without it");
+    }
+    for (const Transform* child : children)
+        if (!child->gameObject()->isDestroyPending()) CopyTree(scene, *child->gameObject(), to->transform());
+    return to;
+}
+} // namespace
+
+SceneObject* Instantiate(const SceneObject& original, Transform* parent) {
+    Scene* scene = Scene::Active();
+    if (!scene || original.scene() != scene) {
+        LogError("Instantiate: " + std::string(scene ? original.name() + " is not an object of the active scene" : "no active scene"));
+        return nullptr;
+    }
+    scene->BeginBuild();
+    SceneObject* copy = CopyTree(*scene, original, parent);
+    scene->EndBuild();
+    return copy;
 }
 
 void Destroy(Object* target, float delay) {

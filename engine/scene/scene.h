@@ -129,6 +129,14 @@ template <class T> T* Scene::FindObjectOfType(bool includeInactive) const {
 // Copies a template into the active scene at a world position and rotation, under a parent.
 SceneObject* Instantiate(const Template& tpl, Vec3 position = Vec3(0.0f), Quat rotation = QuatIdentity(),
                          Transform* parent = nullptr);
+// Copies a scene object of the active scene and everything under it as a child of `parent`
+// (nullptr: a root object), keeping the original's local pose: names, tags, layers, active flags,
+// local poses and every component whose class can be copied (Component::CopyTo); a component
+// that cannot be copied is left out with a warning naming it. References that the copied
+// components hold are copied as they are, also those into the original's own subtree. The copy's
+// components get Awake together once the whole copy exists. Returns the copy (nullptr and an
+// error line without an active scene or when `original` belongs to another scene).
+SceneObject* Instantiate(const SceneObject& original, Transform* parent);
 // Destroys a scene object or a component at the end of the frame (or after a delay).
 void         Destroy(Object* target, float delay = 0.0f);
 

@@ -92,11 +92,12 @@ struct LevelDigest {
     uint64_t digest;
 };
 
-// Recorded from main (commit 70cf405) with the game as it plays today.
+// Recorded from main (commit 70cf405) with the game as it plays today; again when the level
+// scenes gained the win and lose panels (hidden objects: the race itself plays as before).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x95916b2dba0bac8cull}, {1, 32.0, 0x3024b9f8395d8aa7ull}, {2, 39.0, 0x790e91b14ffabc34ull},
-    {3, 42.0, 0xc4e13f9eed26883bull}, {4, 54.0, 0x6e975b58ea5f0054ull}, {5, 56.0, 0x6da5dc92480bad12ull},
-    {6, 63.0, 0xc1f1d3a6021bc21eull}, {7, 76.0, 0x064ea61cb79eb798ull},
+    {0, 24.0, 0x37caf96ca38dcb40ull}, {1, 32.0, 0x4f4c2850991c7a84ull}, {2, 39.0, 0x030ac691c01a9c50ull},
+    {3, 42.0, 0xdf7664cedef67277ull}, {4, 54.0, 0x63e1ecf4e9b2e1bdull}, {5, 56.0, 0xc3ec2798cba78355ull},
+    {6, 63.0, 0xbf7dd45c5ff285f4ull}, {7, 76.0, 0x159664b7718302d5ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
