@@ -30,6 +30,10 @@ std::string UsageText() {
            "  --scene N             start at build index N\n"
            "  --check-level FILE... validate level files and exit\n"
            "  --data-dir DIR        where the settings store lives\n"
+           "  --analytics-url URL   send analytics events to this collector (https, or http to\n"
+           "                        127.0.0.1); remembered for later runs, \"\" forgets it\n"
+           "  --no-analytics        no analytics in this run; the queued events are deleted\n"
+           "  --analytics on|off    switch analytics on or off for this and later runs\n"
            "  --help                this text\n";
 }
 
@@ -95,6 +99,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--data-dir") {
             if (!(v = need(i, "--data-dir"))) return std::nullopt;
             o.dataDir = v;
+        } else if (a == "--analytics-url") {
+            if (!(v = need(i, "--analytics-url"))) return std::nullopt;
+            o.analyticsUrl = v;
+        } else if (a == "--no-analytics") {
+            o.noAnalytics = true;
+        } else if (a == "--analytics") {
+            if (!(v = need(i, "--analytics"))) return std::nullopt;
+            const std::string s = v;
+            if (s != "on" && s != "off") return error = "--analytics: expected on or off, got " + s, std::nullopt;
+            o.analyticsSetting = s == "on";
         } else {
             error = "unknown option: " + a + " (see --help)";
             return std::nullopt;

@@ -26,6 +26,10 @@ struct Options {
     std::vector<std::string> checkLevels; // --check-level FILE...
     int                      scene = 0;  // --scene N
     std::string              dataDir;    // --data-dir
+    // Analytics
+    std::optional<std::string> analyticsUrl;     // --analytics-url URL (remembered; "" forgets it)
+    bool                       noAnalytics = false; // --no-analytics: off for this run, queue emptied
+    std::optional<bool>        analyticsSetting; // --analytics on|off: the stored switch
 };
 
 // Parses argv. On a bad option returns nullopt and sets `error` to a one-line message.
