@@ -4,7 +4,9 @@
 
 #include "content/hud_template.h"
 #include "content/race_templates.h"
+#include "content/result_templates.h"
 #include "content/screens_templates.h"
+#include "content/tuning_templates.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -56,6 +58,17 @@ std::vector<Template> FinisherTemplates() {
     return {Template("FireFinish", [](SceneObject&) {}), Template("ShotFinish", [](SceneObject&) {})};
 }
 
+std::vector<Template> WornRunners() {
+    // The model spawns entry 0 until a skin has opened, then the entry of the skin being unlocked
+    // now; the skin it opened last is the one before that target (the last skin once the targets
+    // have started again at 1).
+    const std::vector<Template> skins = RunnerTemplates();
+    std::vector<Template>       worn;
+    for (size_t target = 0; target < skins.size(); ++target)
+        worn.push_back(skins[target == 0 ? 0 : target == 1 ? skins.size() - 1 : target - 1]);
+    return worn;
+}
+
 // ---- Stop lines ---------------------------------------------------------------------------------------
 namespace {
 // A stop line stops its lane's runner once. The runner stands with its front just inside the
@@ -85,8 +98,16 @@ Template LevelStopLineTemplate() {
     });
 }
 
-std::vector<std::string> SkinSpriteNames() { return std::vector<std::string>(RunnerSkins().size(), "runner"); }
-std::vector<std::string> SkinBackgroundNames() { return std::vector<std::string>(RunnerSkins().size(), "soft"); }
+std::vector<std::string> SkinSpriteNames() {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < RunnerSkins().size(); ++i) out.push_back(SkinPictureName(static_cast<int>(i)));
+    return out;
+}
+std::vector<std::string> SkinBackgroundNames() {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < RunnerSkins().size(); ++i) out.push_back(SkinBackgroundName(static_cast<int>(i)));
+    return out;
+}
 
 // ---- Ground, lanes, scenery -------------------------------------------------------------------------
 namespace {
@@ -223,7 +244,7 @@ void BuildModel(Scene& scene, const LevelSpec& lv) {
     model->pointEnd         = Point(scene, t, "PointEnd", {lv.player.x, 0.0f, lv.pointEnd});
     model->skinSprites      = SkinSpriteNames();
     model->skinSpritesBG    = SkinBackgroundNames();
-    for (const Template& runner : RunnerTemplates()) model->players.push_back(TunedRunner(runner, lv.player.runner));
+    for (const Template& runner : WornRunners()) model->players.push_back(TunedRunner(runner, lv.player.runner));
     model->enemies   = {TunedEnemy(EnemyRunnerTemplate(), lv.enemy.runner, lv.enemy.delay)};
     model->finishers = FinisherTemplates();
 
@@ -274,6 +295,7 @@ void BuildCamera(const LevelSpec& lv) {
 } // namespace
 
 void BuildLevelScene(Scene& scene, const LevelSpec& lv) {
+    RegisterResultArt(); // the skin pictures, before any renderer builds its atlas
     BuildLight(scene);
     BuildGround(scene, lv);
     BuildScenery(scene, lv);
@@ -281,7 +303,10 @@ void BuildLevelScene(Scene& scene, const LevelSpec& lv) {
     BuildLane(scene, "PlayerLane", lv.player);
     if (lv.isWithEnemy) BuildLane(scene, "EnemyLane", lv.enemy);
     BuildCamera(lv);
-    Instantiate(HudCanvasTemplate()); // the race HUD first, then the start screen on top
+    // The race HUD first, then the result screens, then the start screen on top.
+    Instantiate(HudCanvasTemplate({BuildWinPanel, BuildLosePanel}));
+    BuildTuning(scene, lv.tuning, lv.tuningPanel);
+    if (lv.hand) Instantiate(MarketingHandTemplate());
 }
 
 SceneDesc LevelSceneDesc(LevelSpec level) {

@@ -34,6 +34,11 @@ Template LevelStopLineTemplate();
 // The finish-stage sets of the model: [0] for the Fireman type, [1] for the Policeman type.
 std::vector<Template> FinisherTemplates();
 
+// The model's `players`: entry k is the runner in the skin the player has opened last while skin
+// k is the one being unlocked (entry 0: the starting skin), so the runner wears the skin just
+// won. The pictures (SkinSpriteNames) keep the plain order: entry k shows skin k.
+std::vector<Template> WornRunners();
+
 // Picture names of the skins (one per entry of RunnerTemplates()) and their backgrounds.
 std::vector<std::string> SkinSpriteNames();
 std::vector<std::string> SkinBackgroundNames();

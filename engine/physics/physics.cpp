@@ -24,6 +24,7 @@
 
 #include "engine/core/log.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/scene/scene_shape.h"
 
 #include <LinearMath/btPoolAllocator.h>
 #include <btBulletDynamicsCommon.h>

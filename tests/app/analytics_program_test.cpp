@@ -1,9 +1,9 @@
 // From a scripted level to the funnel report, with the programs as a player and a studio run
 // them: ramrun leaves its events in analytics.db, delivers them to ramrun-collector (SQLite or
 // ClickHouse), and the report shows the level.
-#include "support/child_process.h"
-#include "support/clickhouse_server.h"
-#include "support/collector_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/clickhouse_server.h"
+#include "tests/support/collector_fixture.h"
 
 #include "content/level.h"
 #include "engine/platform/analytics_queue.h"

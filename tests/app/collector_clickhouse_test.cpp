@@ -1,7 +1,7 @@
 // The collector's ClickHouse store against a real clickhouse-server on 127.0.0.1 (skipped, and
 // saying so, where the package is not installed).
-#include "support/clickhouse_server.h"
-#include "support/collector_fixture.h"
+#include "tests/support/clickhouse_server.h"
+#include "tests/support/collector_fixture.h"
 
 #include "tools/collector/funnel_report.h"
 

@@ -1,5 +1,5 @@
 // The collector: what it takes and refuses, storing each event once, and the level funnel.
-#include "support/collector_fixture.h"
+#include "tests/support/collector_fixture.h"
 
 #include "tools/collector/batch.h"
 #include "tools/collector/funnel_report.h"

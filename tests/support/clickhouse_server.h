@@ -2,7 +2,7 @@
 // A clickhouse-server of the test's own on 127.0.0.1, in a temporary folder, when Debian's
 // clickhouse-server package is installed (apt-get install clickhouse-server). Tests that need
 // it skip with a message saying so when it is not.
-#include "support/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <httplib.h>
 

@@ -1,9 +1,9 @@
 // The analytics client against a collector on 127.0.0.1 that takes batches, fails, hangs, cuts
 // its answers short and comes back: nothing is lost, nothing is stored twice, no frame waits,
 // and the client stops in time whatever the collector does.
-#include "support/collector_fixture.h"
-#include "support/fault_proxy.h"
-#include "support/scene_fixture.h"
+#include "tests/support/collector_fixture.h"
+#include "tests/support/fault_proxy.h"
+#include "tests/support/scene_fixture.h"
 
 #include "engine/platform/analytics.h"
 #include "engine/platform/analytics_queue.h"

@@ -1,5 +1,5 @@
 // The progression reporter: what it sends at the start and at each end of a level.
-#include "support/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 #include "engine/platform/analytics.h"
 #include "engine/scene/scene.h"
