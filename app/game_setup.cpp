@@ -79,7 +79,9 @@ int CheckLevelFiles(const std::vector<std::string>& files) {
         if (valid) {
             const size_t warnings = CountWarnings(found);
             std::printf("%s: ok%s\n", file.c_str(),
-                        warnings == 0 ? "" : (" (" + std::to_string(warnings) + (warnings == 1 ? " warning)" : " warnings)")).c_str());
+                        warnings == 0
+                            ? ""
+                            : (" (" + std::to_string(warnings) + (warnings == 1 ? " warning)" : " warnings)")).c_str());
             std::fflush(stdout);
         }
     }

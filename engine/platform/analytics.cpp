@@ -22,11 +22,11 @@ public:
 struct Client {
     std::unique_ptr<AnalyticsWorker> worker;
     LogPump                          pump;
-    bool                             pumping = false;
-    bool                             enabled = false;
+    bool                             pumping       = false;
+    bool                             enabled       = false;
     bool                             offInSettings = false;
     std::string                      install, session;
-    int64_t                          sequence = 0;
+    int64_t                          sequence        = 0;
     int                              initializeCalls = 0;
     Analytics::Listener              listener;
 };
@@ -55,14 +55,17 @@ int64_t WallClockMs() {
 // A level may wipe the whole store (a debug switch): put our keys back as they were.
 void KeepKeys(Client& c) {
     if (!c.install.empty() && !SettingsStore::HasKey(Analytics::kInstallHiKey)) {
-        SettingsStore::SetInt(Analytics::kInstallHiKey, static_cast<int>(std::stoul(c.install.substr(0, 8), nullptr, 16)));
-        SettingsStore::SetInt(Analytics::kInstallLoKey, static_cast<int>(std::stoul(c.install.substr(8, 8), nullptr, 16)));
+        SettingsStore::SetInt(Analytics::kInstallHiKey,
+                              static_cast<int>(std::stoul(c.install.substr(0, 8), nullptr, 16)));
+        SettingsStore::SetInt(Analytics::kInstallLoKey,
+                              static_cast<int>(std::stoul(c.install.substr(8, 8), nullptr, 16)));
     }
-    if (c.offInSettings && !SettingsStore::HasKey(Analytics::kEnabledKey)) SettingsStore::SetInt(Analytics::kEnabledKey, 0);
+    if (c.offInSettings && !SettingsStore::HasKey(Analytics::kEnabledKey))
+        SettingsStore::SetInt(Analytics::kEnabledKey, 0);
 }
 
 void Send(ProgressionStatus status, std::string_view progression, std::optional<int64_t> score) {
-    Client& c = TheClient();
+    Client&        c = TheClient();
     AnalyticsEvent e;
     e.install     = c.install;
     e.session     = c.session;
@@ -83,13 +86,13 @@ void Send(ProgressionStatus status, std::string_view progression, std::optional<
 
 void Analytics::Start(AnalyticsConfig config) {
     Stop();
-    Client& c        = TheClient();
-    c.enabled        = config.enabled;
-    c.offInSettings  = !EnabledInSettings();
-    c.install        = config.enabled ? InstallId() : std::string();
-    c.session        = config.enabled ? Hex32(RandomWord()) + Hex32(RandomWord()) : std::string();
-    c.sequence       = 0;
-    c.worker         = std::make_unique<AnalyticsWorker>(std::move(config));
+    Client& c       = TheClient();
+    c.enabled       = config.enabled;
+    c.offInSettings = !EnabledInSettings();
+    c.install       = config.enabled ? InstallId() : std::string();
+    c.session       = config.enabled ? Hex32(RandomWord()) + Hex32(RandomWord()) : std::string();
+    c.sequence      = 0;
+    c.worker        = std::make_unique<AnalyticsWorker>(std::move(config));
     FrameLoop::AddSystem(&c.pump);
     c.pumping = true;
 }

@@ -38,15 +38,15 @@ public:
     static void AddProgressionEvent(ProgressionStatus status, std::string_view progression, int score);
 
     // ---- Settings
-    static bool        EnabledInSettings();              // "AnalyticsEnabled", absent reads as on
+    static bool        EnabledInSettings(); // "AnalyticsEnabled", absent reads as on
     static void        SetEnabledInSettings(bool enabled);
-    static std::string InstallId();                      // 16 hex digits; made and stored when absent
-    static std::string SessionId();                      // of the running worker ("" when none)
+    static std::string InstallId(); // 16 hex digits; made and stored when absent
+    static std::string SessionId(); // of the running worker ("" when none)
 
     // ---- Observing
     static AnalyticsStats stats();
     // Writes the worker's log lines (also done once per frame while running).
-    static void           Pump();
+    static void Pump();
     // Every event the game sends, as made (tests and tools); empty to stop.
     using Listener = std::function<void(const AnalyticsEvent&)>;
     static void Listen(Listener listener);

@@ -54,8 +54,9 @@ size_t AnalyticsQueue::Push(const std::vector<AnalyticsEvent>& events, size_t ca
     ok = false;
     SqliteTransaction tx(m_db);
     if (!tx.began()) return 0;
-    SqliteStatement insert(m_db, "INSERT INTO queue (install, session, id, status, progression, score, game_time, time_ms)"
-                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    SqliteStatement insert(m_db,
+                           "INSERT INTO queue (install, session, id, status, progression, score, game_time, time_ms)"
+                           " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     for (const AnalyticsEvent& e : events) {
         insert.Bind(1, e.install).Bind(2, e.session).Bind(3, e.id).Bind(4, int64_t{e.status}).Bind(5, e.progression);
         insert.Bind(6, e.score).Bind(7, e.gameTime).Bind(8, e.timeMs);

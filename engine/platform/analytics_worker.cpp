@@ -21,15 +21,15 @@ struct AnalyticsWorker::State {
     explicit State(AnalyticsConfig c) : config(std::move(c)) {}
     const AnalyticsConfig config;
 
-    std::mutex                  mutex; // guards everything below but the counters
-    std::condition_variable     wake;  // an event was handed over, or stop
-    std::condition_variable     done;  // the thread has finished
-    std::vector<AnalyticsEvent> handed;
-    bool                        draining = false; // shutting down: send what can be sent, then end
-    bool                        stop     = false; // end now, cutting a request in flight
-    bool                        finished = false;
-    std::shared_ptr<httplib::Client>                    client; // the request in flight
-    std::vector<std::pair<LogLevel, std::string>>       logLines;
+    std::mutex                                    mutex; // guards everything below but the counters
+    std::condition_variable                       wake;  // an event was handed over, or stop
+    std::condition_variable                       done;  // the thread has finished
+    std::vector<AnalyticsEvent>                   handed;
+    bool                                          draining = false; // shutting down: send what can be sent, then end
+    bool                                          stop     = false; // end now, cutting a request in flight
+    bool                                          finished = false;
+    std::shared_ptr<httplib::Client>              client; // the request in flight
+    std::vector<std::pair<LogLevel, std::string>> logLines;
 
     std::atomic<size_t> queued{0}, handedCount{0}, written{0}, delivered{0}, dropped{0}, attempts{0}, failures{0};
 
@@ -56,7 +56,7 @@ std::optional<std::string> Upload(State& s, const HttpUrl& url, const std::vecto
     SetTimeout(*client, &httplib::Client::set_write_timeout, s.config.requestTimeout);
     if (url.scheme == "https") {
         client->enable_server_certificate_verification(true);
-        const char* bundle = "/etc/ssl/certs/ca-certificates.crt";
+        const char*     bundle = "/etc/ssl/certs/ca-certificates.crt";
         std::error_code ec;
         if (std::filesystem::exists(bundle, ec)) client->set_ca_cert_path(bundle);
     }
@@ -78,10 +78,10 @@ std::optional<std::string> Upload(State& s, const HttpUrl& url, const std::vecto
 }
 
 void Run(std::shared_ptr<State> sp) {
-    State&            s = *sp;
-    const auto&       c = s.config;
-    AnalyticsQueue    queue;
-    std::string       note;
+    State&         s = *sp;
+    const auto&    c = s.config;
+    AnalyticsQueue queue;
+    std::string    note;
     queue.Open(c.queuePath, note);
     if (!note.empty()) s.Log(LogLevel::Warning, note);
 
@@ -104,7 +104,8 @@ void Run(std::shared_ptr<State> sp) {
     if (!urlText.empty()) {
         std::string error;
         url = ParseCollectorUrl(urlText, error);
-        if (!url) s.Log(LogLevel::Error, "analytics: collector URL refused: " + error + "; events stay in the local queue");
+        if (!url)
+            s.Log(LogLevel::Error, "analytics: collector URL refused: " + error + "; events stay in the local queue");
     }
     s.queued = queue.Count();
 
@@ -119,7 +120,9 @@ void Run(std::shared_ptr<State> sp) {
         bool         ok      = false;
         const size_t dropped = queue.Push(batch, c.capacity, ok);
         if (!ok) {
-            if (!loggedWrite) s.Log(LogLevel::Warning, "analytics: cannot write the queue (disk full or read-only?); holding events in memory");
+            if (!loggedWrite)
+                s.Log(LogLevel::Warning,
+                      "analytics: cannot write the queue (disk full or read-only?); holding events in memory");
             loggedWrite = true;
             // Bounded in memory too: the oldest go first.
             if (batch.size() > c.capacity) {
@@ -144,7 +147,8 @@ void Run(std::shared_ptr<State> sp) {
         bool stopping = false, draining = false;
         {
             std::lock_guard lock(s.mutex);
-            unwritten.insert(unwritten.end(), std::make_move_iterator(s.handed.begin()), std::make_move_iterator(s.handed.end()));
+            unwritten.insert(unwritten.end(), std::make_move_iterator(s.handed.begin()),
+                             std::make_move_iterator(s.handed.end()));
             s.handed.clear();
             stopping = s.stop;
             draining = s.draining;
@@ -172,7 +176,7 @@ void Run(std::shared_ptr<State> sp) {
             ++failuresInRow;
             const double full  = std::min(c.retryMax, c.retryFirst * std::pow(2.0, std::min(failuresInRow - 1, 30)));
             const double delay = std::uniform_real_distribution<double>(0.5 * full, full)(rng);
-            nextTry            = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
+            nextTry = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
             if (!loggedOutage)
                 s.Log(LogLevel::Warning, "analytics: the collector at " + url->Origin() +
                                              " did not take a batch; retrying with back-off (events stay queued)");

@@ -24,7 +24,7 @@
 namespace rr {
 
 struct AnalyticsConfig {
-    std::string                queuePath = ":memory:"; // DIR/analytics.db
+    std::string queuePath = ":memory:"; // DIR/analytics.db
     // The collector: nullopt uses the URL remembered in the queue; a value is remembered for
     // later runs ("" forgets it). Without a URL events stay in the queue.
     std::optional<std::string> url;

@@ -30,9 +30,11 @@ std::optional<HttpUrl> ParseHttpUrl(const std::string& text, std::string& error)
     const auto  pathStart = rest.find('/');
     std::string authority = rest.substr(0, pathStart);
     url.path              = pathStart == std::string::npos ? "" : rest.substr(pathStart);
-    if (url.path.find_first_of("?#") != std::string::npos) return error = "a query or fragment is not allowed", std::nullopt;
+    if (url.path.find_first_of("?#") != std::string::npos)
+        return error = "a query or fragment is not allowed", std::nullopt;
     while (!url.path.empty() && url.path.back() == '/') url.path.pop_back();
-    if (authority.find('@') != std::string::npos) return error = "user names and passwords do not belong in the URL", std::nullopt;
+    if (authority.find('@') != std::string::npos)
+        return error = "user names and passwords do not belong in the URL", std::nullopt;
 
     std::string portText;
     if (!authority.empty() && authority.front() == '[') {
@@ -67,7 +69,8 @@ std::optional<HttpUrl> ParseHttpUrl(const std::string& text, std::string& error)
 std::optional<HttpUrl> ParseCollectorUrl(const std::string& text, std::string& error) {
     auto url = ParseHttpUrl(text, error);
     if (url && url->scheme == "http" && !url->IsLoopback())
-        return error = "a remote collector must use https (plain http only to 127.0.0.1, ::1 or localhost)", std::nullopt;
+        return error = "a remote collector must use https (plain http only to 127.0.0.1, ::1 or localhost)",
+               std::nullopt;
     return url;
 }
 

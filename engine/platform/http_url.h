@@ -9,7 +9,7 @@ struct HttpUrl {
     std::string scheme; // "http" or "https"
     std::string host;   // without brackets for an IPv6 address
     int         port = 0;
-    std::string path;   // "" or "/..." without a trailing slash
+    std::string path; // "" or "/..." without a trailing slash
 
     // scheme://host:port, what httplib wants; for log lines too (no path, no query: a path may
     // carry a token).

@@ -8,8 +8,8 @@ SqliteDb::~SqliteDb() { Close(); }
 
 bool SqliteDb::Open(const std::string& path, std::string& error) {
     Close();
-    const int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         error = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         Close();
@@ -91,8 +91,8 @@ void SqliteStatement::Reset() {
     sqlite3_clear_bindings(m_stmt);
 }
 
-int64_t SqliteStatement::Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
-double  SqliteStatement::Real(int column) const { return sqlite3_column_double(m_stmt, column); }
+int64_t     SqliteStatement::Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
+double      SqliteStatement::Real(int column) const { return sqlite3_column_double(m_stmt, column); }
 std::string SqliteStatement::Text(int column) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))) : std::string();

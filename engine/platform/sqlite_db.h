@@ -30,10 +30,10 @@ public:
     bool        Exec(const char* sql, std::string& error);
     std::string LastError() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
-    int64_t     Changes() const;
+    int64_t Changes() const;
     // True when the last failure says the file is not a database or is damaged.
-    bool        LastFailureIsDamage() const;
-    sqlite3*    handle() const { return m_db; }
+    bool     LastFailureIsDamage() const;
+    sqlite3* handle() const { return m_db; }
 
 private:
     sqlite3* m_db = nullptr;
@@ -54,10 +54,10 @@ public:
     SqliteStatement& Bind(int index, std::string_view text);
     SqliteStatement& Bind(int index, const std::optional<int64_t>& value); // nullopt binds NULL
     // One step: true while a row is there (Row), false when done or failed (see failed()).
-    bool             Step();
-    bool             failed() const { return m_failed; }
+    bool Step();
+    bool failed() const { return m_failed; }
     // Resets for another run with new bindings.
-    void             Reset();
+    void Reset();
 
     int64_t                Int(int column) const;
     double                 Real(int column) const;

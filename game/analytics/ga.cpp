@@ -36,8 +36,8 @@ void GA::EventGame_OnStoppedGame() {
 }
 
 void GA::FinishGame() {
-    const Model* model  = Model::Instance();
-    const bool   won    = model && model->IsWin();
+    const Model* model = Model::Instance();
+    const bool   won   = model && model->IsWin();
     Analytics::AddProgressionEvent(won ? ProgressionStatus::Complete : ProgressionStatus::Fail, ProgressionName(),
                                    RoundedDuration(timeAfter, timeBefor));
 }

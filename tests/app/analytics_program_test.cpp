@@ -83,7 +83,8 @@ TEST_P(AnalyticsProgram, AScriptedLevelIsQueuedDeliveredAndReported) {
                                 dir / "collector-out.txt", dir / "collector-err.txt");
     const std::string line = collector.WaitForLine("listening on ", 10.0);
     ASSERT_FALSE(line.empty()) << Slurp(dir / "collector-err.txt");
-    const std::string url = line.substr(line.find("http://"), line.find(' ', line.find("http://")) - line.find("http://"));
+    const std::string url =
+        line.substr(line.find("http://"), line.find(' ', line.find("http://")) - line.find("http://"));
 
     // The next run sends what waited and its own level.
     played = PlayLevel("--analytics-url " + url);
@@ -104,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, AnalyticsProgram, testing::Values("sqlite", "cl
 TEST(AnalyticsProgramOptions, NoAnalyticsEmptiesTheQueueAndTheStoredSwitchKeepsItOff) {
     TempDir dir{"analytics-options"};
     auto    run = [&](const std::string& args) {
-        const std::string cmd = std::string(RAMRUN_BINARY) + " --headless --seconds 0.1 --data-dir " + (dir / "data") + " " +
-                                args + " >/dev/null 2>&1";
+        const std::string cmd = std::string(RAMRUN_BINARY) + " --headless --seconds 0.1 --data-dir " + (dir / "data") +
+                                " " + args + " >/dev/null 2>&1";
         return std::system(cmd.c_str());
     };
     auto queued = [&] {

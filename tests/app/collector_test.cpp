@@ -14,8 +14,13 @@ using collector::HandleBatch;
 using nlohmann::json;
 
 json Event(const std::string& install, int n, int status, std::string level, std::optional<int> score = {}) {
-    json e = {{"install", install}, {"session", "s1"},     {"id", "s1-" + std::to_string(n)}, {"status", status},
-              {"progression", std::move(level)}, {"game_time", 12.5}, {"time_ms", 1'800'000'000'000}};
+    json e = {{"install", install},
+              {"session", "s1"},
+              {"id", "s1-" + std::to_string(n)},
+              {"status", status},
+              {"progression", std::move(level)},
+              {"game_time", 12.5},
+              {"time_ms", 1'800'000'000'000}};
     if (score) e["score"] = *score;
     return e;
 }
@@ -60,7 +65,8 @@ TEST_F(CollectorTest, ABadBatchIsRefusedNamingTheEventAndTheFieldAndNothingIsSto
         {with("email", "someone@example.org"), 400, "event 1 (id s1-2): field \"email\": unknown field"},
         {Batch(std::vector<json>(collector::kMaxEvents + 1, Event("a1", 1, 1, "Level1"))), 413,
          "the batch has 1001 events, more than the limit of 1000"},
-        {std::string(collector::kMaxBodyBytes + 1, ' '), 413, "the batch has 1048577 bytes, more than the limit of 1048576"},
+        {std::string(collector::kMaxBodyBytes + 1, ' '), 413,
+         "the batch has 1048577 bytes, more than the limit of 1048576"},
     };
     for (const Case& c : cases) {
         const Answer a = HandleBatch(*store, c.body);
@@ -90,14 +96,11 @@ TEST_F(CollectorTest, ABatchSentAgainStoresNothingTwice) {
 // leaves; two start Level2, one completes it. Level10 sorts after Level2.
 std::vector<json> KnownEvents() {
     return {
-        Event("i1", 1, 1, "Level1"), Event("i1", 2, 2, "Level1", 30),
-        Event("i2", 1, 1, "Level1"), Event("i2", 2, 3, "Level1", 12), Event("i2", 3, 1, "Level1"),
-        Event("i2", 4, 2, "Level1", 50),
-        Event("i3", 1, 1, "Level1"), Event("i3", 2, 2, "Level1", 40),
-        Event("i4", 1, 1, "Level1"), Event("i4", 2, 3, "Level1", 9),
-        Event("i1", 3, 1, "Level2"), Event("i1", 4, 2, "Level2", 61),
-        Event("i3", 3, 1, "Level2"),
-        Event("i1", 5, 1, "Level10"),
+        Event("i1", 1, 1, "Level1"),     Event("i1", 2, 2, "Level1", 30), Event("i2", 1, 1, "Level1"),
+        Event("i2", 2, 3, "Level1", 12), Event("i2", 3, 1, "Level1"),     Event("i2", 4, 2, "Level1", 50),
+        Event("i3", 1, 1, "Level1"),     Event("i3", 2, 2, "Level1", 40), Event("i4", 1, 1, "Level1"),
+        Event("i4", 2, 3, "Level1", 9),  Event("i1", 3, 1, "Level2"),     Event("i1", 4, 2, "Level2", 61),
+        Event("i3", 3, 1, "Level2"),     Event("i1", 5, 1, "Level10"),
     };
 }
 

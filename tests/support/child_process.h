@@ -58,12 +58,12 @@ public:
             if (std::chrono::steady_clock::now() > end) {
                 ::kill(m_pid, SIGKILL);
                 ::waitpid(m_pid, &raw, 0);
-                m_pid = -1;
+                m_pid           = -1;
                 return m_status = -1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        m_pid = -1;
+        m_pid           = -1;
         return m_status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
 

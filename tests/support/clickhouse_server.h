@@ -20,7 +20,7 @@ public:
     static constexpr const char* kBinary = "/usr/sbin/clickhouse-server";
     static constexpr const char* kSkip   = "clickhouse-server is not installed: the ClickHouse tests are skipped "
                                            "(apt-get install clickhouse-server to run them)";
-    static bool Installed() { return ::access(kBinary, X_OK) == 0; }
+    static bool                  Installed() { return ::access(kBinary, X_OK) == 0; }
 
     explicit ClickHouseServer(const std::filesystem::path& dir) {
         m_port = FreePort();
@@ -38,8 +38,8 @@ public:
             << "<default_profile>default</default_profile><default_database>default</default_database>"
             << "<mark_cache_size>5368709</mark_cache_size></yandex>\n";
         m_process = std::make_unique<ChildProcess>(
-            std::vector<std::string>{kBinary, "--config-file=" + (dir / "config.xml").string()}, (dir / "out.txt").string(),
-            (dir / "err.txt").string());
+            std::vector<std::string>{kBinary, "--config-file=" + (dir / "config.xml").string()},
+            (dir / "out.txt").string(), (dir / "err.txt").string());
         // It answers within a few seconds.
         httplib::Client c("127.0.0.1", m_port);
         c.set_connection_timeout(1);

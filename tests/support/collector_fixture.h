@@ -18,14 +18,13 @@ namespace rr::test {
 class TempDir {
 public:
     explicit TempDir(const std::string& what) {
-        path = std::filesystem::temp_directory_path() /
-               ("ramrun-" + what + "-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+        path = std::filesystem::temp_directory_path() / ("ramrun-" + what + "-" + std::to_string(::getpid()) + "-" +
+                                                         testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
     ~TempDir() { std::filesystem::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
+    std::string           operator/(const std::string& name) const { return (path / name).string(); }
     std::filesystem::path path;
 };
 

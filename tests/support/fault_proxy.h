@@ -53,15 +53,15 @@ public:
     int         port() const { return m_port; }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     void        SetMode(Mode m) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_mode = m;
+               {
+                   std::lock_guard lock(m_mutex);
+                   m_mode = m;
         }
-        m_changed.notify_all();
+               m_changed.notify_all();
     }
     int requests(Mode m) const {
         std::lock_guard lock(m_mutex);
-        auto it = m_count.find(m);
+        auto            it = m_count.find(m);
         return it == m_count.end() ? 0 : it->second;
     }
 
@@ -106,10 +106,11 @@ private:
         }
     }
 
-    static void Write(int fd, const std::string& s) { (void)::send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
+    static void        Write(int fd, const std::string& s) { (void)::send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
     static std::string Response(int status, const std::string& body) {
-        return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        return "HTTP/1.1 " + std::to_string(status) +
+               " X\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
     }
 
     void Serve(int fd) {
@@ -128,7 +129,7 @@ private:
             }
             if (mode == Mode::Pass || mode == Mode::CutAfterForward) {
                 httplib::Client c("127.0.0.1", m_target);
-                auto            res = c.Post(path.c_str(), body, "application/json");
+                auto            res    = c.Post(path.c_str(), body, "application/json");
                 std::string     answer = res ? Response(res->status, res->body) : Response(502, "{}");
                 if (mode == Mode::CutAfterForward) answer.resize(answer.size() / 2);
                 Write(fd, answer);

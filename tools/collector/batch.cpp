@@ -22,10 +22,12 @@ bool AllowedText(const std::string& s, size_t maxLength, const char* extra) {
 // The first problem of one event, as "field \"x\": reason"; empty when it is good.
 std::string CheckEvent(const json& j, AnalyticsEvent& e) {
     if (!j.is_object()) return "is not an object";
-    static const std::set<std::string> known = {"install", "session", "id", "status", "progression", "score",
-                                                "game_time", "time_ms"};
+    static const std::set<std::string> known = {"install",     "session", "id",        "status",
+                                                "progression", "score",   "game_time", "time_ms"};
     for (auto it = j.begin(); it != j.end(); ++it)
-        if (!known.count(it.key())) return "field \"" + (it.key().size() > 40 ? it.key().substr(0, 40) + "..." : it.key()) + "\": unknown field";
+        if (!known.count(it.key()))
+            return "field \"" + (it.key().size() > 40 ? it.key().substr(0, 40) + "..." : it.key()) +
+                   "\": unknown field";
 
     auto text = [&](const char* field, size_t maxLength, const char* extra, std::string& out) -> std::string {
         auto it = j.find(field);
@@ -33,7 +35,8 @@ std::string CheckEvent(const json& j, AnalyticsEvent& e) {
         if (!it->is_string()) return std::string("field \"") + field + "\": must be a string";
         out = it->get<std::string>();
         if (!AllowedText(out, maxLength, extra))
-            return std::string("field \"") + field + "\": must be 1 to " + std::to_string(maxLength) + " of 0-9 A-Z a-z " + extra;
+            return std::string("field \"") + field + "\": must be 1 to " + std::to_string(maxLength) +
+                   " of 0-9 A-Z a-z " + extra;
         return {};
     };
     if (auto why = text("install", 64, "_-", e.install); !why.empty()) return why;
@@ -56,7 +59,7 @@ std::string CheckEvent(const json& j, AnalyticsEvent& e) {
     if (gameTime == j.end()) return "field \"game_time\": missing";
     if (!gameTime->is_number() || !std::isfinite(gameTime->get<double>()) || gameTime->get<double>() < 0)
         return "field \"game_time\": must be a number of seconds >= 0";
-    e.gameTime = gameTime->get<double>();
+    e.gameTime  = gameTime->get<double>();
     auto timeMs = j.find("time_ms");
     if (timeMs == j.end()) return "field \"time_ms\": missing";
     if (!timeMs->is_number_integer() || timeMs->get<int64_t>() < 0)

@@ -46,10 +46,11 @@ public:
         const int64_t now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
         std::string   rows;
         for (const AnalyticsEvent& e : events) {
-            nlohmann::json row = {{"install", e.install},   {"id", e.id},           {"session", e.session},
-                                  {"status", e.status},     {"progression", e.progression},
-                                  {"score", e.score.value_or(0)}, {"has_score", e.score ? 1 : 0},
-                                  {"game_time", e.gameTime}, {"time_ms", e.timeMs}, {"received_ms", now}};
+            nlohmann::json row = {{"install", e.install},         {"id", e.id},
+                                  {"session", e.session},         {"status", e.status},
+                                  {"progression", e.progression}, {"score", e.score.value_or(0)},
+                                  {"has_score", e.score ? 1 : 0}, {"game_time", e.gameTime},
+                                  {"time_ms", e.timeMs},          {"received_ms", now}};
             rows += row.dump();
             rows += '\n';
         }
@@ -69,7 +70,8 @@ public:
             start                  = end + 1;
             if (line.empty()) continue;
             auto j = nlohmann::json::parse(line, nullptr, false);
-            if (j.is_discarded() || !j.is_object()) return error = "ClickHouse sent a row that is not JSON", std::nullopt;
+            if (j.is_discarded() || !j.is_object())
+                return error = "ClickHouse sent a row that is not JSON", std::nullopt;
             LevelCounts l;
             l.progression = j.value("progression", "");
             l.started     = Number(j["started"]);
@@ -93,10 +95,13 @@ private:
             const char* password = std::getenv("CLICKHOUSE_PASSWORD");
             client.set_basic_auth(user, password ? password : "");
         }
-        httplib::Params params{{"query", statement}};
-        const std::string path = (m_url.path.empty() ? "/" : m_url.path + "/") + "?" + httplib::detail::params_to_query_str(params);
+        httplib::Params   params{{"query", statement}};
+        const std::string path =
+            (m_url.path.empty() ? "/" : m_url.path + "/") + "?" + httplib::detail::params_to_query_str(params);
         auto res = client.Post(path.c_str(), body, "text/plain");
-        if (!res) return error = "ClickHouse at " + m_url.Origin() + ": no answer (" + httplib::to_string(res.error()) + ")", std::nullopt;
+        if (!res)
+            return error = "ClickHouse at " + m_url.Origin() + ": no answer (" + httplib::to_string(res.error()) + ")",
+                   std::nullopt;
         if (res->status != 200) {
             // ClickHouse's own message says what went wrong; the first line is enough.
             const std::string first = res->body.substr(0, res->body.find('\n'));

@@ -33,13 +33,16 @@ CollectorServer::CollectorServer(EventStore& store) : m_store(store), m_server(s
         const Answer a = HandleBatch(m_store, req.body);
         res.status     = a.status;
         res.set_content(a.body, "application/json");
-        if (a.status != 200 && !m_quiet) std::fprintf(stderr, "ramrun-collector: refused a batch (%d): %s\n", a.status, a.body.c_str());
+        if (a.status != 200 && !m_quiet)
+            std::fprintf(stderr, "ramrun-collector: refused a batch (%d): %s\n", a.status, a.body.c_str());
     });
-    m_server->Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    m_server->Get("/health",
+                  [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     m_server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
         if (res.status == 413)
-            res.set_content(ErrorJson("the batch is over the limit of " + std::to_string(kMaxBodyBytes) + " bytes"), "application/json");
+            res.set_content(ErrorJson("the batch is over the limit of " + std::to_string(kMaxBodyBytes) + " bytes"),
+                            "application/json");
         else if (res.status == 404)
             res.set_content(ErrorJson("no such endpoint (POST /v1/events takes batches)"), "application/json");
     });
@@ -49,9 +52,11 @@ CollectorServer::~CollectorServer() { Stop(); }
 
 bool CollectorServer::Bind(const std::string& host, int port, std::string& error) {
     m_host = host;
-    m_port = port == 0 ? m_server->bind_to_any_port(host.c_str()) : (m_server->bind_to_port(host.c_str(), port) ? port : -1);
+    m_port =
+        port == 0 ? m_server->bind_to_any_port(host.c_str()) : (m_server->bind_to_port(host.c_str(), port) ? port : -1);
     if (m_port <= 0) {
-        error = "cannot listen on " + host + ":" + std::to_string(port) + " (in use, or not an address of this machine?)";
+        error =
+            "cannot listen on " + host + ":" + std::to_string(port) + " (in use, or not an address of this machine?)";
         return false;
     }
     return true;

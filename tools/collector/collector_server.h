@@ -37,11 +37,11 @@ public:
     int         port() const { return m_port; }
     std::string Url() const; // http://HOST:PORT, what the game's --analytics-url takes
     // Serves until Stop (from another thread or a signal watcher).
-    void        Run();
-    void        Stop();
-    bool        running() const;
+    void Run();
+    void Stop();
+    bool running() const;
     // Log lines on stderr for refused batches (off in tests).
-    void        SetQuiet(bool quiet) { m_quiet = quiet; }
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
 
 private:
     EventStore&                      m_store;

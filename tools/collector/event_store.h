@@ -14,7 +14,7 @@ namespace rr::collector {
 struct LevelCounts {
     std::string          progression;
     int64_t              started = 0, completed = 0, failed = 0; // distinct installs
-    std::vector<int64_t> durations; // scores of the complete events, seconds
+    std::vector<int64_t> durations;                              // scores of the complete events, seconds
 };
 
 class EventStore {
@@ -23,7 +23,7 @@ public:
     // Durably stores what is new; true once it is stored. `fresh` gets the number of events
     // that were new (-1 when the store cannot tell: ClickHouse drops repeats when it merges).
     virtual bool Store(const std::vector<AnalyticsEvent>& events, int64_t& fresh, std::string& error) = 0;
-    virtual std::optional<std::vector<LevelCounts>> Funnel(std::string& error) = 0;
+    virtual std::optional<std::vector<LevelCounts>> Funnel(std::string& error)                        = 0;
 };
 
 // FILE (SQLite), created when absent. nullptr with `error` set when it cannot be used.

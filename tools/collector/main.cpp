@@ -21,15 +21,14 @@ using namespace rr::collector;
 
 namespace {
 
-const char* kUsage =
-    "usage: ramrun-collector serve (--db FILE | --clickhouse URL) [--port N] [--host ADDRESS]\n"
-    "       ramrun-collector report (--db FILE | --clickhouse URL) [--html FILE]\n"
-    "  serve    take the game's event batches on http://ADDRESS:N/v1/events (default 127.0.0.1:8765;\n"
-    "           --port 0 picks a free port) until SIGTERM or Ctrl-C\n"
-    "  report   print a line per level and write the funnel as an HTML page (default funnel.html)\n"
-    "  --db FILE         SQLite file of events (created when absent)\n"
-    "  --clickhouse URL  ClickHouse's HTTP interface, e.g. http://127.0.0.1:8123 (https when remote;\n"
-    "                    CLICKHOUSE_USER and CLICKHOUSE_PASSWORD from the environment log in)\n";
+const char* kUsage = "usage: ramrun-collector serve (--db FILE | --clickhouse URL) [--port N] [--host ADDRESS]\n"
+                     "       ramrun-collector report (--db FILE | --clickhouse URL) [--html FILE]\n"
+                     "  serve    take the game's event batches on http://ADDRESS:N/v1/events (default 127.0.0.1:8765;\n"
+                     "           --port 0 picks a free port) until SIGTERM or Ctrl-C\n"
+                     "  report   print a line per level and write the funnel as an HTML page (default funnel.html)\n"
+                     "  --db FILE         SQLite file of events (created when absent)\n"
+                     "  --clickhouse URL  ClickHouse's HTTP interface, e.g. http://127.0.0.1:8123 (https when remote;\n"
+                     "                    CLICKHOUSE_USER and CLICKHOUSE_PASSWORD from the environment log in)\n";
 
 struct Args {
     std::string command, db, clickhouse, host = "127.0.0.1", html = "funnel.html";
@@ -49,11 +48,15 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
             return true;
         };
         std::string v;
-        if (o == "--db") { if (!next(a.db)) return false; }
-        else if (o == "--clickhouse") { if (!next(a.clickhouse)) return false; }
-        else if (o == "--host" && a.command == "serve") { if (!next(a.host)) return false; }
-        else if (o == "--html" && a.command == "report") { if (!next(a.html)) return false; }
-        else if (o == "--port" && a.command == "serve") {
+        if (o == "--db") {
+            if (!next(a.db)) return false;
+        } else if (o == "--clickhouse") {
+            if (!next(a.clickhouse)) return false;
+        } else if (o == "--host" && a.command == "serve") {
+            if (!next(a.host)) return false;
+        } else if (o == "--html" && a.command == "report") {
+            if (!next(a.html)) return false;
+        } else if (o == "--port" && a.command == "serve") {
             if (!next(v)) return false;
             auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), a.port);
             if (ec != std::errc() || p != v.data() + v.size() || a.port < 0 || a.port > 65535)
@@ -88,7 +91,8 @@ int Serve(const Args& a, EventStore& store, const std::string& where) {
     });
     std::printf("ramrun-collector: listening on %s (store: %s)\n", server.Url().c_str(), where.c_str());
     if (a.host != "127.0.0.1" && a.host != "::1" && a.host != "localhost")
-        std::printf("ramrun-collector: plain HTTP on %s: put a TLS proxy in front for the game's https\n", a.host.c_str());
+        std::printf("ramrun-collector: plain HTTP on %s: put a TLS proxy in front for the game's https\n",
+                    a.host.c_str());
     std::fflush(stdout);
     server.Run();
     served = true;

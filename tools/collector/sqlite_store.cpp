@@ -35,9 +35,13 @@ public:
         if (!tx.began()) return error = m_db.LastError(), false;
         SqliteStatement insert(m_db, "INSERT OR IGNORE INTO events (install, id, session, status, progression, score,"
                                      " game_time, time_ms, received_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-        const int64_t now = NowMs();
+        const int64_t   now = NowMs();
         for (const AnalyticsEvent& e : events) {
-            insert.Bind(1, e.install).Bind(2, e.id).Bind(3, e.session).Bind(4, int64_t{e.status}).Bind(5, e.progression);
+            insert.Bind(1, e.install)
+                .Bind(2, e.id)
+                .Bind(3, e.session)
+                .Bind(4, int64_t{e.status})
+                .Bind(5, e.progression);
             insert.Bind(6, e.score).Bind(7, e.gameTime).Bind(8, e.timeMs).Bind(9, now);
             insert.Step();
             if (insert.failed()) return error = m_db.LastError(), false;
@@ -51,11 +55,11 @@ public:
     std::optional<std::vector<LevelCounts>> Funnel(std::string& error) override {
         std::lock_guard                    lock(m_mutex);
         std::map<std::string, LevelCounts> levels;
-        SqliteStatement counts(m_db, "SELECT progression,"
-                                     " COUNT(DISTINCT CASE WHEN status = 1 THEN install END),"
-                                     " COUNT(DISTINCT CASE WHEN status = 2 THEN install END),"
-                                     " COUNT(DISTINCT CASE WHEN status = 3 THEN install END)"
-                                     " FROM events GROUP BY progression");
+        SqliteStatement                    counts(m_db, "SELECT progression,"
+                                                                           " COUNT(DISTINCT CASE WHEN status = 1 THEN install END),"
+                                                                           " COUNT(DISTINCT CASE WHEN status = 2 THEN install END),"
+                                                                           " COUNT(DISTINCT CASE WHEN status = 3 THEN install END)"
+                                                                           " FROM events GROUP BY progression");
         while (counts.Step()) {
             LevelCounts& l = levels[counts.Text(0)];
             l.progression  = counts.Text(0);

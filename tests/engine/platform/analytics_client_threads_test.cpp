@@ -41,7 +41,8 @@ protected:
         return c;
     }
     void Send(int n) {
-        for (int i = 0; i < n; ++i) Analytics::AddProgressionEvent(ProgressionStatus::Start, "Level" + std::to_string(i % 3 + 1));
+        for (int i = 0; i < n; ++i)
+            Analytics::AddProgressionEvent(ProgressionStatus::Start, "Level" + std::to_string(i % 3 + 1));
     }
     // Polls until `done` holds (true) or 15 s pass (false).
     template <class F> static bool WaitFor(F done) {
@@ -150,7 +151,7 @@ TEST_F(AnalyticsClientTest, AFullQueueDropsTheOldestAndSaysSoOnce) {
     AnalyticsQueue q;
     std::string    note;
     q.Open(dir / "analytics.db", note);
-    std::vector<int64_t> keys;
+    std::vector<int64_t>     keys;
     std::vector<std::string> names;
     for (const AnalyticsEvent& e : q.Oldest(10, keys)) names.push_back(e.progression);
     EXPECT_EQ(names, (std::vector<std::string>{"Level4", "Level5", "Level6", "Level7", "Level8"}));

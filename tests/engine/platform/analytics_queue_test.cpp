@@ -34,13 +34,13 @@ std::vector<AnalyticsEvent> Events(int from, int to) {
 class AnalyticsQueueTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("ramrun-queue-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = std::filesystem::temp_directory_path() / ("ramrun-queue-" + std::to_string(::getpid()) + "-" +
+                                                        testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         path = (dir / "analytics.db").string();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void                  TearDown() override { std::filesystem::remove_all(dir); }
     std::filesystem::path dir;
     std::string           path;
 };

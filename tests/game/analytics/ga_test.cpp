@@ -15,10 +15,10 @@ struct Sent {
     std::string            progression;
     std::optional<int64_t> score;
     double                 gameTime;
-    bool operator==(const Sent&) const = default;
-    friend void PrintTo(const Sent& s, std::ostream* os) {
-        *os << "{" << s.status << ", " << s.progression << ", " << (s.score ? std::to_string(*s.score) : "no score") << ", "
-            << s.gameTime << "}";
+    bool                   operator==(const Sent&) const = default;
+    friend void            PrintTo(const Sent& s, std::ostream* os) {
+                   *os << "{" << s.status << ", " << s.progression << ", " << (s.score ? std::to_string(*s.score) : "no score")
+                       << ", " << s.gameTime << "}";
     }
 };
 
@@ -26,7 +26,9 @@ class GATest : public SceneTest {
 protected:
     void SetUp() override {
         Model::ResetProcessStatics();
-        Analytics::Listen([this](const AnalyticsEvent& e) { sent.push_back({e.status, e.progression, e.score, e.gameTime}); });
+        Analytics::Listen([this](const AnalyticsEvent& e) {
+            sent.push_back({e.status, e.progression, e.score, e.gameTime});
+        });
         LoadScene([](Scene& s) {
             SceneObject* level = s.CreateObject("Level");
             level->AddComponent<Model>();
