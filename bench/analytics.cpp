@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>

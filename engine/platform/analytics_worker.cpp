@@ -22,15 +22,15 @@ struct AnalyticsWorker::State {
     explicit State(AnalyticsConfig c) : config(std::move(c)) {}
     const AnalyticsConfig config;
 
-    std::mutex                                    mutex; // guards everything below but the counters
-    std::condition_variable                       wake;  // an event was handed over, or stop
-    std::condition_variable                       done;  // the thread has finished
+    std::mutex                                    mutex;  // guards everything below but the counters
+    std::condition_variable                       wake;   // an event was handed over, or stop
+    std::condition_variable                       done;   // the thread has finished
     std::deque<AnalyticsEvent>                    handed; // at most `capacity`: the oldest go first here too
-    bool                                          draining = false; // shutting down: send what can be sent, then end
-    bool                                          stop     = false; // end now, cutting a request in flight
-    bool                                          finished = false;
+    bool                                          draining   = false; // shutting down: send what can be sent, then end
+    bool                                          stop       = false; // end now, cutting a request in flight
+    bool                                          finished   = false;
     bool                                          loggedFull = false; // the warning of a full queue, once
-    std::shared_ptr<httplib::Client>              client; // the request in flight
+    std::shared_ptr<httplib::Client>              client;             // the request in flight
     std::vector<std::pair<LogLevel, std::string>> logLines;
 
     std::atomic<size_t> queued{0}, handedCount{0}, written{0}, delivered{0}, dropped{0}, attempts{0}, failures{0};
@@ -213,7 +213,8 @@ void AnalyticsWorker::Enqueue(AnalyticsEvent event) {
         if (m_state->handed.size() >= m_state->config.capacity) {
             m_state->handed.pop_front();
             m_state->dropped++;
-            if (!m_state->loggedFull) m_state->logLines.emplace_back(LogLevel::Warning, FullQueueWarning(m_state->config));
+            if (!m_state->loggedFull)
+                m_state->logLines.emplace_back(LogLevel::Warning, FullQueueWarning(m_state->config));
             m_state->loggedFull = true;
         }
         m_state->handed.push_back(std::move(event));
