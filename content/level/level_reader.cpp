@@ -10,6 +10,7 @@
 #include "content/level/json_reader.h"
 #include "content/level/level_rules.h"
 #include "content/tuning_templates.h"
+#include "engine/core/input_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,10 +51,11 @@ const std::string& MaterialList() {
 void ReadRunner(Reader& r, const json* lane, const std::string& base, RunnerTuning& t) {
     const json* o = r.Object(lane, base, "runner", false, {"SpeedForRun", "SpeedForCharging", "stunTime", "maxDistance"});
     const std::string p = Reader::Path(base, "runner");
-    r.Number(o, p, "SpeedForRun", t.SpeedForRun, false, 0.0, 100.0, true);
-    r.Number(o, p, "SpeedForCharging", t.SpeedForCharging, false, 0.0, 100.0, true);
+    // Minimums a race can be played with, not just "> 0": 1e-50 would pass that and become 0.
+    r.Number(o, p, "SpeedForRun", t.SpeedForRun, false, 0.5, 100.0);
+    r.Number(o, p, "SpeedForCharging", t.SpeedForCharging, false, 0.1, 100.0);
     r.Number(o, p, "stunTime", t.stunTime, false, 0.0, 60.0);
-    r.Number(o, p, "maxDistance", t.maxDistance, false, 0.0, 10000.0, true);
+    r.Number(o, p, "maxDistance", t.maxDistance, false, 1.0, 10000.0);
 }
 
 // The per-lane wall defaults: "wall": {"canShowInProgress", "maxGetCoin"}.
@@ -92,13 +94,13 @@ void ReadModel(Reader& r, const json* root, bool& isWithEnemy, bool& deleteAllSa
     const json* m = r.Object(root, "", "model", false, kModelKeys);
     r.Bool(m, "model", "isWithEnemy", isWithEnemy);
     r.Bool(m, "model", "deleteAllSaves", deleteAllSaves);
-    r.Number(m, "model", "FinishTime", finishTime, false, 0.0, 600.0, true);
+    r.Number(m, "model", "FinishTime", finishTime, false, 0.5, 600.0);
     r.Int(m, "model", "xBonus", xBonus, 0, 1000);
 }
 
 void ReadCamera(Reader& r, const json* root, float& speed, Vec4& sky) {
     const json* c = r.Object(root, "", "camera", false, kCameraKeys);
-    r.Number(c, "camera", "speed", speed, false, 0.0, 100.0, true);
+    r.Number(c, "camera", "speed", speed, false, 0.1, 100.0);
     ReadSky(r, c, "camera", sky);
 }
 
@@ -109,7 +111,7 @@ bool ParseDefaultsObject(Reader& r, const json& d, LevelDefaults& out) {
     const json* m = r.Object(root, "defaults", "model", false, kModelKeys);
     r.Bool(m, "defaults.model", "isWithEnemy", out.isWithEnemy);
     r.Bool(m, "defaults.model", "deleteAllSaves", out.deleteAllSaves);
-    r.Number(m, "defaults.model", "FinishTime", out.FinishTime, false, 0.0, 600.0, true);
+    r.Number(m, "defaults.model", "FinishTime", out.FinishTime, false, 0.5, 600.0);
     r.Int(m, "defaults.model", "xBonus", out.xBonus, 0, 1000);
     for (auto [key, lane] : {std::pair{"player", &out.player}, std::pair{"enemy", &out.enemy}}) {
         const bool  enemy = std::string(key) == "enemy";
@@ -123,7 +125,7 @@ bool ParseDefaultsObject(Reader& r, const json& d, LevelDefaults& out) {
         ReadWallDefaults(r, l, p, *lane);
     }
     const json* c = r.Object(root, "defaults", "camera", false, kCameraKeys);
-    r.Number(c, "defaults.camera", "speed", out.cameraSpeed, false, 0.0, 100.0, true);
+    r.Number(c, "defaults.camera", "speed", out.cameraSpeed, false, 0.1, 100.0);
     ReadSky(r, c, "defaults.camera", out.sky);
     return !r.failed();
 }
@@ -133,6 +135,11 @@ void ReadWalls(Reader& r, const json* lane, const std::string& base, bool requir
     const json* list = r.List(lane, base, "walls", required);
     if (!list) return;
     const std::string p = Reader::Path(base, "walls");
+    if (list->size() > kMaxWallsPerLane) {
+        r.Error(p, std::to_string(list->size()) + " walls, more than a lane may have (" +
+                       std::to_string(kMaxWallsPerLane) + ")");
+        return;
+    }
     for (size_t i = 0; i < list->size(); ++i) {
         const json&       v  = (*list)[i];
         const std::string wp = Reader::Index(p, i);
@@ -169,6 +176,11 @@ void ReadStopLines(Reader& r, const json* lane, const std::string& base, std::ve
     const json* list = r.List(lane, base, "stopLines", false);
     if (!list) return;
     const std::string p = Reader::Path(base, "stopLines");
+    if (list->size() > kMaxWallsPerLane) {
+        r.Error(p, std::to_string(list->size()) + " stop lines, more than a lane may have (" +
+                       std::to_string(kMaxWallsPerLane) + ")");
+        return;
+    }
     for (size_t i = 0; i < list->size(); ++i) {
         const json& v = (*list)[i];
         if (!v.is_number()) {
@@ -280,24 +292,11 @@ std::optional<LevelSpec> ParseLevel(std::string_view text, const std::string& fi
 namespace {
 
 bool ReadText(const std::string& path, const std::string& label, std::string& out, LevelIssues& issues) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        issues.push_back({LevelIssue::Kind::Error, label, "", "is a folder, not a file"});
+    // A regular file of at most 16 MiB: /dev/zero, a FIFO or a folder is refused at once.
+    if (auto why = ReadInputFile(path, out)) {
+        issues.push_back({LevelIssue::Kind::Error, label, "", *why});
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        issues.push_back({LevelIssue::Kind::Error, label, "",
-                          std::filesystem::exists(path, ec) ? "cannot be read" : "no such file"});
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        issues.push_back({LevelIssue::Kind::Error, label, "", "cannot be read"});
-        return false;
-    }
-    out = ss.str();
     return true;
 }
 

@@ -39,10 +39,10 @@ void CheckOrder(Reader& r, const char* key, const LaneSpec& lane, bool required)
             continue;
         }
         const float prev = lane.walls[i - 1].z;
-        if (z < prev)
+        if (z < prev - kSpacingTolerance)
             r.Error(f, "walls out of order: z " + Fmt(z) + " comes before walls[" + std::to_string(i - 1) + "] at z " +
                            Fmt(prev) + " (list the walls from the start toward the finish)");
-        else if (z < prev + wd)
+        else if (z < prev + wd - kSpacingTolerance)
             r.Error(f, "walls out of order: z " + Fmt(z) + " is inside walls[" + std::to_string(i - 1) + "] (z " + Fmt(prev) +
                            " to " + Fmt(prev + wd) + "; a wall is " + Fmt(wd) + " deep)");
     }
@@ -52,15 +52,15 @@ void CheckOrder(Reader& r, const char* key, const LaneSpec& lane, bool required)
         if (z <= body)
             r.Error(f, "z " + Fmt(z) + " is not ahead of the runner's start (z " + Fmt(lane.spawn) + ", its body reaching to z " +
                            Fmt(body) + ")");
-        if (i > 0 && z < lane.stopLines[i - 1] + ld)
+        if (i > 0 && z < lane.stopLines[i - 1] + ld - kSpacingTolerance)
             r.Error(f, "stop lines out of order: z " + Fmt(z) + " is not past stopLines[" + std::to_string(i - 1) + "] (z " +
                            Fmt(lane.stopLines[i - 1]) + ", " + Fmt(ld) + " deep)");
     }
     const std::string f = base + ".finishLine";
-    if (!lane.walls.empty() && lane.finishLine < lane.walls.back().z + wd)
+    if (!lane.walls.empty() && lane.finishLine < lane.walls.back().z + wd - kSpacingTolerance)
         r.Error(f, "z " + Fmt(lane.finishLine) + " is not past the last wall, walls[" + std::to_string(lane.walls.size() - 1) +
                        "] (z " + Fmt(lane.walls.back().z) + ", far face at z " + Fmt(lane.walls.back().z + wd) + ")");
-    if (!lane.stopLines.empty() && lane.finishLine < lane.stopLines.back() + ld)
+    if (!lane.stopLines.empty() && lane.finishLine < lane.stopLines.back() + ld - kSpacingTolerance)
         r.Error(f, "z " + Fmt(lane.finishLine) + " is not past the last stop line, stopLines[" +
                        std::to_string(lane.stopLines.size() - 1) + "] at z " + Fmt(lane.stopLines.back()));
     if (lane.finishLine <= body)

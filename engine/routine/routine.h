@@ -13,7 +13,7 @@
 // dispatcher (it runs to its end). Starting runs the first step at once, up to the first wait.
 // The frame loop resumes waits in the order of its contract: physics-tick waits after the physics
 // tick, frame and timed waits after the frame ticks.
-#include "engine/scene/ref.h"
+#include "engine/core/handle.h"
 
 #include <coroutine>
 #include <cstddef>
@@ -158,6 +158,9 @@ public:
     static RoutineHandle StartGlobal(Routine routine);
     // Stops every routine whose owner is this handle (called when a component goes).
     static void          StopOwned(Handle owner);
+    // Stops every routine whose owner `owns` says yes to, in one pass (a scene that goes: one by
+    // one, each would look through every routine).
+    static void          StopOwnedBy(const std::function<bool(Handle owner)>& owns);
     static void          StopAll();
     static size_t        RunningCount();
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cxxabi.h>
 #include <typeinfo>
+#include <unordered_set>
 
 namespace rr {
 
@@ -91,8 +92,21 @@ Scene::Scene(std::string name, int buildIndex) : m_name(std::move(name)), m_buil
     m_pendingDestroy.reserve(64);
 }
 
+namespace {
+uint64_t HandleKey(Handle h) { return (static_cast<uint64_t>(h.generation) << 32) | h.index; }
+} // namespace
+
 Scene::~Scene() {
     m_tearingDown = true;
+    // The routines of all the scene's components end together first; FireOnDestroy then finds
+    // none left to look for, component by component.
+    {
+        std::unordered_set<uint64_t> handles;
+        handles.reserve(m_components.size());
+        for (Component* c : m_components)
+            if (c) handles.insert(HandleKey(c->handle()));
+        Routines::StopOwnedBy([&](Handle h) { return handles.count(HandleKey(h)) != 0; });
+    }
     for (Component* c : m_components)
         if (c) FireOnDestroy(c);
     for (Component* c : m_components)
