@@ -250,6 +250,20 @@ TEST_F(TuningTest, TheStopButtonEndsTheLevelAsWonMidRace) {
     EXPECT_FALSE(Shown("LosePanel"));
 }
 
+TEST_F(TuningTest, ALevelAlreadyLostCannotBeEndedAsWon) {
+    LoadWith({}, true);
+    Start();
+    model()->SetIsWin(false);
+    Publish(MessageController::Create(nullptr, MessageService::stopGame, "<color=red>Enemy first!</color>"));
+    Frame();
+    auto* button = On<Button>("StopGameButton");
+    EXPECT_FALSE(button->interactable());
+    button->Click(); // greyed out: nothing happens
+    Frame();
+    EXPECT_FALSE(model()->IsWin());
+    EXPECT_FALSE(Overlay("StopGame")->activeSelf());
+}
+
 TEST_F(TuningTest, ThePanelCarriesEveryOverlayOnceWithTheFilesOwnKept) {
     LoadWith({"SliderRun", "Check"}, true);
     for (const std::string& name : TuningOverlayNames()) {
