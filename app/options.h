@@ -25,6 +25,7 @@ struct Options {
     bool                     maxSecondsGiven = false;
     int                      fps     = 60;
     bool                     logTime = false;
+    bool                     traceSounds = false; // --trace-sounds: a log line per sound played
     // Window mode
     int                      windowWidth  = 540;
     int                      windowHeight = 960;

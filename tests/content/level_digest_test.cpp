@@ -95,11 +95,12 @@ struct LevelDigest {
 // Recorded from main (commit 70cf405) with the game as it plays today; again when the level
 // scenes gained the win and lose panels (hidden objects: the race itself plays as before); again
 // when the level object gained its GA reporter (one more component's enabled flag per frame); again
-// when the win panel gained its fill label and the list its narrower rows (hidden objects).
+// when the win panel gained its fill label and the list its narrower rows (hidden objects); again
+// when every break of the player's got its camera jolt (the camera rig moves; the race does not).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x2db08215db03de90ull}, {1, 32.0, 0x55fe65d7107be92eull}, {2, 39.0, 0x971e034cb98454e2ull},
-    {3, 42.0, 0xc4d39273506aa43bull}, {4, 54.0, 0x164f3f2c5cecf98dull}, {5, 56.0, 0xe55abf2bcc8cacc5ull},
-    {6, 63.0, 0x137999efdb2548d2ull}, {7, 76.0, 0x7ca4794ac187e4b5ull},
+    {0, 24.0, 0xc803fb1b00df7c60ull}, {1, 32.0, 0x44e3b062aa426408ull}, {2, 39.0, 0xa1c46158667a6073ull},
+    {3, 42.0, 0x63569bf5bed82746ull}, {4, 54.0, 0xa18bc90d2db91fedull}, {5, 56.0, 0x4f808e33794fb307ull},
+    {6, 63.0, 0x518a48ba1a807ac2ull}, {7, 76.0, 0x2adc97bee2da349cull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
