@@ -1,8 +1,9 @@
 // The tuning overlays in a level scene: the frame rate, the three sliders, the opponent switch,
 // and ending the level as won, placed by the level file or by the --tuning panel.
-#include "tests/support/level_scene_fixture.h"
+#include "tests/support/level_harness.h"
 
 #include "content/tuning_templates.h"
+#include "engine/platform/analytics.h"
 #include "engine/render/gui.h"
 #include "engine/render/imgui_layer.h"
 #include "engine/ui/widgets.h"
@@ -30,10 +31,10 @@ protected:
     }
     // The test level with these overlays placed by its file, or with the whole panel.
     void LoadWith(std::vector<std::string> overlays, bool panel = false, json level = ValidLevel()) {
-        LevelSpec spec   = Spec(level);
-        spec.tuning      = std::move(overlays);
-        spec.tuningPanel = panel;
-        Load(spec);
+        LevelSpec lv   = Spec(level);
+        lv.tuning      = std::move(overlays);
+        lv.tuningPanel = panel;
+        Load(lv);
     }
     SceneObject* Overlay(const char* name) { return scene().Find(name, true); }
     template <class T> T* On(const char* name) {
@@ -45,6 +46,10 @@ protected:
         return row && row->label ? row->label->text() : "<no label>";
     }
     SceneObject* enemy() { return model()->EnemyGO.Value().Get(); }
+    bool         Shown(const char* panel) {
+        SceneObject* p = scene().Find(panel, true);
+        return p && p->transform()->childCount() > 0 && p->transform()->GetChild(0)->gameObject()->activeInHierarchy();
+    }
     void         Start() {
         Send(MessageService::startGame);
         Frame();
@@ -52,7 +57,7 @@ protected:
     static void Send(int id) { Publish(MessageController::Create(nullptr, id)); }
     bool        HeardStop(const std::string& data) const {
         for (const auto& h : heard)
-            if (h.first == MessageService::stopGame && h.second == data) return true;
+            if (h.id == MessageService::stopGame && h.data == data) return true;
         return false;
     }
 };
@@ -127,7 +132,7 @@ TEST_F(TuningTest, PlacingTheSliderWritesNothingBackEvenWhenItsRangeClampsIt) {
 TEST_F(TuningTest, TheRunSliderChangesHowFastTheRunnerRuns) {
     LoadWith({"SliderRun"});
     Start();
-    ASSERT_TRUE(RunWhile([&] { return !Heard(MessageService::showTap); }, 20.0));
+    ASSERT_TRUE(RunWhile([&] { return !HeardAny(MessageService::showTap); }, 20.0));
     Frame();
     Input::FeedDown({540.0f, 900.0f});
     Input::FeedUp({540.0f, 900.0f}); // the tap that starts the race
@@ -214,13 +219,19 @@ TEST_F(TuningTest, AStopGamePlacedByTheFileEndsTheLevelAtItsStart) {
     EXPECT_TRUE(model()->IsWin());
     EXPECT_TRUE(HeardStop("<color=#efa94a>Stop game</color>"));
     EXPECT_TRUE(log.Contains("<color=#efa94a>Stop game</color>\nStopGame (StopGame)"));
+    EXPECT_TRUE(RunWhile([&] { return !Shown("WinPanel"); }, 3.0));
 }
 
 TEST_F(TuningTest, TheStopButtonEndsTheLevelAsWonMidRace) {
+    std::vector<AnalyticsEvent> sent;
+    Analytics::Listen([&](const AnalyticsEvent& e) { sent.push_back(e); });
+    struct Unlisten {
+        ~Unlisten() { Analytics::Listen({}); }
+    } unlisten;
     LoadWith({}, true);
     EXPECT_FALSE(Overlay("StopGame")->activeSelf());
     Start();
-    ASSERT_TRUE(RunWhile([&] { return !Heard(MessageService::showTap); }, 20.0));
+    ASSERT_TRUE(RunWhile([&] { return !HeardAny(MessageService::showTap); }, 20.0));
     Frame();
     Input::FeedDown({540.0f, 900.0f});
     Input::FeedUp({540.0f, 900.0f});
@@ -228,16 +239,44 @@ TEST_F(TuningTest, TheStopButtonEndsTheLevelAsWonMidRace) {
     ASSERT_NE(runner()->GetComponent<WallMove>(), nullptr);
     Input::FeedDown({540.0f, 900.0f}); // charging when the tester ends the level
     Frames(20);
-    EXPECT_FALSE(Heard(MessageService::stopGame));
+    EXPECT_FALSE(HeardAny(MessageService::stopGame));
 
+    const double startedAt = sent.empty() ? -1.0 : sent.front().gameTime;
     On<Button>("StopGameButton")->Click();
     Frame();
     EXPECT_TRUE(model()->IsWin());
+    // The level's start and then its completion, "Level1", with the time played in whole seconds.
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].status, static_cast<int>(ProgressionStatus::Start));
+    EXPECT_EQ(sent[0].progression, "Level1");
+    EXPECT_EQ(sent[1].status, static_cast<int>(ProgressionStatus::Complete));
+    EXPECT_EQ(sent[1].progression, "Level1");
+    ASSERT_TRUE(sent[1].score.has_value());
+    EXPECT_NEAR(static_cast<double>(*sent[1].score), sent[1].gameTime - startedAt, 0.5 + 1e-6);
     EXPECT_TRUE(HeardStop("<color=#efa94a>Stop game</color>"));
     Frame();
     EXPECT_EQ(runner()->GetComponent<WallMove>(), nullptr); // the runner's race is over
     EXPECT_FALSE(On<Button>("StopGameButton")->interactable());
     Input::FeedUp({540.0f, 900.0f});
+
+    // The win screen comes up (2 s later), the lose screen does not.
+    EXPECT_FALSE(Shown("WinPanel"));
+    EXPECT_TRUE(RunWhile([&] { return !Shown("WinPanel"); }, 3.0));
+    EXPECT_FALSE(Shown("LosePanel"));
+}
+
+TEST_F(TuningTest, ALevelAlreadyLostCannotBeEndedAsWon) {
+    LoadWith({}, true);
+    Start();
+    model()->SetIsWin(false);
+    Publish(MessageController::Create(nullptr, MessageService::stopGame, "<color=red>Enemy first!</color>"));
+    Frame();
+    auto* button = On<Button>("StopGameButton");
+    EXPECT_FALSE(button->interactable());
+    button->Click(); // greyed out: nothing happens
+    Frame();
+    EXPECT_FALSE(model()->IsWin());
+    EXPECT_FALSE(Overlay("StopGame")->activeSelf());
 }
 
 TEST_F(TuningTest, ThePanelCarriesEveryOverlayOnceWithTheFilesOwnKept) {
