@@ -162,6 +162,16 @@ int main(int argc, char** argv) {
     // is pressed after the first frames: a returning player's first scene is replaced at once.
     std::ofstream(script) << "after 0.2 click b_Start\nwait showTap\ntap\nwait stopGame\nafter 3 click b_button\nafter 0.5 quit\n";
 
+    // A player with coins and a place: a save then changes the level and the coins together, so a
+    // store that kept one change and lost the other would show.
+    rr::SettingsStore::Open(dir.string());
+    rr::SettingsStore::SetInt("Level", 2); // past the introduction, whose levels may wipe the store
+    rr::SettingsStore::SetInt("TotalCountMoney", 100000);
+    rr::SettingsStore::SetInt("CurrentLeaderPosition", 500);
+    rr::SettingsStore::SetFloat("SkinProgress", 0.25f);
+    rr::SettingsStore::Close();
+    rr::SettingsStore::DeleteAll();
+
     std::mt19937_64            rng(20261224);
     State                      state = ReadState(dir).state;
     std::optional<Calibration> cal;
