@@ -93,11 +93,12 @@ struct LevelDigest {
 };
 
 // Recorded from main (commit 70cf405) with the game as it plays today; again when the level
-// scenes gained the win and lose panels (hidden objects: the race itself plays as before).
+// scenes gained the win and lose panels (hidden objects: the race itself plays as before); again
+// when the level object gained its GA reporter (one more component's enabled flag per frame).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x37caf96ca38dcb40ull}, {1, 32.0, 0x4f4c2850991c7a84ull}, {2, 39.0, 0x030ac691c01a9c50ull},
-    {3, 42.0, 0xdf7664cedef67277ull}, {4, 54.0, 0x63e1ecf4e9b2e1bdull}, {5, 56.0, 0xc3ec2798cba78355ull},
-    {6, 63.0, 0xbf7dd45c5ff285f4ull}, {7, 76.0, 0x159664b7718302d5ull},
+    {0, 24.0, 0x9e33be7442b61555ull}, {1, 32.0, 0x14b7fa4b9e0dc609ull}, {2, 39.0, 0xb68b376a06e5ec9full},
+    {3, 42.0, 0xed5220b400ed9b02ull}, {4, 54.0, 0xe3ed69ba7488f428ull}, {5, 56.0, 0x16d50bb0566b7314ull},
+    {6, 63.0, 0x49ade0160fb730c7ull}, {7, 76.0, 0x111ce56b5a5bde10ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
