@@ -176,7 +176,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--analytics") {
             if (!(v = need(i, "--analytics"))) return std::nullopt;
             const std::string s = v;
-            if (s != "on" && s != "off") return error = "--analytics: expected on or off, got " + s, std::nullopt;
+            if (s != "on" && s != "off") return error = "--analytics: expected on or off, got '" + Excerpt(s) + "'", std::nullopt;
             o.analyticsSetting = s == "on";
         } else {
             error = "unknown option: '" + Excerpt(a) + "' (see --help)";

@@ -3,6 +3,8 @@
 // end. A benchmark, not a test: it says what memory a long session keeps, nothing is asserted.
 #include "../bench/race_bot.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,12 @@ long RssKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Bytes the heap has handed out and not had back (RSS also counts what the allocator keeps).
+long HeapKiB() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -30,7 +38,7 @@ int main(int argc, char** argv) {
     const int scenes = static_cast<int>(rr::bench::BuildLevels().size());
     const auto start = std::chrono::steady_clock::now();
     // After a first round of every scene: pools and caches have their working size.
-    long   base = 0, finished = 0;
+    long   base = 0, heapBase = 0, finished = 0;
     double simSeconds = 0.0;
     for (long i = 0; i < levels; ++i) {
         {
@@ -39,18 +47,21 @@ int main(int argc, char** argv) {
             simSeconds += rr::Time::timeAsDouble();
             if (session.finishedRace()) ++finished;
         }
-        if (i + 1 == scenes) base = RssKiB();
-        if ((i + 1) % 1000 == 0 || i + 1 == levels) {
+        if (i + 1 == scenes) base = RssKiB(), heapBase = HeapKiB();
+        if ((i + 1) % (levels >= 10000 ? 1000 : 100) == 0 || i + 1 == levels) {
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("soak: %ld levels in %.0f s, RSS %ld KiB (%+ld KiB since the first %d)\n", i + 1, s, RssKiB(),
-                        base ? RssKiB() - base : 0, scenes);
+            std::printf("soak: %ld levels in %.0f s, RSS %ld KiB (%+ld KiB since the first %d), heap in use %ld KiB "
+                        "(%+ld KiB)\n",
+                        i + 1, s, RssKiB(), base ? RssKiB() - base : 0, scenes, HeapKiB(), heapBase ? HeapKiB() - heapBase : 0);
             std::fflush(stdout);
         }
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double perLevel = 1.0 / static_cast<double>(levels > scenes ? levels - scenes : 1);
     std::printf("soak: %ld bot levels (%.0f simulated s, %ld to the finish line) in %.0f s; RSS %ld KiB after the first "
-                "%d levels, %ld KiB at the end: %+ld KiB growth (%+.3f KiB a level)\n",
+                "%d levels, %ld KiB at the end: %+ld KiB (%+.2f KiB a level); heap in use %+ld KiB (%+.2f KiB a level)\n",
                 levels, simSeconds, finished, s, base, scenes, RssKiB(), RssKiB() - base,
-                static_cast<double>(RssKiB() - base) / static_cast<double>(levels > scenes ? levels - scenes : 1));
+                static_cast<double>(RssKiB() - base) * perLevel, HeapKiB() - heapBase,
+                static_cast<double>(HeapKiB() - heapBase) * perLevel);
     return 0;
 }

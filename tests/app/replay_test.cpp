@@ -1,4 +1,5 @@
-// A recorded run replays to its end: the same log, line for line, and the same settings store.
+// A recorded run replays to its end: the same log, line for line, the same settings store and the
+// same analytics events.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -36,27 +37,37 @@ protected:
         const int st = std::system(cmd.c_str());
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
-    // Every row of the store, as text.
-    std::string Store(const std::string& data) const {
+    // Every row of a query on a database of the run, as text.
+    std::string Rows(const std::string& file, const char* sql) const {
         std::string rows;
         sqlite3*    db = nullptr;
-        if (sqlite3_open_v2((dir / data / "settings.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        if (sqlite3_open_v2((dir / file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt* q = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT key, kind, value FROM settings ORDER BY key", -1, &q, nullptr) ==
-                SQLITE_OK)
+            if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK)
                 while (sqlite3_step(q) == SQLITE_ROW)
-                    for (int c = 0; c < 3; ++c)
-                        rows += std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, c))) +
-                                (c == 2 ? "\n" : " ");
+                    for (int c = 0; c < sqlite3_column_count(q); ++c) {
+                        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, c));
+                        rows += std::string(t ? t : "NULL") + (c + 1 == sqlite3_column_count(q) ? "\n" : " ");
+                    }
             sqlite3_finalize(q);
         }
         sqlite3_close(db);
         return rows;
     }
+    // The progress of the store. The analytics install id is left out: a fresh folder is a new
+    // install, whose id is its own and no part of the run.
+    std::string Store(const std::string& data) const {
+        return Rows(data + "/settings.db",
+                    "SELECT key, kind, value FROM settings WHERE key NOT LIKE 'AnalyticsInstall%' ORDER BY key");
+    }
+    // The queued events as the run made them (install, session, event id and wall-clock time aside).
+    std::string Events(const std::string& data) const {
+        return Rows(data + "/analytics.db", "SELECT seq, status, progression, score, game_time FROM queue ORDER BY seq");
+    }
     fs::path dir;
 };
 
-TEST_F(Replay, ARecordedRunReplaysToTheSameLogAndStore) {
+TEST_F(Replay, ARecordedRunReplaysToTheSameLogStoreAndEvents) {
     // The level is lost by standing still; the lose screen's button saves, and the run goes on
     // a second past the last press: the recording must keep that second too.
     std::ofstream(dir / "lose.txt") << "click b_Start\nwait showTap\ntap\nwait stopGame\nafter 3 click b_button\n"
@@ -75,6 +86,8 @@ TEST_F(Replay, ARecordedRunReplaysToTheSameLogAndStore) {
     const std::string store = Store("a");
     EXPECT_NE(store.find("Level int 2\n"), std::string::npos) << store;
     EXPECT_EQ(Store("b"), store);
+    EXPECT_NE(Events("a").find("Level"), std::string::npos) << "no events queued";
+    EXPECT_EQ(Events("b"), Events("a"));
 }
 
 } // namespace
