@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "engine/core/excerpt.h"
+#include "engine/platform/http_url.h"
 
 #include <charconv>
 #include <cmath>
@@ -170,6 +171,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.hand = true;
         } else if (a == "--analytics-url") {
             if (!(v = need(i, "--analytics-url"))) return std::nullopt;
+            std::string why;
+            if (*v != '\0' && !ParseCollectorUrl(v, why)) return error = "--analytics-url: " + why, std::nullopt;
             o.analyticsUrl = v;
         } else if (a == "--no-analytics") {
             o.noAnalytics = true;

@@ -19,7 +19,6 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/settings_store.h"
-#include "engine/render/sprite_art.h"
 #include "engine/routine/routine.h"
 #include "engine/rx/watch.h"
 #include "engine/scene/frame_loop.h"
@@ -30,8 +29,8 @@
 #include "game/race/player_model.h"
 #include "game/race/race_rules.h"
 #include "game/race/runner_moves.h"
-#include "game/race/wall_controller.h"
-#include "game/race/wall_model.h"
+#include "game/race/wall/wall_controller.h"
+#include "game/race/wall/wall_model.h"
 #include "game/race/wall_move.h"
 
 #include <algorithm>
@@ -94,7 +93,6 @@ public:
         SettingsStore::DeleteAll();
         FrameLoop::ResetTime();
         Input::Reset();
-        RegisterSpriteArtSizes();
         PhysicsWorld::Install();
         AnimationSystem::Install();
         UiSystem::Install();

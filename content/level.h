@@ -17,7 +17,7 @@
 //   levels/3.json: player.walls[2].wallType: unknown material "Steel" (expected Glass, Wood, Block, Brick or Rock)
 #include "engine/core/math.h"
 #include "game/core/level_info.h"
-#include "game/race/wall_type.h"
+#include "game/race/wall/wall_type.h"
 
 #include <optional>
 #include <string>

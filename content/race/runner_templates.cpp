@@ -15,6 +15,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/mesh.h"
 #include "engine/render/particles.h"
+#include "game/core/timed_destroy.h"
 #include "game/race/enemy_controller.h"
 #include "game/race/player_controller.h"
 #include "game/race/player_model.h"
@@ -28,13 +29,6 @@ namespace rr {
 using namespace parts;
 
 namespace {
-
-// Destroys its object a while after it starts (one-shot effects made per shot).
-class TimedDestroy : public Component {
-public:
-    float lifetime = 0.6f;
-    void  Start() override { Destroy(gameObject(), lifetime); }
-};
 
 // ---- 1. Skins and looks ----------------------------------------------------------------------------------
 enum class Hat { Helmet, Cap, WideBrim, Headband };
