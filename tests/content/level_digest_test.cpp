@@ -94,11 +94,12 @@ struct LevelDigest {
 
 // Recorded from main (commit 70cf405) with the game as it plays today; again when the level
 // scenes gained the win and lose panels (hidden objects: the race itself plays as before); again
-// when the level object gained its GA reporter (one more component's enabled flag per frame).
+// when the level object gained its GA reporter (one more component's enabled flag per frame); again
+// when the win panel gained its fill label and the list its narrower rows (hidden objects).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x9e33be7442b61555ull}, {1, 32.0, 0x14b7fa4b9e0dc609ull}, {2, 39.0, 0xb68b376a06e5ec9full},
-    {3, 42.0, 0xed5220b400ed9b02ull}, {4, 54.0, 0xe3ed69ba7488f428ull}, {5, 56.0, 0x16d50bb0566b7314ull},
-    {6, 63.0, 0x49ade0160fb730c7ull}, {7, 76.0, 0x111ce56b5a5bde10ull},
+    {0, 24.0, 0x2db08215db03de90ull}, {1, 32.0, 0x55fe65d7107be92eull}, {2, 39.0, 0x971e034cb98454e2ull},
+    {3, 42.0, 0xc4d39273506aa43bull}, {4, 54.0, 0x164f3f2c5cecf98dull}, {5, 56.0, 0xe55abf2bcc8cacc5ull},
+    {6, 63.0, 0x137999efdb2548d2ull}, {7, 76.0, 0x7ca4794ac187e4b5ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

@@ -45,6 +45,10 @@ protected:
         return row && row->label ? row->label->text() : "<no label>";
     }
     SceneObject* enemy() { return model()->EnemyGO.Value().Get(); }
+    bool         Shown(const char* panel) {
+        SceneObject* p = scene().Find(panel, true);
+        return p && p->transform()->childCount() > 0 && p->transform()->GetChild(0)->gameObject()->activeInHierarchy();
+    }
     void         Start() {
         Send(MessageService::startGame);
         Frame();
@@ -214,6 +218,7 @@ TEST_F(TuningTest, AStopGamePlacedByTheFileEndsTheLevelAtItsStart) {
     EXPECT_TRUE(model()->IsWin());
     EXPECT_TRUE(HeardStop("<color=#efa94a>Stop game</color>"));
     EXPECT_TRUE(log.Contains("<color=#efa94a>Stop game</color>\nStopGame (StopGame)"));
+    EXPECT_TRUE(RunWhile([&] { return !Shown("WinPanel"); }, 3.0));
 }
 
 TEST_F(TuningTest, TheStopButtonEndsTheLevelAsWonMidRace) {
@@ -238,6 +243,25 @@ TEST_F(TuningTest, TheStopButtonEndsTheLevelAsWonMidRace) {
     EXPECT_EQ(runner()->GetComponent<WallMove>(), nullptr); // the runner's race is over
     EXPECT_FALSE(On<Button>("StopGameButton")->interactable());
     Input::FeedUp({540.0f, 900.0f});
+
+    // The win screen comes up (2 s later), the lose screen does not.
+    EXPECT_FALSE(Shown("WinPanel"));
+    EXPECT_TRUE(RunWhile([&] { return !Shown("WinPanel"); }, 3.0));
+    EXPECT_FALSE(Shown("LosePanel"));
+}
+
+TEST_F(TuningTest, ALevelAlreadyLostCannotBeEndedAsWon) {
+    LoadWith({}, true);
+    Start();
+    model()->SetIsWin(false);
+    Publish(MessageController::Create(nullptr, MessageService::stopGame, "<color=red>Enemy first!</color>"));
+    Frame();
+    auto* button = On<Button>("StopGameButton");
+    EXPECT_FALSE(button->interactable());
+    button->Click(); // greyed out: nothing happens
+    Frame();
+    EXPECT_FALSE(model()->IsWin());
+    EXPECT_FALSE(Overlay("StopGame")->activeSelf());
 }
 
 TEST_F(TuningTest, ThePanelCarriesEveryOverlayOnceWithTheFilesOwnKept) {
