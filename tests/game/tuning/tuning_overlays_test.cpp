@@ -3,6 +3,7 @@
 #include "tests/support/level_scene_fixture.h"
 
 #include "content/tuning_templates.h"
+#include "engine/platform/analytics.h"
 #include "engine/render/gui.h"
 #include "engine/render/imgui_layer.h"
 #include "engine/ui/widgets.h"
@@ -222,6 +223,11 @@ TEST_F(TuningTest, AStopGamePlacedByTheFileEndsTheLevelAtItsStart) {
 }
 
 TEST_F(TuningTest, TheStopButtonEndsTheLevelAsWonMidRace) {
+    std::vector<AnalyticsEvent> sent;
+    Analytics::Listen([&](const AnalyticsEvent& e) { sent.push_back(e); });
+    struct Unlisten {
+        ~Unlisten() { Analytics::Listen({}); }
+    } unlisten;
     LoadWith({}, true);
     EXPECT_FALSE(Overlay("StopGame")->activeSelf());
     Start();
@@ -235,9 +241,18 @@ TEST_F(TuningTest, TheStopButtonEndsTheLevelAsWonMidRace) {
     Frames(20);
     EXPECT_FALSE(Heard(MessageService::stopGame));
 
+    const double startedAt = sent.empty() ? -1.0 : sent.front().gameTime;
     On<Button>("StopGameButton")->Click();
     Frame();
     EXPECT_TRUE(model()->IsWin());
+    // The level's start and then its completion, "Level1", with the time played in whole seconds.
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].status, static_cast<int>(ProgressionStatus::Start));
+    EXPECT_EQ(sent[0].progression, "Level1");
+    EXPECT_EQ(sent[1].status, static_cast<int>(ProgressionStatus::Complete));
+    EXPECT_EQ(sent[1].progression, "Level1");
+    ASSERT_TRUE(sent[1].score.has_value());
+    EXPECT_NEAR(static_cast<double>(*sent[1].score), sent[1].gameTime - startedAt, 0.5 + 1e-6);
     EXPECT_TRUE(HeardStop("<color=#efa94a>Stop game</color>"));
     Frame();
     EXPECT_EQ(runner()->GetComponent<WallMove>(), nullptr); // the runner's race is over
