@@ -31,10 +31,10 @@ protected:
     }
     // The test level with these overlays placed by its file, or with the whole panel.
     void LoadWith(std::vector<std::string> overlays, bool panel = false, json level = ValidLevel()) {
-        LevelSpec spec   = Spec(level);
-        spec.tuning      = std::move(overlays);
-        spec.tuningPanel = panel;
-        Load(spec);
+        LevelSpec lv   = Spec(level);
+        lv.tuning      = std::move(overlays);
+        lv.tuningPanel = panel;
+        Load(lv);
     }
     SceneObject* Overlay(const char* name) { return scene().Find(name, true); }
     template <class T> T* On(const char* name) {
