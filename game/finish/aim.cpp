@@ -1,0 +1,19 @@
+#include "game/finish/aim.h"
+
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/scene/transform.h"
+
+namespace rr {
+
+Ray::Ray(Vec3 o, Vec3 d) : origin(o), direction(SqrMagnitude(d) > 0.0f ? glm::normalize(d) : d) {}
+
+Vec3 PointerViewportPoint(const Camera* camera) {
+    const Vec2 p = Input::mousePosition();
+    if (camera) return camera->ScreenToViewportPoint(Vec3(p, 0.0f));
+    return Vec3(p.x / static_cast<float>(Screen::width()), p.y / static_cast<float>(Screen::height()), 0.0f);
+}
+
+float Yaw(const Transform& t) { return t.eulerAngles().y; }
+
+} // namespace rr
