@@ -1,112 +1,21 @@
 #include "app/app.h"
 
 #include "app/game_setup.h"
+#include "app/input_scripts.h"
 #include "app/options.h"
 #include "app/run_window.h"
+#include "engine/core/excerpt.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/input/input_script.h"
 #include "engine/platform/headless.h"
 #include "engine/platform/window.h"
 #include "engine/render/imgui_layer.h"
 #include "engine/render/sprite_art.h"
 #include "engine/scene/frame_loop.h"
-#include "engine/scene/scene_manager.h"
-#include "engine/ui/ui_system.h"
-#include "game/core/message.h"
 
 #include <cstdio>
-#include <optional>
 
 namespace rr {
-
-// ---- Input scripts: --input replays a script, --record writes the pointer input of the run ------------
-namespace {
-class InputScripts {
-public:
-    InputScripts() = default;
-    InputScripts(const InputScripts&) = delete;
-    InputScripts& operator=(const InputScripts&) = delete;
-    // The hub outlives us: never leave it a handler into a dead object, whatever way the run ends.
-    ~InputScripts() { m_hub.Dispose(); }
-
-    // Loads --input and opens --record before anything runs. On failure the message is on
-    // stderr and the caller exits with 2.
-    bool Open(const Options& o) {
-        if (!o.inputFile.empty()) {
-            InputScript::NameList names;
-            for (int i = 0; i < MessageService::kCount; ++i) names.emplace_back(MessageService::Name(i));
-            InputScriptResult loaded = InputScript::LoadFile(o.inputFile, names);
-            if (!loaded) {
-                std::fprintf(stderr, "ramrun: %s\n", loaded.error.c_str());
-                return false;
-            }
-            m_player.emplace(std::move(*loaded.script));
-            m_player->SetClickResolver([](std::string_view name) { return UiSystem::ElementCenter(name); });
-            // Every hub publication, by name, so that `wait NAME` sees it.
-            m_hub = Messages().Subscribe([this](const MessageController& m) {
-                m_player->OnNamedEvent(MessageService::Name(m.ID()));
-                CheckEnd();
-            });
-        }
-        if (!o.recordFile.empty()) {
-            const std::string fps = std::to_string(o.fps);
-            m_recorder.emplace(std::vector<std::string>{
-                "Pointer input recorded by ramrun at " + fps + " frames per second.",
-                "Replay: ramrun --headless --fps " + fps + " --input " + o.recordFile});
-            std::string error;
-            if (!m_recorder->StreamTo(o.recordFile, error)) {
-                std::fprintf(stderr, "ramrun: --record: %s\n", error.c_str());
-                return false;
-            }
-        }
-        // Without --seconds a headless run with a script ends with its last line (in a window
-        // the player may go on).
-        m_endWithScript = o.headless && o.seconds < 0;
-        return true;
-    }
-
-    void Attach(HeadlessDriver& driver) {
-        if (auto hook = Hook()) driver.SetBeforeFrame(std::move(hook));
-    }
-    // The per-frame hook (empty without a script or a recording); the window's loop calls it too.
-    std::function<void(double)> Hook() {
-        if (!m_player && !m_recorder) return {};
-        return [this](double frameTime) {
-            if (m_player) m_player->BeforeFrame(frameTime);
-            if (m_recorder) m_recorder->Capture(frameTime);
-            CheckEnd();
-        };
-    }
-
-    // After the run: says where a script was cut short and closes the recording.
-    // False when the recording could not be written.
-    bool Close() {
-        m_hub.Dispose();
-        if (m_player && !m_player->finished())
-            LogWarning("input script not finished when the run ended: next was " + m_player->where());
-        std::string error;
-        if (m_recorder && !m_recorder->Finish(error)) {
-            std::fprintf(stderr, "ramrun: --record: %s\n", error.c_str());
-            return false;
-        }
-        return true;
-    }
-
-private:
-    void CheckEnd() {
-        // The frame in which `quit` (or the last line) is done still runs; it is the last one.
-        if (m_player && (m_player->quitRequested() || (m_endWithScript && m_player->finished())))
-            FrameLoop::RequestQuit();
-    }
-
-    std::optional<ScriptPlayer>  m_player;
-    std::optional<InputRecorder> m_recorder;
-    Subscription                 m_hub;
-    bool                         m_endWithScript = false;
-};
-} // namespace
-// ---- end of input scripts ---------------------------------------------------------------------------
 
 int RunApp(int argc, char** argv) {
     std::string error;
@@ -139,19 +48,27 @@ int RunApp(int argc, char** argv) {
         return 2;
     }
 
-    int status = 0;
+    int  status  = 0;
+    bool atLimit = false;
     if (!opts->headless) {
         status = RunWindow(*opts, scripts.Hook());
     } else {
+        // Without --seconds the run ends at the latest at its game-time limit (and after as many
+        // frames, should game time stand still), so a `wait` nobody answers cannot hang it.
         HeadlessDriver driver(opts->fps);
         scripts.Attach(driver);
-        driver.RunUntil(opts->seconds);
+        const bool limited = opts->seconds < 0;
+        driver.RunUntil(limited ? opts->maxSeconds : opts->seconds,
+                        limited ? static_cast<long>(opts->maxSeconds * opts->fps) + 1 : -1);
+        atLimit = limited && !FrameLoop::quitRequested();
+        if (atLimit && !scripts.scripted())
+            LogWarning("the headless run ended at its game-time limit of " + ShortNumber(opts->maxSeconds) +
+                       " s (--max-seconds)");
     }
-    const bool recorded = scripts.Close();
+    const int scriptStatus = scripts.Close(atLimit, opts->maxSeconds);
     ShutDownGame();
     ImGuiLayer::Uninstall();
-    if (status != 0) return status;
-    return recorded ? 0 : 1;
+    return status != 0 ? status : scriptStatus;
 }
 
 } // namespace rr

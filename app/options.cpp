@@ -1,14 +1,72 @@
 #include "app/options.h"
 
+#include "engine/core/excerpt.h"
+
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace rr {
 namespace {
 template <class T> bool ParseNumber(const char* s, T& out) {
     const char* end = s + std::strlen(s);
-    auto [p, ec]    = std::from_chars(s, end, out);
-    return ec == std::errc() && p == end;
+    T           v{};
+    auto [p, ec]    = std::from_chars(s, end, v);
+    if (ec != std::errc() || p != end) return false;
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+// "--seconds: expected a time in seconds from 0 to 86400, got 'inf'": every number option is
+// refused the same way, whoever added it.
+template <class T>
+bool NumberOption(const char* name, const char* value, T low, T high, const char* what, T& out, std::string& error) {
+    T v{};
+    if (ParseNumber(value, v) && v >= low && v <= high) {
+        out = v;
+        return true;
+    }
+    error = std::string(name) + ": expected " + what + " from " + ShortNumber(static_cast<double>(low)) + " to " +
+            ShortNumber(static_cast<double>(high)) + ", got '" + Excerpt(value) + "'";
+    return false;
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return a == b || std::filesystem::equivalent(a, b, ec);
+}
+
+// Options that cannot work together, or one that means nothing without another.
+std::optional<std::string> Conflict(const Options& o, const std::vector<std::string>& given) {
+    auto has = [&](std::string_view name) {
+        for (const std::string& g : given)
+            if (g == name) return true;
+        return false;
+    };
+    if (!o.checkLevels.empty()) {
+        // --check-level only reads files; anything that runs the game would be skipped silently.
+        for (const char* other : {"--headless", "--input", "--record", "--seconds", "--max-seconds", "--screenshot",
+                                  "--at", "--level-file", "--scene", "--window", "--data-dir"})
+            if (has(other))
+                return std::string("--check-level cannot be used with ") + other +
+                       ": it checks the files and exits without running the game";
+    }
+    if (o.headless && !o.screenshotFile.empty())
+        return std::string("--screenshot cannot be used with --headless: a headless run draws nothing (run it "
+                           "under a display, e.g. xvfb-run)");
+    if (!o.screenshotFile.empty() && o.screenshotAt < 0) return std::string("--screenshot needs --at S");
+    if (o.screenshotFile.empty() && o.screenshotAt >= 0) return std::string("--at needs --screenshot FILE");
+    if (o.maxSecondsGiven && o.seconds >= 0)
+        return std::string("--max-seconds cannot be used with --seconds: the run ends at --seconds");
+    if (o.maxSecondsGiven && !o.headless)
+        return std::string("--max-seconds applies to headless runs only (add --headless)");
+    if (!o.inputFile.empty() && !o.recordFile.empty() && SamePath(o.inputFile, o.recordFile))
+        return "--record " + Excerpt(o.recordFile, 200) + ": it is the --input script; recording would overwrite it";
+    return std::nullopt;
 }
 } // namespace
 
@@ -18,8 +76,9 @@ std::string UsageText() {
            "  --headless            run without a window (fixed frame time, scripted input)\n"
            "  --seed N              seed the random generator\n"
            "  --input FILE          replay an input script\n"
-           "  --record FILE         record the pointer input of the run as an input script\n"
+           "  --record FILE         record the input of the run as an input script\n"
            "  --seconds S           stop at game time S\n"
+           "  --max-seconds S       headless: end at game time S at the latest (default 600)\n"
            "  --fps N               frames per second of the headless clock (default 60)\n"
            "  --log-time            prefix every log line with the game time\n"
            "  --window WxH          window size in pixels (default 540x960)\n"
@@ -34,8 +93,9 @@ std::string UsageText() {
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
-    Options o;
-    auto    need = [&](int& i, const char* name) -> const char* {
+    Options                  o;
+    std::vector<std::string> given; // the options named, for the checks across them
+    auto                     need = [&](int& i, const char* name) -> const char* {
         if (i + 1 >= argc) {
             error = std::string(name) + " needs a value";
             return nullptr;
@@ -44,6 +104,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        given.push_back(a);
         const char* v = nullptr;
         if (a == "--headless") o.headless = true;
         else if (a == "--help" || a == "-h") o.help = true;
@@ -52,7 +113,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         else if (a == "--seed") {
             if (!(v = need(i, "--seed"))) return std::nullopt;
             uint64_t s = 0;
-            if (!ParseNumber(v, s)) return error = "--seed: not a whole number: " + std::string(v), std::nullopt;
+            if (!ParseNumber(v, s)) return error = "--seed: not a whole number: '" + Excerpt(v) + "'", std::nullopt;
             o.seed = s;
         } else if (a == "--input") {
             if (!(v = need(i, "--input"))) return std::nullopt;
@@ -61,46 +122,52 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!(v = need(i, "--record"))) return std::nullopt;
             o.recordFile = v;
         } else if (a == "--seconds") {
-            if (!(v = need(i, "--seconds"))) return std::nullopt;
-            if (!ParseNumber(v, o.seconds) || o.seconds < 0)
-                return error = "--seconds: not a time in seconds: " + std::string(v), std::nullopt;
+            if (!(v = need(i, "--seconds")) ||
+                !NumberOption("--seconds", v, 0.0, kLongestSeconds, "a time in seconds", o.seconds, error))
+                return std::nullopt;
+        } else if (a == "--max-seconds") {
+            if (!(v = need(i, "--max-seconds")) ||
+                !NumberOption("--max-seconds", v, 0.001, kLongestSeconds, "a time in seconds", o.maxSeconds, error))
+                return std::nullopt;
+            o.maxSecondsGiven = true;
         } else if (a == "--fps") {
-            if (!(v = need(i, "--fps"))) return std::nullopt;
-            if (!ParseNumber(v, o.fps) || o.fps < 1 || o.fps > 1000)
-                return error = "--fps: expected 1 to 1000, got " + std::string(v), std::nullopt;
+            if (!(v = need(i, "--fps")) || !NumberOption("--fps", v, 1, 1000, "frames per second", o.fps, error))
+                return std::nullopt;
         } else if (a == "--window") {
             if (!(v = need(i, "--window"))) return std::nullopt;
             std::string s = v;
             auto        x = s.find('x');
             if (x == std::string::npos || !ParseNumber(s.substr(0, x).c_str(), o.windowWidth) ||
-                !ParseNumber(s.substr(x + 1).c_str(), o.windowHeight) || o.windowWidth < 64 || o.windowHeight < 64)
-                return error = "--window: expected WIDTHxHEIGHT (at least 64x64), got " + s, std::nullopt;
+                !ParseNumber(s.substr(x + 1).c_str(), o.windowHeight) || o.windowWidth < 64 || o.windowHeight < 64 ||
+                o.windowWidth > 16384 || o.windowHeight > 16384)
+                return error = "--window: expected WIDTHxHEIGHT (64x64 to 16384x16384), got '" + Excerpt(s) + "'",
+                       std::nullopt;
         } else if (a == "--screenshot") {
             if (!(v = need(i, "--screenshot"))) return std::nullopt;
             o.screenshotFile = v;
         } else if (a == "--at") {
-            if (!(v = need(i, "--at"))) return std::nullopt;
-            if (!ParseNumber(v, o.screenshotAt) || o.screenshotAt < 0)
-                return error = "--at: not a time in seconds: " + std::string(v), std::nullopt;
+            if (!(v = need(i, "--at")) ||
+                !NumberOption("--at", v, 0.0, kLongestSeconds, "a time in seconds", o.screenshotAt, error))
+                return std::nullopt;
         } else if (a == "--level-file") {
             if (!(v = need(i, "--level-file"))) return std::nullopt;
             o.levelFiles.push_back(v);
         } else if (a == "--check-level") {
             if (i + 1 >= argc) return error = "--check-level needs at least one file", std::nullopt;
             while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) o.checkLevels.push_back(argv[++i]);
+            if (o.checkLevels.empty()) return error = "--check-level needs at least one file", std::nullopt;
         } else if (a == "--scene") {
-            if (!(v = need(i, "--scene"))) return std::nullopt;
-            if (!ParseNumber(v, o.scene) || o.scene < 0)
-                return error = "--scene: not a build index: " + std::string(v), std::nullopt;
+            if (!(v = need(i, "--scene")) || !NumberOption("--scene", v, 0, 9999, "a build index", o.scene, error))
+                return std::nullopt;
         } else if (a == "--data-dir") {
             if (!(v = need(i, "--data-dir"))) return std::nullopt;
             o.dataDir = v;
         } else {
-            error = "unknown option: " + a + " (see --help)";
+            error = "unknown option: '" + Excerpt(a) + "' (see --help)";
             return std::nullopt;
         }
     }
-    if (!o.screenshotFile.empty() && o.screenshotAt < 0) return error = "--screenshot needs --at S", std::nullopt;
+    if (auto conflict = Conflict(o, given)) return error = *conflict, std::nullopt;
     return o;
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 // The command line of ramrun.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace rr {
+
+// The longest game time any option accepts (a day), and the default game-time limit of a
+// headless run.
+inline constexpr double kLongestSeconds    = 86400.0;
+inline constexpr double kDefaultMaxSeconds = 600.0;
 
 struct Options {
     bool                     headless = false;
@@ -13,6 +19,10 @@ struct Options {
     std::string              inputFile;  // --input: an input script to replay
     std::string              recordFile; // --record: write the pointer input of the run
     double                   seconds = -1.0; // --seconds: stop at this game time (< 0: until quit)
+    // --max-seconds: a headless run without --seconds ends at this game time at the latest, so a
+    // script whose `wait` is never answered cannot run for ever.
+    double                   maxSeconds = kDefaultMaxSeconds;
+    bool                     maxSecondsGiven = false;
     int                      fps     = 60;
     bool                     logTime = false;
     // Window mode
@@ -28,7 +38,8 @@ struct Options {
     std::string              dataDir;    // --data-dir
 };
 
-// Parses argv. On a bad option returns nullopt and sets `error` to a one-line message.
+// Parses argv. On a bad option, a value out of range or options that cannot work together returns
+// nullopt and sets `error` to a one-line message naming the option and the reason.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 std::string            UsageText();
 

@@ -1,14 +1,10 @@
 #pragma once
 // Counts heap allocations of the whole process: include in exactly one benchmark source, which then
 // replaces the global operator new.
-#include <atomic>
+#include "alloc_count.h"
+
 #include <cstdlib>
 #include <new>
-
-namespace rr::bench {
-inline std::atomic<long> g_allocations{0};
-inline long              Allocations() { return g_allocations.load(std::memory_order_relaxed); }
-} // namespace rr::bench
 
 // GCC pairs the replaced operators with malloc/free and warns; the pairing is ours and correct.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

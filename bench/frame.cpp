@@ -5,6 +5,7 @@
 // in them or next to them; see FrameSample::steady), the heap allocations per frame (median, max
 // and the share of frames with none). The other race frames (coins, wall pieces, ratings, hits,
 // the opponent's start) are counted apart as event frames. One untimed level runs first (WarmUp).
+#include "alloc_counter.h"
 #include "race_bot.h"
 
 #include <benchmark/benchmark.h>

@@ -4,6 +4,7 @@
 // wall-clock second (sim_speed: game time at the finish line over the wall-clock time of the
 // load and every frame), the same without the load (frames_sim_speed) and the load time. One
 // untimed level runs first (WarmUp).
+#include "alloc_counter.h"
 #include "race_bot.h"
 
 #include <benchmark/benchmark.h>

@@ -4,11 +4,11 @@
 // renderer), and a scripted player that plays it through the pointer the way a person would:
 // press "b_Start", wait for the tap hint, tap, then for each wall hold until the charge matches the
 // wall's hit points and release. Each FrameLoop::Frame call is timed with a steady clock and its
-// heap allocations are counted (the including program must include alloc_counter.h first).
+// heap allocations are counted (in a program that includes alloc_counter.h; 0 elsewhere).
 //
 // The bot's own work (reading the runner, casting for walls) runs between frames, outside what is
 // timed and counted.
-#include "alloc_counter.h"
+#include "alloc_count.h"
 
 #include "content/level.h"
 #include "content/level_scene.h"

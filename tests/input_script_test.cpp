@@ -452,18 +452,19 @@ TEST_F(InputScriptApp, ARunReplaysAScriptRecordsItAndTheRecordingReplaysTheSame)
     ASSERT_EQ(Ramrun("--headless --seconds 2 --log-time --input run.txt --record rec.txt"), 0) << err;
     const std::string rec = Read(dir + "/rec.txt");
     EXPECT_EQ(Actions(rec), "at 0.016667 down 540 960\nat 0.033333 up 540 960\nat 0.5 down 100 200\n"
-                            "at 0.7 up 100 200\nat 0.716667 move 3 4\n")
-        << rec; // nothing after the quit at 1
-    EXPECT_NE(rec.find("# Replay: ramrun --headless --fps 60 --input rec.txt"), std::string::npos) << rec;
+                            "at 0.7 up 100 200\nat 0.716667 move 3 4\nat 1 quit\n")
+        << rec; // nothing after the quit at 1, which the recording keeps
+    EXPECT_NE(rec.find("# Replay: ramrun --headless --fps 60 --seed "), std::string::npos) << rec;
+    EXPECT_NE(rec.find("# ramrun-fps: 60\n"), std::string::npos) << rec;
 
     ASSERT_EQ(Ramrun("--headless --seconds 2 --input rec.txt --record rec2.txt"), 0) << err;
     EXPECT_EQ(Actions(Read(dir + "/rec2.txt")), Actions(rec));
 }
 
 TEST_F(InputScriptApp, QuitEndsTheRunAndWithoutSecondsSoDoesTheLastLine) {
-    // Both would run for days of game time (the timeout fails them) if the run went on.
+    // Both would run for a day of game time (the timeout fails them) if the run went on.
     File("quit.txt", "tap\nat 0.5 quit\n");
-    EXPECT_EQ(Ramrun("--headless --seconds 100000000 --input quit.txt"), 0) << err;
+    EXPECT_EQ(Ramrun("--headless --seconds 86400 --input quit.txt"), 0) << err;
     File("run.txt", "tap\nafter 0.5 move 1 1\n");
     EXPECT_EQ(Ramrun("--headless --input run.txt"), 0) << err;
 }
@@ -488,14 +489,50 @@ TEST_F(InputScriptApp, BadInputIsRefusedBeforeTheRun) {
         {"wait nosuch\n", "--input run.txt", "run.txt:1: wait: unknown name 'nosuch' (known: startGame, stopGame,"},
         {"", "--input missing.txt", "cannot read input script 'missing.txt'"},
         {"tap\n", "--input run.txt --record no/such/dir/rec.txt", "--record: cannot write 'no/such/dir/rec.txt'"},
+        {"", "--input .", "cannot read input script '.': it is a folder, not a regular file"},
+        {"", "--input /dev/zero", "cannot read input script '/dev/zero': it is a character device, not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         if (*c.script) File("run.txt", c.script);
+        else std::filesystem::remove(dir + "/run.txt");
         EXPECT_EQ(Ramrun(std::string("--headless --seconds 1 ") + c.args), 2);
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         std::filesystem::remove(dir + "/run.txt");
     }
+}
+
+TEST_F(InputScriptApp, AWaitThatNeverComesEndsTheRunAtTheGameTimeLimit) {
+    // No --seconds, and the race never starts: without the limit this would run for ever.
+    File("run.txt", "tap\nwait stopGame\ntap\n");
+    EXPECT_EQ(Ramrun("--headless --max-seconds 5 --input run.txt"), 1);
+    EXPECT_NE(err.find("ramrun: run.txt:2 (wait stopGame): still waiting at the game-time limit of 5 s"),
+              std::string::npos)
+        << err;
+}
+
+TEST_F(InputScriptApp, AReplayTakesTheRecordedSeedAndWarnsOfWhatDiffers) {
+    File("rec.txt", "# ramrun-fps: 30\n# ramrun-seed: 99\n# ramrun-scene: 0\nat 0.5 quit\n");
+    ASSERT_EQ(Ramrun("--headless --fps 60 --input rec.txt --record again.txt"), 0) << err;
+    EXPECT_NE(err.find("rec.txt was recorded with --fps 30, this run has 60: the replay may not be the same run"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("--seed"), std::string::npos) << err; // taken, not warned about
+    EXPECT_NE(Read(dir + "/again.txt").find("# ramrun-seed: 99\n"), std::string::npos);
+
+    ASSERT_EQ(Ramrun("--headless --fps 30 --seed 5 --input rec.txt"), 0) << err;
+    EXPECT_NE(err.find("rec.txt was recorded with --seed 99, this run has 5"), std::string::npos) << err;
+}
+
+TEST_F(InputScriptApp, ScriptErrorsQuoteTokensShortAndPrintable) {
+    File("run.txt", "tap\njump" + std::string(100000, 'x') + "\nwait a\0b\n");
+    EXPECT_EQ(Ramrun("--headless --input run.txt"), 2);
+    EXPECT_NE(err.find("run.txt:2: unknown action 'jumpxxxxxx"), std::string::npos) << err;
+    EXPECT_NE(err.find("... (100004 bytes)'"), std::string::npos) << err;
+    EXPECT_LT(err.size(), 300u);
+    File("run.txt", std::string("wait sho\0wTap\n", 14));
+    EXPECT_EQ(Ramrun("--headless --input run.txt"), 2);
+    EXPECT_NE(err.find("unknown name 'sho\\0wTap' (known:"), std::string::npos) << err;
 }
 
 } // namespace

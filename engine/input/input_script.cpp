@@ -1,14 +1,14 @@
 #include "engine/input/input_script.h"
 
+#include "engine/core/excerpt.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/platform/input_file.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace rr {
 namespace {
@@ -47,11 +47,10 @@ template <class T> bool ParseNumber(std::string_view s, T& out) {
 }
 
 // A number for messages: short, but enough to tell frames apart.
-std::string Num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
+std::string Num(double v) { return ShortNumber(v); }
+
+// A token of the file as it stands in a message: quoted, short and printable.
+std::string Quote(std::string_view token) { return "'" + Excerpt(token) + "'"; }
 
 std::string Arguments(size_t n) { return std::to_string(n) + (n == 1 ? " argument" : " arguments"); }
 
@@ -78,15 +77,15 @@ std::optional<std::string> ParseLine(const std::vector<std::string_view>& tok, c
         line.timing = tok[0] == "at" ? Timing::At : Timing::After;
         if (tok.size() < 2) return word + ": expected a time in seconds";
         if (!ParseNumber(tok[1], line.time) || line.time < 0)
-            return word + ": T must be a number >= 0, got '" + std::string(tok[1]) + "'";
-        if (tok.size() < 3) return word + " " + std::string(tok[1]) + ": expected an action after the time";
+            return word + ": T must be a number >= 0, got " + Quote(tok[1]);
+        if (tok.size() < 3) return word + " " + Excerpt(tok[1]) + ": expected an action after the time";
         k = 2;
     }
     const std::string_view word = tok[k];
     const ActionName*      found = nullptr;
     for (const ActionName& a : kActions)
         if (a.word == word) found = &a;
-    if (!found) return "unknown action '" + std::string(word) + "' (expected " + kActionList + ")";
+    if (!found) return "unknown action " + Quote(word) + " (expected " + kActionList + ")";
     line.action = found->action;
 
     const std::vector<std::string_view> args(tok.begin() + static_cast<std::ptrdiff_t>(k) + 1, tok.end());
@@ -94,8 +93,8 @@ std::optional<std::string> ParseLine(const std::vector<std::string_view>& tok, c
     // X Y at args[at].
     auto position = [&](size_t at) -> std::optional<std::string> {
         Vec2 p;
-        if (!ParseNumber(args[at], p.x)) return w + ": X must be a number, got '" + std::string(args[at]) + "'";
-        if (!ParseNumber(args[at + 1], p.y)) return w + ": Y must be a number, got '" + std::string(args[at + 1]) + "'";
+        if (!ParseNumber(args[at], p.x)) return w + ": X must be a number, got " + Quote(args[at]);
+        if (!ParseNumber(args[at + 1], p.y)) return w + ": Y must be a number, got " + Quote(args[at + 1]);
         line.position = p;
         return std::nullopt;
     };
@@ -113,7 +112,7 @@ std::optional<std::string> ParseLine(const std::vector<std::string_view>& tok, c
     case Action::Hold:
         if (args.size() != 1 && args.size() != 3) return w + ": expected SECONDS [X Y], got " + Arguments(args.size());
         if (!ParseNumber(args[0], line.seconds) || line.seconds < 0)
-            return w + ": SECONDS must be a number >= 0, got '" + std::string(args[0]) + "'";
+            return w + ": SECONDS must be a number >= 0, got " + Quote(args[0]);
         return args.size() == 3 ? position(1) : std::nullopt;
     case Action::Click:
         if (args.size() != 1) return w + ": expected one NAME, got " + Arguments(args.size());
@@ -126,7 +125,7 @@ std::optional<std::string> ParseLine(const std::vector<std::string_view>& tok, c
             if (n == line.name) return std::nullopt;
         std::string list;
         for (const std::string& n : known) list += (list.empty() ? "" : ", ") + n;
-        return w + ": unknown name '" + line.name + "' (known: " + (list.empty() ? "none" : list) + ")";
+        return w + ": unknown name " + Quote(line.name) + " (known: " + (list.empty() ? "none" : list) + ")";
     }
     case Action::Quit:
         if (!args.empty()) return w + ": expected no arguments, got " + Arguments(args.size());
@@ -152,7 +151,11 @@ InputScriptResult InputScript::Parse(std::string_view text, std::string fileName
         const size_t     nl  = text.find('\n', pos);
         std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos                  = nl == std::string_view::npos ? text.size() : nl + 1;
-        if (size_t hash = raw.find('#'); hash != std::string_view::npos) raw = raw.substr(0, hash);
+        if (size_t hash = raw.find('#'); hash != std::string_view::npos) {
+            if (script.m_lines.empty() && Trim(raw.substr(0, hash)).empty())
+                script.m_header.emplace_back(Trim(raw.substr(hash + 1)));
+            raw = raw.substr(0, hash);
+        }
         const auto tok = Tokens(raw);
         if (tok.empty()) continue;
 
@@ -180,12 +183,10 @@ InputScriptResult InputScript::Parse(std::string_view text, std::string fileName
 }
 
 InputScriptResult InputScript::LoadFile(const std::string& path, const NameList& knownWaitNames) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return InputScriptResult{std::nullopt, "cannot read input script '" + path + "': " + std::strerror(errno)};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return InputScriptResult{std::nullopt, "cannot read input script '" + path + "': read error"};
-    return Parse(text.str(), path, knownWaitNames);
+    std::string text;
+    if (auto why = ReadInputFile(path, text))
+        return InputScriptResult{std::nullopt, "cannot read input script '" + Excerpt(path, 200) + "': " + *why};
+    return Parse(text, path, knownWaitNames);
 }
 
 // ---- ScriptPlayer -------------------------------------------------------------------------------------
@@ -199,7 +200,7 @@ std::string ScriptPlayer::Where(const ScriptLine& line) const {
 std::string ScriptPlayer::where() const {
     if (finished()) return {};
     const ScriptLine& line = m_script.lines()[m_index];
-    return Where(line) + " (" + line.source + ")";
+    return Where(line) + " (" + Excerpt(line.source, 80) + ")";
 }
 
 void ScriptPlayer::BeforeFrame(double frameTime) {
@@ -268,7 +269,7 @@ void ScriptPlayer::Start(const ScriptLine& line, double now) {
         if (at) {
             press(*at);
         } else {
-            LogError(Where(line) + ": click " + line.name + ": " +
+            LogError(Where(line) + ": click " + Excerpt(line.name) + ": " +
                      (m_resolver ? "no interface element of that name is shown" : "there is no interface to click on") +
                      "; skipped");
             Complete(now);
@@ -336,6 +337,7 @@ std::string ErrnoText() { return errno ? std::strerror(errno) : "write error"; }
 InputRecorder::InputRecorder(std::vector<std::string> header) {
     for (const std::string& h : header) m_text += "# " + h + "\n";
     m_lastFrameTime = -HUGE_VAL;
+    m_frameBefore   = -HUGE_VAL;
 }
 
 InputRecorder::~InputRecorder() {
@@ -343,18 +345,29 @@ InputRecorder::~InputRecorder() {
 }
 
 void InputRecorder::Emit(double frameTime, const char* action, Vec2 position) {
-    std::optional<std::string> t = TimeText(frameTime, m_lastFrameTime);
+    EmitLine(frameTime, m_lastFrameTime,
+             std::string(action) + " " + FloatText(position.x) + " " + FloatText(position.y));
+}
+
+void InputRecorder::EndRun() {
+    if (!m_captured || m_ended) return;
+    m_ended = true;
+    EmitLine(m_lastFrameTime, m_frameBefore, "quit");
+}
+
+void InputRecorder::EmitLine(double frameTime, double previousFrameTime, const std::string& action) {
+    std::optional<std::string> t = TimeText(frameTime, previousFrameTime);
     if (!t) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.17g", frameTime);
         t = buf;
         if (!m_warnedTime) {
             m_warnedTime = true;
-            LogWarning("input recording: frames " + Num(frameTime - m_lastFrameTime) +
+            LogWarning("input recording: frames " + Num(frameTime - previousFrameTime) +
                        " s apart cannot be told apart by time; the replay may differ");
         }
     }
-    std::string line = "at " + *t + " " + action + " " + FloatText(position.x) + " " + FloatText(position.y) + "\n";
+    std::string line = "at " + *t + " " + action + "\n";
     m_text += line;
     if (m_file && !m_writeError) {
         errno = 0;
@@ -390,7 +403,9 @@ void InputRecorder::Capture(double frameTime) {
 
     m_held          = held;
     m_position      = position;
+    m_frameBefore   = m_lastFrameTime;
     m_lastFrameTime = frameTime;
+    m_captured      = true;
 }
 
 bool InputRecorder::Save(const std::string& path, std::string& error) const {

@@ -47,10 +47,14 @@ public:
 
     const std::string&             fileName() const { return m_fileName; }
     const std::vector<ScriptLine>& lines() const { return m_lines; }
+    // The comment lines before the first action, without their '#' and outer blanks (a
+    // recording's header says there how it was made).
+    const std::vector<std::string>& header() const { return m_header; }
 
 private:
-    std::string             m_fileName;
-    std::vector<ScriptLine> m_lines;
+    std::string              m_fileName;
+    std::vector<ScriptLine>  m_lines;
+    std::vector<std::string> m_header;
 };
 
 struct InputScriptResult {
@@ -117,6 +121,9 @@ public:
     InputRecorder& operator=(const InputRecorder&) = delete;
 
     void Capture(double frameTime);
+    // The run ends after the last captured frame: writes `quit` at its time, so a replay ends
+    // in the same frame instead of at the last pointer change.
+    void EndRun();
 
     // The recording so far, as script text (header included).
     const std::string& text() const { return m_text; }
@@ -131,6 +138,7 @@ public:
 
 private:
     void Emit(double frameTime, const char* action, Vec2 position);
+    void EmitLine(double frameTime, double previousFrameTime, const std::string& action);
 
     std::string m_text;
     std::string m_path;
@@ -140,6 +148,9 @@ private:
     bool        m_held = false;
     Vec2        m_position{0.0f};
     double      m_lastFrameTime = 0.0; // previous capture (0 before the first frame)
+    double      m_frameBefore   = 0.0; // the capture before that one
+    bool        m_captured      = false;
+    bool        m_ended         = false;
     bool        m_warnedTime    = false;
 };
 

@@ -10,10 +10,11 @@ void HeadlessDriver::Step() {
     FrameLoop::Frame(m_frameTime);
 }
 
-long HeadlessDriver::RunUntil(double seconds) {
+long HeadlessDriver::RunUntil(double seconds, long maxFrames) {
     long frames = 0;
     // Half a frame of slack: the last frame is the one at (or just past) the time asked for.
-    while (!FrameLoop::quitRequested() && (seconds < 0 || Time::timeAsDouble() + m_frameTime * 0.5 < seconds)) {
+    while (!FrameLoop::quitRequested() && (seconds < 0 || Time::timeAsDouble() + m_frameTime * 0.5 < seconds) &&
+           (maxFrames < 0 || frames < maxFrames)) {
         Step();
         ++frames;
     }

@@ -15,9 +15,9 @@ public:
     double frameTime() const { return m_frameTime; }
     // One frame.
     void   Step();
-    // Frames until game time reaches `seconds` (< 0: no limit) or a quit is requested.
-    // Returns the number of frames run.
-    long   RunUntil(double seconds);
+    // Frames until game time reaches `seconds` (< 0: no limit), `maxFrames` frames have run
+    // (< 0: no limit) or a quit is requested. Returns the number of frames run.
+    long   RunUntil(double seconds, long maxFrames = -1);
 
 private:
     double                             m_frameTime;

@@ -1,0 +1,79 @@
+// The command line: every number finite and in range, options that cannot work together refused,
+// each with one line naming the option and the reason.
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace rr::test {
+namespace {
+
+std::optional<Options> Parse(std::vector<std::string> args, std::string& error) {
+    args.insert(args.begin(), "ramrun");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return ParseOptions(static_cast<int>(argv.size()), argv.data(), error);
+}
+
+TEST(Options, BadValuesAndConflictsAreRefusedWithTheOptionAndTheReason) {
+    struct Case {
+        std::vector<std::string> args;
+        const char*              message;
+    };
+    const std::string huge(300, '9');
+    const Case        cases[] = {
+        {{"--seconds", "inf"}, "--seconds: expected a time in seconds from 0 to 86400, got 'inf'"},
+        {{"--seconds", "1e308"}, "--seconds: expected a time in seconds from 0 to 86400, got '1e308'"},
+        {{"--seconds", "nan"}, "--seconds: expected a time in seconds from 0 to 86400, got 'nan'"},
+        {{"--seconds", "-1"}, "got '-1'"},
+        {{"--seconds", huge}, "got '9999999999999999999999999999999999999999... (300 bytes)'"},
+        {{"--max-seconds", "0", "--headless"}, "--max-seconds: expected a time in seconds from 0.001 to 86400"},
+        {{"--screenshot", "a.png", "--at", "inf"}, "--at: expected a time in seconds from 0 to 86400, got 'inf'"},
+        {{"--fps", "0"}, "--fps: expected frames per second from 1 to 1000, got '0'"},
+        {{"--scene", "1e3"}, "--scene: expected a build index from 0 to 9999, got '1e3'"},
+        {{"--window", "99999x100"}, "--window: expected WIDTHxHEIGHT"},
+        {{"--seed", "-3"}, "--seed: not a whole number: '-3'"},
+        {{"--check-level", "a.json", "--headless"}, "--check-level cannot be used with --headless"},
+        {{"--headless", "--check-level", "a.json"}, "--check-level cannot be used with --headless"},
+        {{"--check-level", "--headless"}, "--check-level needs at least one file"},
+        {{"--check-level", "a.json", "--input", "run.txt"}, "--check-level cannot be used with --input"},
+        {{"--headless", "--screenshot", "a.png", "--at", "1"}, "--screenshot cannot be used with --headless"},
+        {{"--screenshot", "a.png"}, "--screenshot needs --at S"},
+        {{"--at", "2"}, "--at needs --screenshot FILE"},
+        {{"--headless", "--seconds", "2", "--max-seconds", "3"}, "--max-seconds cannot be used with --seconds"},
+        {{"--max-seconds", "3"}, "--max-seconds applies to headless runs only"},
+        {{"--input", "run.txt", "--record", "run.txt"}, "it is the --input script"},
+        {{std::string("--b\0ad", 6)}, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        EXPECT_FALSE(Parse(c.args, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_LT(error.size(), 200u) << error;
+    }
+}
+
+TEST(Options, NumbersInRangeAreTaken) {
+    std::string error;
+    auto        o = Parse({"--headless", "--max-seconds", "30", "--fps", "30", "--scene", "2", "--seed", "7"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->maxSeconds, 30.0);
+    EXPECT_TRUE(o->maxSecondsGiven);
+    EXPECT_EQ(o->fps, 30);
+    EXPECT_EQ(o->scene, 2);
+    EXPECT_EQ(o->seed, 7u);
+
+    o = Parse({"--seconds", "1e-3", "--screenshot", "a.png", "--at", "0"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->seconds, 1e-3);
+    EXPECT_EQ(o->maxSeconds, kDefaultMaxSeconds);
+}
+
+} // namespace
+} // namespace rr::test

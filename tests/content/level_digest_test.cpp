@@ -1,0 +1,127 @@
+// Every level of the shipped build (content/build.json), played by the benchmarks' bot
+// (bench/race_bot.h: start, tap, charge each wall to its hit points) at a fixed 1/60 s frame with
+// a fixed seed for a fixed stretch of game time, is summed up in one digest: every frame, every
+// object of the scene in hierarchy order with its name, active flag and local transform, each
+// component's enabled flag, rigid bodies' velocities, rect transforms' layout values, graphics'
+// colours and texts' strings. The table holds the digests the game gives today.
+//
+// A change of the engine's insides (a cache, a list, a file cut in two) must leave every digest as
+// it is: the game plays bit for bit the same. A change that means to change what the game does
+// updates the table in the same commit and says why. The debris of broken walls is part of it:
+// Bullet steps the same bodies in the same order to the same bits run after run.
+#include "bench/race_bot.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstring>
+
+namespace rr {
+namespace {
+
+// FNV-1a over the bytes of what is fed in.
+class Digest {
+public:
+    void Bytes(const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) m_hash = (m_hash ^ p[i]) * 0x100000001b3ull;
+    }
+    template <class T> void Value(const T& v) { Bytes(&v, sizeof v); }
+    void                    String(const std::string& s) {
+        Value(s.size());
+        Bytes(s.data(), s.size());
+    }
+    uint64_t value() const { return m_hash; }
+
+private:
+    uint64_t m_hash = 0xcbf29ce484222325ull;
+};
+
+void Feed(Digest& d, const SceneObject& obj) {
+    d.String(obj.name());
+    d.Value(obj.activeSelf());
+    d.Value(obj.layer());
+    const Transform* t = obj.transform();
+    d.Value(t->localPosition());
+    d.Value(t->localRotation());
+    d.Value(t->localScale());
+    for (const auto& c : obj.components()) {
+        d.Value(c->enabled());
+        if (const auto* body = dynamic_cast<const Rigidbody*>(c.get())) {
+            d.Value(body->velocity());
+            d.Value(body->angularVelocity());
+        } else if (const auto* rect = dynamic_cast<const RectTransform*>(c.get())) {
+            d.Value(rect->anchorMin());
+            d.Value(rect->anchorMax());
+            d.Value(rect->pivot());
+            d.Value(rect->anchoredPosition());
+            d.Value(rect->sizeDelta());
+        } else if (const auto* graphic = dynamic_cast<const Graphic*>(c.get())) {
+            d.Value(graphic->color());
+            if (const auto* text = dynamic_cast<const Text*>(graphic)) d.String(text->text());
+        }
+    }
+    for (const Transform* child : t->children()) Feed(d, *child->gameObject());
+}
+
+void Feed(Digest& d) {
+    d.Value(Time::frameCount());
+    Scene* scene = SceneManager::activeScene();
+    if (!scene) return;
+    d.Value(scene->objectCount());
+    for (const SceneObject* root : scene->RootObjects()) Feed(d, *root);
+}
+
+uint64_t PlayLevel(int sceneIndex, double seconds, bool* finished) {
+    bench::SilenceLog();
+    bench::LevelSession session(sceneIndex);
+    Digest              d;
+    while (Time::timeAsDouble() < seconds) {
+        session.Step();
+        Feed(d);
+    }
+    *finished = session.finishedRace();
+    return d.value();
+}
+
+struct LevelDigest {
+    int      sceneIndex;
+    double   seconds; // of game time: the bot's finish line (19.3 s on level 1) and four more
+    uint64_t digest;
+};
+
+// Recorded from main (commit 70cf405) with the game as it plays today.
+constexpr LevelDigest kDigests[] = {
+    {0, 24.0, 0x95916b2dba0bac8cull}, {1, 32.0, 0x3024b9f8395d8aa7ull}, {2, 39.0, 0x790e91b14ffabc34ull},
+    {3, 42.0, 0xc4e13f9eed26883bull}, {4, 54.0, 0x6e975b58ea5f0054ull}, {5, 56.0, 0x6da5dc92480bad12ull},
+    {6, 63.0, 0xc1f1d3a6021bc21eull}, {7, 76.0, 0x064ea61cb79eb798ull},
+};
+
+class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
+
+TEST_P(LevelDigestTest, PlaysBitForBitAsRecorded) {
+    const LevelDigest expected = GetParam();
+    bool              finished = false;
+    const uint64_t    digest   = PlayLevel(expected.sceneIndex, expected.seconds, &finished);
+    EXPECT_TRUE(finished) << "the bot did not reach the finish line of level " << expected.sceneIndex + 1;
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016" PRIx64 "ull", digest);
+    EXPECT_EQ(digest, expected.digest) << "level " << expected.sceneIndex + 1 << " now plays to " << text;
+}
+
+// The same run twice in one process gives the same digest: what a level leaves behind (pools,
+// process statics, the generator) does not leak into the next.
+TEST(LevelDigest, RepeatsWithinOneProcess) {
+    bool finished = false;
+    EXPECT_EQ(PlayLevel(2, 39.0, &finished), PlayLevel(2, 39.0, &finished));
+}
+
+INSTANTIATE_TEST_SUITE_P(Build, LevelDigestTest, testing::ValuesIn(kDigests),
+                         [](const testing::TestParamInfo<LevelDigest>& info) {
+                             return "Level" + std::to_string(info.param.sceneIndex + 1);
+                         });
+
+} // namespace
+} // namespace rr
