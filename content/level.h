@@ -3,6 +3,9 @@
 //
 // A level is a JSON file (content/levels/*.json); the build is content/build.json, a list of level
 // files with the defaults every level falls back on. docs/levels.md describes both formats.
+// Read in content/level/level_reader.cpp (a new field goes there and in LevelSpec below), checked
+// in content/level/level_rules.cpp (order errors and layout warnings); json_reader.h is the typed
+// JSON reader both use.
 //
 // Reading never throws and never crashes on a bad file. Two kinds of finding:
 //   - errors: the file cannot be used (not JSON, a missing or mistyped field, a value out of

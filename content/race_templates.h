@@ -2,6 +2,10 @@
 // Templates of the race: the runners in their skins, the opponent, the five walls and the two
 // kinds of line across a lane.
 //
+// Built in content/race/: runner_templates.cpp (rig, skins, runners), runner_animation.cpp (poses
+// and the runners' animation controller), wall_templates.cpp (the five walls), track_templates.cpp
+// (stop line, finish line, coin placeholder), template_parts.h (nodes and coloured parts).
+//
 // Geometry: runners run toward +z with their feet at y = 0. The root of a wall, a stop line and a
 // finish line stands at the z of its near face (the face the runner meets); its volume reaches
 // from there toward +z. A runner's collider reaches 0.3 units ahead of its position, so a runner

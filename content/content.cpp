@@ -1,2 +1,0 @@
-// Templates and level files of the game.
-namespace rr {}

@@ -1,0 +1,357 @@
+// Wall templates: the five materials, each a trigger volume on the walls' layer with
+// WallController, WallModel and WallView, the intact look, the HP label, the crack overlay, the
+// pieces it breaks into and the hit effect.
+//
+// Contents
+//   1. Effect components (piece burst, label fade) and the one-shot clip
+//   2. Looks of the five materials
+//   3. Label, crack, pieces and hit effect
+//   4. The template
+#include "content/race_templates.h"
+
+#include "content/hud_template.h"
+#include "content/race/template_parts.h"
+#include "engine/anim/animator.h"
+#include "engine/anim/state_machine.h"
+#include "engine/core/time.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh.h"
+#include "engine/render/particles.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "game/core/message.h"
+#include "game/race/wall_controller.h"
+#include "game/race/wall_model.h"
+#include "game/race/wall_view.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rr {
+
+using namespace parts;
+
+namespace {
+
+// ---- 1. Effect components and the one-shot clip ---------------------------------------------------------
+// A wall piece that bursts out when the wall lets it go: at the first physics tick in which its body
+// is no longer kinematic it gets a push along the run (away from the runner), a little lift and
+// spread, and a spin, so the pieces tumble instead of settling back into a stack.
+class PieceBurst : public Component {
+public:
+    Vec3 push{0.0f};  // velocity change, world units per second
+    Vec3 spin{0.0f};  // angular velocity, radians per second
+    void FixedUpdate() override {
+        if (m_done) return;
+        auto* body = GetComponent<Rigidbody>();
+        if (!body || body->isKinematic) return;
+        body->AddForce(push, ForceMode::VelocityChange);
+        body->SetAngularVelocity(spin);
+        m_done = true;
+    }
+
+private:
+    bool m_done = false;
+};
+
+// An effect object that plays once each time it is switched on, then switches itself off: an
+// animator whose only clip fires `onStart` when it begins and deactivates the object at its end.
+// (The animator starts over whenever its object is re-activated.)
+void AddOneShotClip(SceneObject& obj, float length, std::function<void(Animator&)> onStart, Sampler sample = {}) {
+    auto sm = std::make_shared<StateMachine>();
+    sm->AddState("Play", length, false, std::move(sample));
+    sm->AddEvent("Play", 0.0f, ClipEventFn(std::move(onStart)));
+    sm->AddEvent("Play", length, [](Animator& a) { a.gameObject()->SetActive(false); });
+    obj.AddComponent<Animator>()->SetController(sm);
+}
+
+// Keeps the HP labels out of the way until they matter: hidden under the start screen (they would
+// crowd its title and badge), then shown for the walls near the camera and faded out with distance,
+// so the far labels do not pile up at the horizon behind the HUD's top row.
+class WallLabelFade : public Component {
+public:
+    static constexpr float kFullUpTo = 20.0f; // depth ahead of the camera, world units
+    static constexpr float kGoneFrom = 30.0f;
+    static constexpr float kRate     = 4.0f;  // alpha per second when the race starts
+
+    void Start() override {
+        Messages(MessageService::startGame).Subscribe([this] { m_started = true; }).AddTo(this);
+        Apply();
+    }
+    void Update() override {
+        if (m_started) m_intro = std::min(1.0f, m_intro + kRate * Time::deltaTime());
+        Apply();
+    }
+
+private:
+    void Apply() {
+        // Looked up again only when the scene's shape changed (six labels ask it every frame).
+        if (m_groupAt != SceneShape::structure()) {
+            m_group   = GetComponent<CanvasGroup>();
+            m_groupAt = SceneShape::structure();
+        }
+        CanvasGroup* group = m_group;
+        if (!group) return;
+        float near = 1.0f;
+        if (const Camera* cam = Camera::main()) {
+            const float depth = transform()->position().z - cam->transform()->position().z;
+            near              = std::clamp((kGoneFrom - depth) / (kGoneFrom - kFullUpTo), 0.0f, 1.0f);
+        }
+        group->alpha = m_intro * near;
+    }
+
+    bool         m_started = false;
+    float        m_intro   = 0.0f;
+    CanvasGroup* m_group   = nullptr;
+    uint64_t     m_groupAt = 0; // SceneShape::structure() m_group was looked up at
+};
+
+// ---- 2. Looks of the five materials -------------------------------------------------------------------------
+struct WallLook {
+    Vec4 main;   // the pieces and the body of the wall
+    Vec4 second; // planks, mortar, boulders
+    Vec4 crack;  // the crack lines
+};
+
+WallLook LookOf(WallType type) {
+    switch (type) {
+    case WallType::Glass: return {Rgb(0.55f, 0.8f, 1.0f, 0.38f), Rgb(0.82f, 0.88f, 0.95f), Rgb(0.95f, 0.97f, 1.0f)};
+    case WallType::Wood: return {Rgb(0.64f, 0.42f, 0.2f), Rgb(0.42f, 0.26f, 0.12f), Rgb(0.16f, 0.09f, 0.04f)};
+    case WallType::Block: return {Rgb(0.64f, 0.64f, 0.66f), Rgb(0.46f, 0.46f, 0.48f), Rgb(0.12f, 0.12f, 0.13f)};
+    case WallType::Brick: return {Rgb(0.74f, 0.22f, 0.15f), Rgb(0.86f, 0.8f, 0.72f), Rgb(0.18f, 0.06f, 0.04f)};
+    case WallType::Rock: return {Rgb(0.34f, 0.32f, 0.31f), Rgb(0.17f, 0.16f, 0.16f), Rgb(0.62f, 0.58f, 0.52f)};
+    }
+    return {Rgb(0.5f, 0.5f, 0.5f), Rgb(0.4f, 0.4f, 0.4f), Rgb(0.1f, 0.1f, 0.1f)};
+}
+
+const char* NameOf(WallType type) {
+    switch (type) {
+    case WallType::Glass: return "Glass";
+    case WallType::Wood: return "Wood";
+    case WallType::Block: return "Block";
+    case WallType::Brick: return "Brick";
+    case WallType::Rock: return "Rock";
+    }
+    return "Wall";
+}
+
+// Courses of blocks or bricks across the wall, every other course shifted by half a unit so the
+// joints are staggered; the ends of a shifted course are half units. Each unit gets a slight shade.
+void Courses(SceneObject& visual, const std::string& prefix, int rows, int perRow, float gap, Vec4 color, float shadeJitter,
+             MeshPtr mesh) {
+    constexpr float W = RaceGeometry::laneWidth, H = RaceGeometry::wallHeight, D = RaceGeometry::wallDepth;
+    const float     h = H / static_cast<float>(rows);
+    const float     u = W / static_cast<float>(perRow);
+    int             n = 0;
+    for (int r = 0; r < rows; ++r) {
+        const float shift = r % 2 ? u * 0.5f : 0.0f;
+        for (int c = -1; c <= perRow; ++c) {
+            const float x0 = std::max(-W * 0.5f + shift + u * static_cast<float>(c), -W * 0.5f);
+            const float x1 = std::min(-W * 0.5f + shift + u * static_cast<float>(c + 1), W * 0.5f);
+            if (x1 - x0 < u * 0.25f) continue;
+            const float k = 1.0f + shadeJitter * Jitter(n, 3);
+            Part(visual, prefix + std::to_string(n), mesh, Rgb(color.r * k, color.g * k, color.b * k),
+                 {(x0 + x1) * 0.5f, h * (static_cast<float>(r) + 0.5f), D * 0.5f}, {x1 - x0 - gap, h - gap, D});
+            ++n;
+        }
+    }
+}
+
+// The intact wall, made to be told apart at a glance.
+void BuildVisual(SceneObject& visual, WallType type, const WallLook& look) {
+    constexpr float W = RaceGeometry::laneWidth, H = RaceGeometry::wallHeight, D = RaceGeometry::wallDepth;
+    const float     zc = D * 0.5f;
+    switch (type) {
+    case WallType::Glass: // a clear blue pane in a light frame
+        Part(visual, "Pane", Mesh::Box(), look.main, {0.0f, H * 0.5f, zc}, {W - 0.12f, H - 0.12f, 0.12f});
+        Part(visual, "FrameTop", Mesh::Box(), look.second, {0.0f, H - 0.05f, zc}, {W, 0.1f, 0.18f});
+        Part(visual, "FrameBottom", Mesh::Box(), look.second, {0.0f, 0.05f, zc}, {W, 0.1f, 0.18f});
+        Part(visual, "FrameL", Mesh::Box(), look.second, {-W * 0.5f + 0.05f, H * 0.5f, zc}, {0.1f, H, 0.18f});
+        Part(visual, "FrameR", Mesh::Box(), look.second, {W * 0.5f - 0.05f, H * 0.5f, zc}, {0.1f, H, 0.18f});
+        Part(visual, "Shine", Mesh::Box(), Rgb(1.0f, 1.0f, 1.0f, 0.5f), {-0.5f, H * 0.62f, zc - 0.07f}, {0.08f, 0.9f, 0.01f},
+             {0.0f, 0.0f, -30.0f});
+        break;
+    case WallType::Wood: // horizontal planks on two posts
+        for (int i = 0; i < 6; ++i) {
+            const float h = H / 6.0f;
+            const float k = i % 2 ? 1.0f : 0.88f; // alternate plank shades
+            Part(visual, "Plank" + std::to_string(i), Mesh::RoundedBox(0.08f), Rgb(look.main.r * k, look.main.g * k, look.main.b * k),
+                 {0.0f, h * (static_cast<float>(i) + 0.5f), zc + 0.06f}, {W, h - 0.05f, D - 0.15f});
+        }
+        Part(visual, "PostL", Mesh::Box(), look.second, {-W * 0.35f, H * 0.5f, zc - 0.14f}, {0.16f, H + 0.1f, 0.12f});
+        Part(visual, "PostR", Mesh::Box(), look.second, {W * 0.35f, H * 0.5f, zc - 0.14f}, {0.16f, H + 0.1f, 0.12f});
+        break;
+    case WallType::Block: // grey concrete blocks in three offset courses on a darker core
+        Part(visual, "Core", Mesh::Box(), look.second, {0.0f, H * 0.5f, zc}, {W - 0.04f, H - 0.04f, D - 0.08f});
+        Courses(visual, "Block", 3, 3, 0.07f, look.main, 0.04f, Mesh::RoundedBox(0.05f));
+        break;
+    case WallType::Brick: // red bricks in offset courses on pale mortar
+        Part(visual, "Mortar", Mesh::Box(), look.second, {0.0f, H * 0.5f, zc}, {W - 0.02f, H - 0.02f, D - 0.06f});
+        Courses(visual, "Brick", 8, 5, 0.05f, look.main, 0.1f, Mesh::Box());
+        break;
+    case WallType::Rock: // a dark slab set back, with boulders bulging out of it toward the runner
+        Part(visual, "Slab", Mesh::RoundedBox(0.2f), look.second, {0.0f, H * 0.5f, zc + 0.1f}, {W - 0.1f, H - 0.1f, D - 0.2f});
+        for (int i = 0; i < 12; ++i) {
+            const float x     = (static_cast<float>(i % 4) - 1.5f) * 0.72f + 0.12f * Jitter(i, 1);
+            const float y     = (static_cast<float>(i / 4) + 0.5f) * H / 3.0f + 0.1f * Jitter(i, 2);
+            const float s     = 0.78f + 0.14f * Jitter(i, 4);
+            const float shade = 1.0f + 0.18f * Jitter(i, 6);
+            Part(visual, "Boulder" + std::to_string(i), Mesh::Sphere(10),
+                 Rgb(look.main.r * shade, look.main.g * shade, look.main.b * shade), {x, y, zc}, {s, s * 0.9f, D * 0.96f},
+                 {0.0f, 0.0f, 40.0f * Jitter(i, 7)});
+        }
+        break;
+    }
+}
+
+// ---- 3. Label, crack, pieces and hit effect ---------------------------------------------------------------------
+// The crack overlay on the near face: dark lines radiating from the middle. Its "CrackScale" part
+// is what the view scales by the hit points left.
+SceneObject* BuildCrack(SceneObject& wall, const WallLook& look, Ref<SceneObject>& scalePart) {
+    SceneObject* crack = Node(wall, "Crack", {0.0f, RaceGeometry::wallHeight * 0.5f, -0.03f});
+    SceneObject* scale = Node(*crack, "CrackScale", Vec3(0.0f), Vec3(0.0f), Vec3(0.2f));
+    for (int i = 0; i < 7; ++i) {
+        const float  angle = static_cast<float>(i) * 360.0f / 7.0f + 20.0f * Jitter(i, 9);
+        const float  len   = 2.2f + 0.5f * Jitter(i, 5);
+        SceneObject* ray   = Node(*scale, "CrackRay" + std::to_string(i), Vec3(0.0f), {0.0f, 0.0f, angle});
+        Part(*ray, "Line", Mesh::Box(), look.crack, {len * 0.5f, 0.0f, 0.0f}, {len, 0.07f, 0.02f});
+        SceneObject* branch = Node(*ray, "Branch", {len * 0.6f, 0.0f, 0.0f}, {0.0f, 0.0f, 35.0f * (i % 2 ? 1.0f : -1.0f)});
+        Part(*branch, "Line", Mesh::Box(), look.crack, {0.35f, 0.0f, 0.0f}, {0.7f, 0.05f, 0.02f});
+    }
+    scalePart = scale;
+    crack->SetActive(false);
+    return crack;
+}
+
+// The pieces the wall breaks into: kinematic and without gravity until the break, then falling
+// and tumbling. They sit on their own layer, which the runners' ray casts (walls only) never see
+// and which ignores itself: the pieces fly apart and fall through each other onto the road, and
+// a dozen boxes tumbling against each other were most of the physics cost of a break.
+constexpr int kPieceLayer = 8;
+
+std::vector<Ref<Rigidbody>> BuildPieces(SceneObject& wall, WallType type, const WallLook& look) {
+    Physics::IgnoreLayerCollision(kPieceLayer, kPieceLayer);
+    constexpr float W = RaceGeometry::laneWidth, H = RaceGeometry::wallHeight, D = RaceGeometry::wallDepth;
+    // Wood breaks into its planks (two halves of each), brick into smaller chunks, the rest into
+    // a 4 x 3 grid, so the debris still reads as the material it came from.
+    const bool   wood = type == WallType::Wood;
+    const int    cols = wood ? 2 : 4, rows = wood ? 6 : type == WallType::Brick ? 4 : 3;
+    SceneObject* pieces = Node(wall, "Pieces");
+    std::vector<Ref<Rigidbody>> out;
+    const bool glass = type == WallType::Glass;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const int   i    = r * cols + c;
+            const float fc = static_cast<float>(cols), fr = static_cast<float>(rows);
+            const Vec3  size = {W / fc - 0.04f, H / fr - (wood ? 0.06f : 0.04f), glass ? 0.1f : wood ? D - 0.15f : D};
+            const Vec3  pos  = {-W * 0.5f + W / fc * (static_cast<float>(c) + 0.5f), H / fr * (static_cast<float>(r) + 0.5f), D * 0.5f};
+            const Vec3  tilt = {4.0f * Jitter(i, 11), 6.0f * Jitter(i, 12), 4.0f * Jitter(i, 13)};
+            const float plank = r % 2 ? 1.0f : 0.88f; // the planks' alternating shades
+            const Vec4  color = type == WallType::Brick && (i % 3 == 0) ? look.second
+                                : wood ? Rgb(look.main.r * plank, look.main.g * plank, look.main.b * plank)
+                                       : look.main;
+            SceneObject* piece = Part(*pieces, "Piece" + std::to_string(i), glass ? Mesh::Box() : Mesh::RoundedBox(0.1f),
+                                      glass ? Rgb(look.main.r, look.main.g, look.main.b, 0.55f) : color, pos, size, tilt);
+            piece->SetLayer(kPieceLayer);
+            piece->AddComponent<BoxCollider>();
+            auto* body        = piece->AddComponent<Rigidbody>();
+            body->isKinematic = true;
+            body->useGravity  = false;
+            body->mass        = glass ? 0.3f : 1.0f;
+            body->angularDrag = 0.3f;
+            body->sleepDelay  = 0.5f; // debris that has landed stops costing soon
+            auto* burst       = piece->AddComponent<PieceBurst>();
+            burst->push       = {pos.x * 0.8f + 0.4f * Jitter(i, 14), 1.0f + 0.6f * Jitter(i, 15), 2.5f + 1.0f * Jitter(i, 16)};
+            burst->spin       = {4.0f * Jitter(i, 17), 3.0f * Jitter(i, 18), 4.0f * Jitter(i, 19)};
+            piece->SetActive(false);
+            out.emplace_back(body);
+        }
+    return out;
+}
+
+// The hit effect: a burst of chips in the wall's colour, played each time it is switched on.
+SceneObject* BuildHitEffect(SceneObject& wall, WallType type, const WallLook& look) {
+    SceneObject* fx      = Node(wall, "HitEffect", {0.0f, 1.2f, -0.1f});
+    auto*        emitter = fx->AddComponent<ParticleEmitter>();
+    if (type == WallType::Glass) emitter->ApplySparks();
+    else emitter->ApplyDebris();
+    emitter->looping     = false;
+    emitter->playOnAwake = false;
+    emitter->direction   = -kForward;
+    emitter->spread      = 60.0f;
+    emitter->startColor  = Vec4(glm::vec3(look.main), 1.0f);
+    emitter->endColor    = Vec4(glm::vec3(look.main), 0.0f);
+    Ref<ParticleEmitter> ref(emitter);
+    AddOneShotClip(*fx, 0.9f, [ref](Animator&) {
+        if (ref) ref->Burst(28);
+    });
+    fx->SetActive(false);
+    return fx;
+}
+
+// The HP label above the wall: a world-space canvas with the percentage on a dark backing. Both sit
+// on the label's own object (the backing drawn first), so hiding the label at the break hides both.
+Ref<Canvas> BuildLabel(SceneObject& wall, Ref<Text>& text, Ref<Image>& image) {
+    SceneObject* canvasObj = Node(wall, "Canvas", {0.0f, RaceGeometry::wallHeight + 0.45f, 0.0f}, Vec3(0.0f), Vec3(0.01f));
+    auto*        canvas    = canvasObj->AddComponent<Canvas>();
+    canvas->renderMode     = RenderMode::WorldSpace;
+    canvasObj->AddComponent<RectTransform>()->SetSizeDelta({200.0f, 80.0f});
+    canvasObj->AddComponent<CanvasGroup>();
+    canvasObj->AddComponent<WallLabelFade>();
+
+    SceneObject* label = Node(*canvasObj, "t_hp");
+    label->AddComponent<RectTransform>()->Stretch();
+    auto* img = label->AddComponent<Image>();
+    img->SetSprite("panel");
+    img->SetColor(Rgb(0.08f, 0.08f, 0.1f, 0.7f));
+    img->SetRaycastTarget(false);
+    auto* t = label->AddComponent<Text>();
+    t->SetText("100%");
+    t->SetFontSize(56.0f);
+    t->SetRaycastTarget(false);
+
+    text  = t;
+    image = img;
+    return canvas;
+}
+
+} // namespace
+
+// ---- 4. The template -------------------------------------------------------------------------------------------
+Template WallTemplate(WallType type) {
+    return Template(std::string("Wall") + NameOf(type), [type](SceneObject& root) {
+        const WallLook look = LookOf(type);
+        root.SetTag("Wall");
+        root.SetLayer(3);
+
+        // The one volume of the wall: the runners' ray casts see it and entering it is the contact.
+        auto* volume      = root.AddComponent<BoxCollider>();
+        volume->isTrigger = true;
+        volume->size      = {RaceGeometry::laneWidth, RaceGeometry::wallHeight, RaceGeometry::wallDepth};
+        volume->center    = {0.0f, RaceGeometry::wallHeight * 0.5f, RaceGeometry::wallDepth * 0.5f};
+
+        auto* controller = root.AddComponent<WallController>();
+        auto* model      = root.AddComponent<WallModel>();
+        auto* view       = root.AddComponent<WallView>();
+        controller->wallType = type;
+        controller->wallView = view;
+        controller->model    = model;
+        model->wallView      = view;
+        view->model          = model;
+
+        SceneObject* visual = Node(root, "Visual");
+        BuildVisual(*visual, type, look);
+        model->visualWalls = {visual};
+        model->canvas      = BuildLabel(root, view->t_hp, view->i_hp);
+        model->crackEffect = BuildCrack(root, look, model->crackEffectScale);
+        model->blocks      = BuildPieces(root, type, look);
+        model->effect      = BuildHitEffect(root, type, look);
+        model->coin        = CoinTemplate(); // flies to the HUD's coin counter
+    });
+}
+
+} // namespace rr
