@@ -12,6 +12,7 @@
 #include "engine/render/imgui_layer.h"
 #include "engine/render/sprite_art.h"
 #include "engine/scene/frame_loop.h"
+#include "game/core/message_trace.h"
 
 #include <cstdio>
 
@@ -42,6 +43,9 @@ int RunApp(int argc, char** argv) {
     // ImGui works headless too (OnGUI may call it); sprite sizes match the window's art.
     ImGuiLayer::Install();
     RegisterSpriteArtSizes();
+    // Every publication from the first scene's load on, so `startGame` … `stopGame` are all there.
+    Subscription trace;
+    if (opts->traceMessages) trace = TraceMessages();
     // The levels, the settings store, the servers and the first scene.
     if (!SetUpGame(*opts)) {
         ImGuiLayer::Uninstall();
@@ -65,6 +69,7 @@ int RunApp(int argc, char** argv) {
             LogWarning("the headless run ended at its game-time limit of " + ShortNumber(opts->maxSeconds) +
                        " s (--max-seconds)");
     }
+    trace.Dispose();
     const int scriptStatus = scripts.Close(atLimit, opts->maxSeconds);
     ShutDownGame();
     ImGuiLayer::Uninstall();

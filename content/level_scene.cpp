@@ -2,6 +2,7 @@
 // lines of each lane, the camera rig and the canvas.
 #include "content/level_scene.h"
 
+#include "content/finish_templates.h"
 #include "content/hud_template.h"
 #include "content/race_templates.h"
 #include "content/screens_templates.h"
@@ -15,6 +16,7 @@
 #include "game/core/model.h"
 #include "game/race/camera_controller.h"
 #include "game/race/enemy_controller.h"
+#include "game/race/player_controller.h"
 #include "game/race/player_model.h"
 #include "game/race/wall_controller.h"
 #include "game/race/wall_model.h"
@@ -50,9 +52,33 @@ Template TunedEnemy(const Template& base, const RunnerTuning& tuning, float dela
     });
 }
 
-std::vector<Template> FinisherTemplates() {
-    // The finish stages build their sets here; until then each is an empty, named object.
-    return {Template("FireFinish", [](SceneObject&) {}), Template("ShotFinish", [](SceneObject&) {})};
+std::vector<Template> FinisherTemplates(const LevelSpec& level) {
+    return {FireFinishTemplate(level.fire), ShotFinishTemplate(level.shooting)};
+}
+
+std::vector<Template> PlayerTemplates(const LevelSpec& level) {
+    const std::vector<Template>&   looks = RunnerTemplates();
+    const std::vector<RunnerSkin>& skins = RunnerSkins();
+    std::vector<Template>          out;
+    for (size_t i = 0; i < looks.size(); ++i) {
+        // A pinned type takes the nearest skin of that type, so the runner looks the part.
+        size_t pick = i;
+        if (level.playerType && i < skins.size() && skins[i].type != *level.playerType) {
+            for (size_t d = 1; d < skins.size(); ++d) {
+                if (i + d < skins.size() && skins[i + d].type == *level.playerType) { pick = i + d; break; }
+                if (d <= i && skins[i - d].type == *level.playerType) { pick = i - d; break; }
+            }
+        }
+        const Template tuned = TunedRunner(looks[pick], level.player.runner);
+        out.emplace_back(tuned.name(), [tuned, level](SceneObject& root) {
+            tuned.Build(root);
+            if (auto* model = root.GetComponent<PlayerModel>())
+                model->bullet = BulletTemplate(level.shooting.bulletSpeed, level.shooting.bulletDamage);
+            if (level.playerType)
+                if (auto* controller = root.GetComponent<PlayerController>()) controller->playerType = *level.playerType;
+        });
+    }
+    return out;
 }
 
 // ---- Stop lines ---------------------------------------------------------------------------------------
@@ -222,9 +248,9 @@ void BuildModel(Scene& scene, const LevelSpec& lv) {
     model->pointEnd         = Point(scene, t, "PointEnd", {lv.player.x, 0.0f, lv.pointEnd});
     model->skinSprites      = SkinSpriteNames();
     model->skinSpritesBG    = SkinBackgroundNames();
-    for (const Template& runner : RunnerTemplates()) model->players.push_back(TunedRunner(runner, lv.player.runner));
+    model->players   = PlayerTemplates(lv);
     model->enemies   = {TunedEnemy(EnemyRunnerTemplate(), lv.enemy.runner, lv.enemy.delay)};
-    model->finishers = FinisherTemplates();
+    model->finishers = FinisherTemplates(lv);
 
     auto* info          = level->AddComponent<LevelInfo>();
     info->levelName     = lv.name;

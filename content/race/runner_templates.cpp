@@ -8,6 +8,7 @@
 //   3. Runners
 #include "content/race_templates.h"
 
+#include "content/finish_templates.h"
 #include "content/race/runner_animation.h"
 #include "content/race/template_parts.h"
 #include "engine/anim/animator.h"
@@ -28,13 +29,6 @@ namespace rr {
 using namespace parts;
 
 namespace {
-
-// Destroys its object a while after it starts (one-shot effects made per shot).
-class TimedDestroy : public Component {
-public:
-    float lifetime = 0.6f;
-    void  Start() override { Destroy(gameObject(), lifetime); }
-};
 
 // ---- 1. Skins and looks ----------------------------------------------------------------------------------
 enum class Hat { Helmet, Cap, WideBrim, Headband };
@@ -236,6 +230,7 @@ void BuildRunner(SceneObject& root, const Look& look) {
     model->pointForGun = muzzle->transform();
     model->gun         = gun;
     model->gunEffect   = MuzzleFlashTemplate();
+    model->bullet      = BulletTemplate();
 }
 
 } // namespace

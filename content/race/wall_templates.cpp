@@ -58,17 +58,6 @@ private:
     bool m_done = false;
 };
 
-// An effect object that plays once each time it is switched on, then switches itself off: an
-// animator whose only clip fires `onStart` when it begins and deactivates the object at its end.
-// (The animator starts over whenever its object is re-activated.)
-void AddOneShotClip(SceneObject& obj, float length, std::function<void(Animator&)> onStart, Sampler sample = {}) {
-    auto sm = std::make_shared<StateMachine>();
-    sm->AddState("Play", length, false, std::move(sample));
-    sm->AddEvent("Play", 0.0f, ClipEventFn(std::move(onStart)));
-    sm->AddEvent("Play", length, [](Animator& a) { a.gameObject()->SetActive(false); });
-    obj.AddComponent<Animator>()->SetController(sm);
-}
-
 // Keeps the HP labels out of the way until they matter: hidden under the start screen (they would
 // crowd its title and badge), then shown for the walls near the camera and faded out with distance,
 // so the far labels do not pile up at the horizon behind the HUD's top row.

@@ -6,7 +6,9 @@
 
 namespace rr {
 
-Ray::Ray(Vec3 o, Vec3 d) : origin(o), direction(SqrMagnitude(d) > 0.0f ? glm::normalize(d) : d) {}
+Ray AimRay(Vec3 origin, Vec3 direction) {
+    return Ray{origin, SqrMagnitude(direction) > 0.0f ? glm::normalize(direction) : direction};
+}
 
 Vec3 PointerViewportPoint(const Camera* camera) {
     const Vec2 p = Input::mousePosition();

@@ -1,18 +1,15 @@
 #pragma once
 // What both finish stages aim with: the pointer as a viewport point, a yaw, and an aiming ray.
 #include "engine/core/math.h"
+#include "game/race/runner_moves.h" // Ray
 
 namespace rr {
 
 class Camera;
 class Transform;
 
-struct Ray {
-    Vec3 origin{0.0f};
-    Vec3 direction{0.0f, 0.0f, 1.0f}; // normalised when the ray is made
-    Ray() = default;
-    Ray(Vec3 o, Vec3 d);
-};
+// A ray with its direction normalised, as the engine makes an aiming ray.
+Ray AimRay(Vec3 origin, Vec3 direction);
 
 // The pointer's screen position as 0–1 across the screen (z 0), through `camera`, or by the screen
 // size when there is no camera.

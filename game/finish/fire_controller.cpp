@@ -68,7 +68,7 @@ void FireController::CheckFire() {
 
     SceneObject* jet = effect.Get();
     if (!jet) return;
-    _ray = Ray(jet->transform()->position(), jet->transform()->forward());
+    _ray = AimRay(jet->transform()->position(), jet->transform()->forward());
     if (!Physics::Raycast(_ray.origin, _ray.direction, _hit, kRayLength, layerMaskFire)) return;
     Fire* fire = _hit.gameObject() ? _hit.gameObject()->GetComponent<Fire>() : nullptr;
     if (!fire) return;

@@ -16,7 +16,7 @@ void PlayerShooting::Start() {
     _camera = Camera::main();
     model   = GetComponent<PlayerModel>();
     // Until the first aim, shots would go where the runner faces.
-    _ray = Ray(transform()->position(), transform()->forward());
+    _ray = AimRay(transform()->position(), transform()->forward());
     if (PlayerModel* m = model.Get()) {
         if (SceneObject* gun = m->gun.Get()) gun->SetActive(true);
         if (Animator* a = m->animator.Get()) a->SetBool("Aim_b", true);
@@ -69,7 +69,7 @@ void PlayerShooting::CheckTargets() {
     const PlayerModel* m      = model.Get();
     const Transform*   muzzle = m ? m->pointForGun.Get() : nullptr;
     const Vec3         from   = muzzle ? muzzle->position() : transform()->position();
-    _ray = Ray(from, transform()->forward() + transform()->right() * right);
+    _ray = AimRay(from, transform()->forward() + transform()->right() * right);
 }
 
 } // namespace rr

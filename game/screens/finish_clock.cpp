@@ -33,7 +33,9 @@ void FinishClock::Update() {
     if (!_running || _stopped) return;
     const Model* model = Model::Instance();
     Text*        text  = label.Get();
-    if (model && text) text->SetText(Format(model->FinishTime));
+    if (!model || !text) return;
+    text->SetText(Format(model->FinishTime));
+    text->SetColor(model->FinishTime <= hurry ? hurryColor : color);
 }
 
 } // namespace rr

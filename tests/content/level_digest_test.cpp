@@ -94,9 +94,9 @@ struct LevelDigest {
 
 // Recorded from main (commit 70cf405) with the game as it plays today.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x95916b2dba0bac8cull}, {1, 32.0, 0x3024b9f8395d8aa7ull}, {2, 39.0, 0x790e91b14ffabc34ull},
-    {3, 42.0, 0xc4e13f9eed26883bull}, {4, 54.0, 0x6e975b58ea5f0054ull}, {5, 56.0, 0x6da5dc92480bad12ull},
-    {6, 63.0, 0xc1f1d3a6021bc21eull}, {7, 76.0, 0x064ea61cb79eb798ull},
+    {0, 24.0, 0x41131b41bf0622c7ull}, {1, 32.0, 0x371b73fd82aae071ull}, {2, 39.0, 0xc956c1d430766c9bull},
+    {3, 42.0, 0x75721151337df1e2ull}, {4, 54.0, 0xc431986f5cea5c79ull}, {5, 56.0, 0xa7684ddb2c73cc5cull},
+    {6, 63.0, 0x02a8a0ee78699e8dull}, {7, 76.0, 0xb5c1a4501d0bfe0full},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

@@ -1,7 +1,7 @@
 // The fire-hose stage: waiting for the press after `viewToFire`, aiming by the drag, the fires'
 // damage ticks and flame stages, the end of the stage, the bystanders, and the runner's acceptance
 // of a player-side fire controller.
-#include "finish_fixture.h"
+#include "tests/support/finish_fixture.h"
 
 #include "game/finish/fire.h"
 #include "game/finish/fire_controller.h"

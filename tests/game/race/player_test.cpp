@@ -6,7 +6,6 @@
 #include "engine/render/mesh_renderer.h"
 #include "game/race/fire_move.h"
 
-
 #include <set>
 
 namespace rr::test {
@@ -173,7 +172,6 @@ INSTANTIATE_TEST_SUITE_P(Types, RacePlayerFinish,
                          ::testing::Values(FinishCase{"Fireman", kFiremanSkin, MessageService::viewToFire},
                                            FinishCase{"Policeman", kPolicemanSkin, MessageService::viewToShot}),
                          [](const auto& info) { return std::string(info.param.name); });
-
 
 TEST_F(RacePlayer, TheHandOverIsHarmlessWhenTheLevelGoesBeforeItsWaitEnds) {
     Build({.finishZ = 3.0f});

@@ -2,7 +2,7 @@
 // The finish stages alone, built in code: a model (no runners, nothing spawned), the physics world
 // and the animation system, and a record of every hub message. Frames run at 50 per second
 // (the physics step), so one held frame is one damage-timer step of 0.02 s.
-#include "../../support/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 #include "engine/anim/animator.h"
 #include "engine/physics/physics.h"
