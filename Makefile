@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 ARGS  ?=
 
-.PHONY: play test deps configure build bench sanitize clean
+.PHONY: play test deps configure build bench sanitize tsan clang-release format check-format check-layers check clean
 
 deps:
 	@tools/install-deps.sh
@@ -31,5 +31,34 @@ sanitize: deps
 	cmake --build build-san -j $(JOBS)
 	cd build-san && ../tools/with-display.sh ctest --output-on-failure -j $(JOBS)
 
+# ThreadSanitizer build of the tests that start threads (tests/**/*_threads_test.cpp, ctest label
+# "threads"); a finding fails the run with the sanitizer's report.
+tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAMRUN_TSAN=ON
+	@if [ -z "$$(find tests -name '*_threads_test.cpp')" ]; then \
+		echo "make tsan: no tests/**/*_threads_test.cpp yet: nothing to run"; \
+	else \
+		cmake --build build-tsan -j $(JOBS) --target ramrun_thread_tests && \
+		cd build-tsan && ../tools/with-display.sh ctest --output-on-failure -j $(JOBS) -L threads; \
+	fi
+
+# One more build than `make test` makes, so that the other ways to build keep working: Clang,
+# Release, CMake's default generator (Unix Makefiles), everything built, no tests run.
+clang-release: deps
+	cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-clang -j $(JOBS)
+
+# House rules that run: the formatter (.clang-format) and the layering (tools/check-layers.sh).
+format: deps
+	tools/format.sh
+
+check-format: deps
+	tools/format.sh --check
+
+check-layers:
+	tools/check-layers.sh
+
+check: check-format check-layers
+
 clean:
-	rm -rf $(BUILD) build-san
+	rm -rf $(BUILD) build-san build-tsan build-clang

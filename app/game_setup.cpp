@@ -79,6 +79,10 @@ bool SetUpGame(const Options& o) {
     auto        levels = LoadLevels(o, issues);
     Print(issues);
     if (!levels) return false;
+    for (LevelSpec& lv : *levels) {
+        lv.tuningPanel = o.tuning;
+        lv.hand        = o.hand;
+    }
     if (o.scene >= static_cast<int>(levels->size())) {
         std::fprintf(stderr, "ramrun: --scene %d: the build has %zu scene%s (0 to %zu)\n", o.scene, levels->size(),
                      levels->size() == 1 ? "" : "s", levels->size() - 1);

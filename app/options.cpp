@@ -42,17 +42,12 @@ bool SamePath(const std::string& a, const std::string& b) {
 
 // Options that cannot work together, or one that means nothing without another.
 std::optional<std::string> Conflict(const Options& o, const std::vector<std::string>& given) {
-    auto has = [&](std::string_view name) {
-        for (const std::string& g : given)
-            if (g == name) return true;
-        return false;
-    };
     if (!o.checkLevels.empty()) {
-        // --check-level only reads files; anything that runs the game would be skipped silently.
-        for (const char* other : {"--headless", "--input", "--record", "--seconds", "--max-seconds", "--screenshot",
-                                  "--at", "--level-file", "--scene", "--window", "--data-dir"})
-            if (has(other))
-                return std::string("--check-level cannot be used with ") + other +
+        // --check-level only reads files; any option about running the game would be skipped
+        // silently, whoever added it.
+        for (const std::string& g : given)
+            if (g != "--check-level" && g != "--log-time" && g != "--seed" && g != "--help" && g != "-h")
+                return "--check-level cannot be used with " + Excerpt(g) +
                        ": it checks the files and exits without running the game";
     }
     if (o.headless && !o.screenshotFile.empty())
@@ -90,6 +85,9 @@ std::string UsageText() {
            "  --scene N             start at build index N\n"
            "  --check-level FILE... validate level files and exit\n"
            "  --data-dir DIR        where the settings store lives\n"
+           "  --tuning              show the tuning panel in every level (speeds, finish time,\n"
+           "                        opponent on/off, frame rate, end the level as won)\n"
+           "  --hand                show a hand that follows the finger (for recording)\n"
            "  --help                this text\n";
 }
 
@@ -164,6 +162,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--data-dir") {
             if (!(v = need(i, "--data-dir"))) return std::nullopt;
             o.dataDir = v;
+        } else if (a == "--tuning") {
+            o.tuning = true;
+        } else if (a == "--hand") {
+            o.hand = true;
         } else {
             error = "unknown option: '" + Excerpt(a) + "' (see --help)";
             return std::nullopt;

@@ -37,6 +37,9 @@ struct Options {
     std::vector<std::string> checkLevels; // --check-level FILE...
     int                      scene = 0;  // --scene N
     std::string              dataDir;    // --data-dir
+    // Testing overlays, in every level
+    bool                     tuning = false; // --tuning: the tuning panel
+    bool                     hand   = false; // --hand: the hand that follows the finger
 };
 
 // Parses argv. On a bad option, a value out of range or options that cannot work together returns

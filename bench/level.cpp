@@ -57,6 +57,68 @@ void BM_WholeLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeLevel)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Level 1 with `walls` walls in each lane, 3 units apart, cycling through the materials. The
+// checker allows up to kMaxWallsPerLane; larger counts show how the cost grows.
+LevelSpec ManyWalls(int walls) {
+    LevelSpec lv = bench::BuildLevels()[0];
+    for (LaneSpec* lane : {&lv.player, &lv.enemy}) {
+        lane->walls.clear();
+        lane->stopLines.clear();
+        for (int i = 0; i < walls; ++i) {
+            WallSpec w;
+            w.z                 = 10.0f + 3.0f * static_cast<float>(i);
+            w.wallType          = static_cast<WallType>(i % 5);
+            w.canShowInProgress = lane == &lv.player && i % 10 == 0;
+            lane->walls.push_back(w);
+        }
+        lane->finishLine = 10.0f + 3.0f * static_cast<float>(walls) + 5.0f;
+    }
+    lv.pointEnd         = lv.player.finishLine + 2.0f;
+    lv.pointForFinisher = lv.pointEnd + 6.0f;
+    return lv;
+}
+
+// Loading and unloading a level by its walls per lane: both linear in the walls (load_ms and
+// unload_ms per wall stay flat from 100 to 4000).
+void BM_LoadManyWalls(benchmark::State& state) {
+    bench::SilenceLog();
+    const int walls = static_cast<int>(state.range(0));
+    const std::vector<LevelSpec> levels{ManyWalls(walls)};
+    double load = 0.0, unload = 0.0;
+    long   runs = 0;
+    for (auto _ : state) {
+        Random::Seed(1);
+        Model::ResetProcessStatics();
+        SettingsStore::DeleteAll();
+        FrameLoop::ResetTime();
+        PhysicsWorld::Install();
+        AnimationSystem::Install();
+        UiSystem::Install();
+        SceneManager::SetBuildList(LevelBuildList(levels));
+        const auto t0 = std::chrono::steady_clock::now();
+        SceneManager::LoadScene(0);
+        SceneManager::ProcessPendingLoad();
+        FrameLoop::Frame(bench::kFrame); // the first frame: every Start runs
+        const auto t1 = std::chrono::steady_clock::now();
+        SceneManager::UnloadActive();
+        Routines::StopAll();
+        Watches::Clear();
+        UiSystem::Uninstall();
+        AnimationSystem::Uninstall();
+        PhysicsWorld::Uninstall();
+        const auto t2 = std::chrono::steady_clock::now();
+        load += std::chrono::duration<double>(t1 - t0).count();
+        unload += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        ++runs;
+    }
+    state.counters["load_ms"]   = load * 1e3 / static_cast<double>(runs);
+    state.counters["unload_ms"] = unload * 1e3 / static_cast<double>(runs);
+    state.counters["load_us_per_wall"] = load * 1e6 / static_cast<double>(runs) / (2.0 * walls);
+    state.counters["unload_us_per_wall"] = unload * 1e6 / static_cast<double>(runs) / (2.0 * walls);
+}
+BENCHMARK(BM_LoadManyWalls)->Arg(100)->Arg(1000)->Arg(4000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace rr
 

@@ -28,6 +28,7 @@
 #include "game/core/message.h"
 #include "game/core/model.h"
 #include "game/race/player_model.h"
+#include "game/race/race_rules.h"
 #include "game/race/runner_moves.h"
 #include "game/race/wall_controller.h"
 #include "game/race/wall_model.h"
@@ -252,7 +253,7 @@ private:
         if (WallMoveProbe::isRunning(*move) || WallMoveProbe::isStun(*move)) return;
 
         Ray ray;
-        runner::CastForWalls(*runner->transform(), 18.0f, 8, ray, m_walls);
+        runner::CastForWalls(*runner->transform(), race::kPlayerReach, race::kWallMask, ray, m_walls);
         int target = 0;
         for (auto& wall : m_walls)
             if (wall && wall->model && !wall->model->IsDie()) target = std::max(target, wall->model->HP());
@@ -287,11 +288,13 @@ inline void WarmUp() {
 }
 
 // The q-quantile (0..1) of `values` (copied, sorted; nearest rank).
+// nth_element rather than a whole sort: the same value, and GCC 12 at -O3 inlined std::sort on this
+// copy into a false -Wfree-nonheap-object.
 inline double Quantile(std::vector<double> values, double q) {
     if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t i = static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(i, values.size() - 1)];
+    const size_t i = std::min(static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5), values.size() - 1);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i), values.end());
+    return values[i];
 }
 
 } // namespace rr::bench

@@ -84,6 +84,12 @@ struct LevelSpec {
     // The camera rig.
     float cameraSpeed = 2.5f;
     Vec4  sky{0.55f, 0.75f, 0.95f, 1.0f};
+    // Tuning overlays placed by the file ("tuning": names from TuningOverlayNames()).
+    std::vector<std::string> tuning;
+    // Set by the command line, not by the file: --tuning (the panel with every overlay) and
+    // --hand (the hand that follows the finger).
+    bool tuningPanel = false;
+    bool hand        = false;
 };
 
 // What a level falls back on for everything it leaves out (the "defaults" of build.json, over
@@ -108,11 +114,9 @@ struct LevelDefaults {
 };
 
 // ---- The layout rules (see docs/levels.md) -----------------------------------------------------------
+// Worked out from the race's own numbers (game/race/race_rules.h): the runners' look-ahead, the
+// release margin, the damage steps and the opponent's stop distances.
 struct LayoutRules {
-    static constexpr float playerReach     = 18.0f;  // look-ahead of the player's runner
-    static constexpr float enemyReach      = 16.0f;  // look-ahead of the opponent
-    static constexpr float releaseDistance = 2.5f;   // a run starts only from farther than this
-    static constexpr float enemyLongestDraw = 219.0f; // largest squared stop distance the opponent draws
     // How far the opponent's stop point may lie before its wall: its longest charge still sees it.
     static float EnemyStopLimit();
     // Distance behind the stop point at which a player's charge reaches `percent` of maxDistance.
@@ -157,8 +161,5 @@ std::optional<std::vector<LevelSpec>> LoadBuildLevels(const std::string& buildPa
 // The defaults of the build at `buildPath`, or the built-in ones when the file does not exist.
 // nullopt (with the errors) when it exists but is bad.
 std::optional<LevelDefaults> LoadDefaults(const std::string& buildPath, LevelIssues& issues);
-
-// "Glass", "Wood", "Block", "Brick" or "Rock".
-const char* MaterialName(WallType type);
 
 } // namespace rr

@@ -5,7 +5,9 @@
 #include "content/finish_templates.h"
 #include "content/hud_template.h"
 #include "content/race_templates.h"
+#include "content/result_templates.h"
 #include "content/screens_templates.h"
+#include "content/tuning_templates.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -52,6 +54,13 @@ Template TunedEnemy(const Template& base, const RunnerTuning& tuning, float dela
     });
 }
 
+namespace {
+// The skin the model's entry `target` wears: entry 0 until a skin has opened, then the entry of
+// the skin being unlocked now; the skin it opened last is the one before that target (the last
+// skin once the targets have started again at 1).
+size_t WornSkin(size_t target, size_t skins) { return target == 0 ? 0 : target == 1 ? skins - 1 : target - 1; }
+} // namespace
+
 std::vector<Template> FinisherTemplates(const LevelSpec& level) {
     return {FireFinishTemplate(level.fire), ShotFinishTemplate(level.shooting)};
 }
@@ -60,13 +69,14 @@ std::vector<Template> PlayerTemplates(const LevelSpec& level) {
     const std::vector<Template>&   looks = RunnerTemplates();
     const std::vector<RunnerSkin>& skins = RunnerSkins();
     std::vector<Template>          out;
-    for (size_t i = 0; i < looks.size(); ++i) {
+    for (size_t target = 0; target < looks.size(); ++target) {
         // A pinned type takes the nearest skin of that type, so the runner looks the part.
-        size_t pick = i;
-        if (level.playerType && i < skins.size() && skins[i].type != *level.playerType) {
+        const size_t worn = WornSkin(target, looks.size());
+        size_t       pick = worn;
+        if (level.playerType && worn < skins.size() && skins[worn].type != *level.playerType) {
             for (size_t d = 1; d < skins.size(); ++d) {
-                if (i + d < skins.size() && skins[i + d].type == *level.playerType) { pick = i + d; break; }
-                if (d <= i && skins[i - d].type == *level.playerType) { pick = i - d; break; }
+                if (worn + d < skins.size() && skins[worn + d].type == *level.playerType) { pick = worn + d; break; }
+                if (d <= worn && skins[worn - d].type == *level.playerType) { pick = worn - d; break; }
             }
         }
         const Template tuned = TunedRunner(looks[pick], level.player.runner);
@@ -79,6 +89,13 @@ std::vector<Template> PlayerTemplates(const LevelSpec& level) {
         });
     }
     return out;
+}
+
+std::vector<Template> WornRunners() {
+    const std::vector<Template> skins = RunnerTemplates();
+    std::vector<Template>       worn;
+    for (size_t target = 0; target < skins.size(); ++target) worn.push_back(skins[WornSkin(target, skins.size())]);
+    return worn;
 }
 
 // ---- Stop lines ---------------------------------------------------------------------------------------
@@ -110,8 +127,16 @@ Template LevelStopLineTemplate() {
     });
 }
 
-std::vector<std::string> SkinSpriteNames() { return std::vector<std::string>(RunnerSkins().size(), "runner"); }
-std::vector<std::string> SkinBackgroundNames() { return std::vector<std::string>(RunnerSkins().size(), "soft"); }
+std::vector<std::string> SkinSpriteNames() {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < RunnerSkins().size(); ++i) out.push_back(SkinPictureName(static_cast<int>(i)));
+    return out;
+}
+std::vector<std::string> SkinBackgroundNames() {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < RunnerSkins().size(); ++i) out.push_back(SkinBackgroundName(static_cast<int>(i)));
+    return out;
+}
 
 // ---- Ground, lanes, scenery -------------------------------------------------------------------------
 namespace {
@@ -297,6 +322,7 @@ void BuildCamera(const LevelSpec& lv) {
 } // namespace
 
 void BuildLevelScene(Scene& scene, const LevelSpec& lv) {
+    RegisterResultArt(); // the skin pictures, before any renderer builds its atlas
     BuildLight(scene);
     BuildGround(scene, lv);
     BuildScenery(scene, lv);
@@ -304,7 +330,10 @@ void BuildLevelScene(Scene& scene, const LevelSpec& lv) {
     BuildLane(scene, "PlayerLane", lv.player);
     if (lv.isWithEnemy) BuildLane(scene, "EnemyLane", lv.enemy);
     BuildCamera(lv);
-    Instantiate(HudCanvasTemplate()); // the race HUD first, then the start screen on top
+    // The race HUD first, then the result screens, then the start screen on top.
+    Instantiate(HudCanvasTemplate({BuildWinPanel, BuildLosePanel}));
+    BuildTuning(scene, lv.tuning, lv.tuningPanel);
+    if (lv.hand) Instantiate(MarketingHandTemplate());
 }
 
 SceneDesc LevelSceneDesc(LevelSpec level) {

@@ -35,9 +35,14 @@ Template LevelStopLineTemplate();
 // Policeman type.
 std::vector<Template> FinisherTemplates(const LevelSpec& level);
 
-// The player's runner in each skin with the level's tuning and bullet; with "player.playerType"
+// The model's `players` (WornRunners) with the level's tuning and bullet; with "player.playerType"
 // each skin of the other type gives way to the nearest skin of that type.
 std::vector<Template> PlayerTemplates(const LevelSpec& level);
+
+// The model's `players`: entry k is the runner in the skin the player has opened last while skin
+// k is the one being unlocked (entry 0: the starting skin), so the runner wears the skin just
+// won. The pictures (SkinSpriteNames) keep the plain order: entry k shows skin k.
+std::vector<Template> WornRunners();
 
 // Picture names of the skins (one per entry of RunnerTemplates()) and their backgrounds.
 std::vector<std::string> SkinSpriteNames();

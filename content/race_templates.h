@@ -10,6 +10,7 @@
 // finish line stands at the z of its near face (the face the runner meets); its volume reaches
 // from there toward +z. A runner's collider reaches 0.3 units ahead of its position, so a runner
 // enters a volume when it is 0.3 units short of the volume's z.
+#include "engine/core/math.h"
 #include "engine/scene/scene.h"
 #include "game/core/runner_type.h"
 #include "game/race/wall_type.h"
@@ -25,6 +26,15 @@ struct RunnerSkin {
     PlayerType  type;
 };
 const std::vector<RunnerSkin>& RunnerSkins();
+
+// What a picture of a skin needs (the result screens draw one per skin): its colours and hat.
+enum class SkinHat { Helmet, Cap, WideBrim, Headband };
+struct SkinLook {
+    Vec4    jacket, trousers, stripe, hat, hatTrim;
+    SkinHat hatKind;
+};
+// The look of RunnerSkins()[skin]; the starting skin's for an index outside it.
+SkinLook RunnerSkinLook(size_t skin);
 
 // The player's runner in each skin (PlayerModel with its defaults, PlayerController with the
 // skin's type, kinematic body, animator with the runner controller, stun stars, gun parts).

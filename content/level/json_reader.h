@@ -4,6 +4,7 @@
 // a file is reported at once. Shared by the reader (level_reader.cpp) and the rules (level_rules.cpp);
 // not a public header of content.
 #include "content/level.h"
+#include "engine/core/excerpt.h"
 
 #include <nlohmann/json.hpp>
 
@@ -63,7 +64,7 @@ public:
             if (ok) continue;
             std::string list;
             for (const char* k : known) list += (list.empty() ? "" : ", ") + std::string(k);
-            Warn(Path(path, it.key()), "unknown field, ignored (known here: " + list + ")");
+            Warn(Path(path, Excerpt(it.key())), "unknown field, ignored (known here: " + list + ")");
         }
     }
 
@@ -80,7 +81,7 @@ public:
         }
         const double d = v->get<double>();
         if (!std::isfinite(d)) {
-            Error(field, "expected a finite number, got " + v->dump());
+            Error(field, "expected a finite number, got " + ShortNumber(d));
             return false;
         }
         if ((loOpen ? d <= lo : d < lo) || d > hi) {
@@ -101,7 +102,7 @@ public:
         }
         const double d = v->get<double>();
         if (!std::isfinite(d) || d != std::floor(d)) {
-            Error(field, "expected a whole number, got " + v->dump());
+            Error(field, "expected a whole number, got " + ShortNumber(d));
             return false;
         }
         if (d < lo || d > hi) {
@@ -169,6 +170,12 @@ private:
 
 // Track positions are plain z values; keep them where the physics world is exact enough.
 constexpr double kFar = 5000.0;
+// Positions are kept as floats: near kFar two of them are only known to about 1e-3, so spacing
+// rules (a wall 0.5 deep, a stop line 0.3 deep) allow that much, and exactly 0.3 always passes.
+constexpr float kSpacingTolerance = 1e-3f;
+// The most walls a lane may have. The game plays a lane of this many smoothly and loads it in a
+// few milliseconds (bench_level); docs/levels.md states the limit.
+constexpr size_t kMaxWallsPerLane = 1000;
 
 
 // Parses JSON text; on failure records where and why ("not JSON: parse error at line 3, ...").

@@ -2,13 +2,15 @@
 // The checks a parsed level must pass are in level_rules.cpp.
 //
 // Contents
-//   1. Findings and material names
+//   1. Findings
 //   2. Defaults and levels
 //   3. Files and the build
 #include "content/level.h"
 
 #include "content/level/json_reader.h"
 #include "content/level/level_rules.h"
+#include "content/tuning_templates.h"
+#include "engine/platform/input_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +23,7 @@ namespace rr {
 
 using namespace level_detail;
 
-// ---- 1. Findings and material names --------------------------------------------------------------------
+// ---- 1. Findings --------------------------------------------------------------------
 std::string LevelIssue::Text() const {
     std::string out = file + ": ";
     if (!field.empty()) out += field + ": ";
@@ -32,37 +34,28 @@ bool HasErrors(const LevelIssues& issues) {
     return std::any_of(issues.begin(), issues.end(), [](const LevelIssue& i) { return i.kind == LevelIssue::Kind::Error; });
 }
 
-const char* MaterialName(WallType type) {
-    switch (type) {
-    case WallType::Glass: return "Glass";
-    case WallType::Wood: return "Wood";
-    case WallType::Block: return "Block";
-    case WallType::Brick: return "Brick";
-    case WallType::Rock: return "Rock";
-    }
-    return "?";
-}
-
-namespace {
-
-std::optional<WallType> MaterialFromName(const std::string& s) {
-    for (WallType t : {WallType::Glass, WallType::Wood, WallType::Block, WallType::Brick, WallType::Rock})
-        if (s == MaterialName(t)) return t;
-    return std::nullopt;
-}
-
-} // namespace
-
 // ---- 2. Defaults and levels ---------------------------------------------------------------------------
 namespace {
+
+// "Glass, Wood, Block, Brick or Rock", for the findings about a material.
+const std::string& MaterialList() {
+    static const std::string list = [] {
+        std::string s;
+        for (int i = 0; i < kMaterialCount; ++i)
+            s += std::string(i == 0 ? "" : i + 1 == kMaterialCount ? " or " : ", ") + MaterialName(kMaterials[i]);
+        return s;
+    }();
+    return list;
+}
 
 void ReadRunner(Reader& r, const json* lane, const std::string& base, RunnerTuning& t) {
     const json* o = r.Object(lane, base, "runner", false, {"SpeedForRun", "SpeedForCharging", "stunTime", "maxDistance"});
     const std::string p = Reader::Path(base, "runner");
-    r.Number(o, p, "SpeedForRun", t.SpeedForRun, false, 0.0, 100.0, true);
-    r.Number(o, p, "SpeedForCharging", t.SpeedForCharging, false, 0.0, 100.0, true);
+    // Minimums a race can be played with, not just "> 0": 1e-50 would pass that and become 0.
+    r.Number(o, p, "SpeedForRun", t.SpeedForRun, false, 0.5, 100.0);
+    r.Number(o, p, "SpeedForCharging", t.SpeedForCharging, false, 0.1, 100.0);
     r.Number(o, p, "stunTime", t.stunTime, false, 0.0, 60.0);
-    r.Number(o, p, "maxDistance", t.maxDistance, false, 0.0, 10000.0, true);
+    r.Number(o, p, "maxDistance", t.maxDistance, false, 1.0, 10000.0);
 }
 
 // The per-lane wall defaults: "wall": {"canShowInProgress", "maxGetCoin"}.
@@ -101,13 +94,13 @@ void ReadModel(Reader& r, const json* root, bool& isWithEnemy, bool& deleteAllSa
     const json* m = r.Object(root, "", "model", false, kModelKeys);
     r.Bool(m, "model", "isWithEnemy", isWithEnemy);
     r.Bool(m, "model", "deleteAllSaves", deleteAllSaves);
-    r.Number(m, "model", "FinishTime", finishTime, false, 0.0, 600.0, true);
+    r.Number(m, "model", "FinishTime", finishTime, false, 0.5, 600.0);
     r.Int(m, "model", "xBonus", xBonus, 0, 1000);
 }
 
 void ReadCamera(Reader& r, const json* root, float& speed, Vec4& sky) {
     const json* c = r.Object(root, "", "camera", false, kCameraKeys);
-    r.Number(c, "camera", "speed", speed, false, 0.0, 100.0, true);
+    r.Number(c, "camera", "speed", speed, false, 0.1, 100.0);
     ReadSky(r, c, "camera", sky);
 }
 
@@ -118,7 +111,7 @@ bool ParseDefaultsObject(Reader& r, const json& d, LevelDefaults& out) {
     const json* m = r.Object(root, "defaults", "model", false, kModelKeys);
     r.Bool(m, "defaults.model", "isWithEnemy", out.isWithEnemy);
     r.Bool(m, "defaults.model", "deleteAllSaves", out.deleteAllSaves);
-    r.Number(m, "defaults.model", "FinishTime", out.FinishTime, false, 0.0, 600.0, true);
+    r.Number(m, "defaults.model", "FinishTime", out.FinishTime, false, 0.5, 600.0);
     r.Int(m, "defaults.model", "xBonus", out.xBonus, 0, 1000);
     for (auto [key, lane] : {std::pair{"player", &out.player}, std::pair{"enemy", &out.enemy}}) {
         const bool  enemy = std::string(key) == "enemy";
@@ -132,7 +125,7 @@ bool ParseDefaultsObject(Reader& r, const json& d, LevelDefaults& out) {
         ReadWallDefaults(r, l, p, *lane);
     }
     const json* c = r.Object(root, "defaults", "camera", false, kCameraKeys);
-    r.Number(c, "defaults.camera", "speed", out.cameraSpeed, false, 0.0, 100.0, true);
+    r.Number(c, "defaults.camera", "speed", out.cameraSpeed, false, 0.1, 100.0);
     ReadSky(r, c, "defaults.camera", out.sky);
     return !r.failed();
 }
@@ -142,6 +135,11 @@ void ReadWalls(Reader& r, const json* lane, const std::string& base, bool requir
     const json* list = r.List(lane, base, "walls", required);
     if (!list) return;
     const std::string p = Reader::Path(base, "walls");
+    if (list->size() > kMaxWallsPerLane) {
+        r.Error(p, std::to_string(list->size()) + " walls, more than a lane may have (" +
+                       std::to_string(kMaxWallsPerLane) + ")");
+        return;
+    }
     for (size_t i = 0; i < list->size(); ++i) {
         const json&       v  = (*list)[i];
         const std::string wp = Reader::Index(p, i);
@@ -160,12 +158,12 @@ void ReadWalls(Reader& r, const json* lane, const std::string& base, bool requir
             r.Error(Reader::Path(wp, "wallType"), "missing (this field is required)");
         } else if (!it->is_string()) {
             r.Error(Reader::Path(wp, "wallType"),
-                    "expected the name of a material (Glass, Wood, Block, Brick or Rock), got " + Describe(*it));
+                    "expected the name of a material (" + MaterialList() + "), got " + Describe(*it));
         } else if (auto type = MaterialFromName(it->get<std::string>())) {
             w.wallType = *type;
         } else {
             r.Error(Reader::Path(wp, "wallType"),
-                    "unknown material " + Quote(it->get<std::string>()) + " (expected Glass, Wood, Block, Brick or Rock)");
+                    "unknown material " + Quote(it->get<std::string>()) + " (expected " + MaterialList() + ")");
         }
         r.Bool(&v, wp, "canShowInProgress", w.canShowInProgress);
         r.Int(&v, wp, "maxGetCoin", w.maxGetCoin, 0, 1000);
@@ -178,6 +176,11 @@ void ReadStopLines(Reader& r, const json* lane, const std::string& base, std::ve
     const json* list = r.List(lane, base, "stopLines", false);
     if (!list) return;
     const std::string p = Reader::Path(base, "stopLines");
+    if (list->size() > kMaxWallsPerLane) {
+        r.Error(p, std::to_string(list->size()) + " stop lines, more than a lane may have (" +
+                       std::to_string(kMaxWallsPerLane) + ")");
+        return;
+    }
     for (size_t i = 0; i < list->size(); ++i) {
         const json& v = (*list)[i];
         if (!v.is_number()) {
@@ -254,6 +257,26 @@ void ReadFinish(Reader& r, const json* root, FireStageTuning& fire, ShootingStag
     r.Int(s, "finish.shooting", "count", shot.count, ShootingStageTuning::kMinTargets, ShootingStageTuning::kMaxTargets);
 }
 
+// "tuning": the names of the tuning overlays the level carries, each at most once.
+void ReadTuning(Reader& r, const json* root, std::vector<std::string>& out) {
+    const json* list = r.List(root, "", "tuning", false);
+    if (!list) return;
+    std::string known;
+    for (const std::string& n : TuningOverlayNames()) known += (known.empty() ? "" : ", ") + n;
+    for (size_t i = 0; i < list->size(); ++i) {
+        const std::string field = Reader::Index("tuning", i);
+        const json&       v     = (*list)[i];
+        if (!v.is_string()) {
+            r.Error(field, "expected the name of a tuning overlay, got " + Describe(v));
+            continue;
+        }
+        const std::string name = v.get<std::string>();
+        if (!IsTuningOverlayName(name)) r.Error(field, "unknown tuning overlay " + Quote(name) + " (expected " + known + ")");
+        else if (std::find(out.begin(), out.end(), name) != out.end()) r.Error(field, Quote(name) + " is listed twice");
+        else out.push_back(name);
+    }
+}
+
 } // namespace
 
 std::optional<LevelSpec> ParseLevel(std::string_view text, const std::string& file, const LevelDefaults& d,
@@ -266,7 +289,7 @@ std::optional<LevelSpec> ParseLevel(std::string_view text, const std::string& fi
         return std::nullopt;
     }
     const json* root = &doc;
-    r.CheckKeys(doc, "", {"name", "model", "track", "player", "enemy", "camera", "finish"});
+    r.CheckKeys(doc, "", {"name", "model", "track", "player", "enemy", "camera", "finish", "tuning"});
 
     LevelSpec lv;
     lv.file = file;
@@ -295,6 +318,7 @@ std::optional<LevelSpec> ParseLevel(std::string_view text, const std::string& fi
     lv.cameraSpeed = d.cameraSpeed;
     lv.sky         = d.sky;
     ReadCamera(r, root, lv.cameraSpeed, lv.sky);
+    ReadTuning(r, root, lv.tuning);
 
     if (r.failed()) return std::nullopt;
     CheckOrder(r, "player", lv.player, true);
@@ -307,24 +331,11 @@ std::optional<LevelSpec> ParseLevel(std::string_view text, const std::string& fi
 namespace {
 
 bool ReadText(const std::string& path, const std::string& label, std::string& out, LevelIssues& issues) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        issues.push_back({LevelIssue::Kind::Error, label, "", "is a folder, not a file"});
+    // A regular file of at most 16 MiB: /dev/zero, a FIFO or a folder is refused at once.
+    if (auto why = ReadInputFile(path, out)) {
+        issues.push_back({LevelIssue::Kind::Error, label, "", *why});
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        issues.push_back({LevelIssue::Kind::Error, label, "",
-                          std::filesystem::exists(path, ec) ? "cannot be read" : "no such file"});
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        issues.push_back({LevelIssue::Kind::Error, label, "", "cannot be read"});
-        return false;
-    }
-    out = ss.str();
     return true;
 }
 

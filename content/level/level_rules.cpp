@@ -7,6 +7,7 @@
 #include "content/level/level_rules.h"
 
 #include "content/race_templates.h"
+#include "game/race/race_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,10 +39,10 @@ void CheckOrder(Reader& r, const char* key, const LaneSpec& lane, bool required)
             continue;
         }
         const float prev = lane.walls[i - 1].z;
-        if (z < prev)
+        if (z < prev - kSpacingTolerance)
             r.Error(f, "walls out of order: z " + Fmt(z) + " comes before walls[" + std::to_string(i - 1) + "] at z " +
                            Fmt(prev) + " (list the walls from the start toward the finish)");
-        else if (z < prev + wd)
+        else if (z < prev + wd - kSpacingTolerance)
             r.Error(f, "walls out of order: z " + Fmt(z) + " is inside walls[" + std::to_string(i - 1) + "] (z " + Fmt(prev) +
                            " to " + Fmt(prev + wd) + "; a wall is " + Fmt(wd) + " deep)");
     }
@@ -51,15 +52,15 @@ void CheckOrder(Reader& r, const char* key, const LaneSpec& lane, bool required)
         if (z <= body)
             r.Error(f, "z " + Fmt(z) + " is not ahead of the runner's start (z " + Fmt(lane.spawn) + ", its body reaching to z " +
                            Fmt(body) + ")");
-        if (i > 0 && z < lane.stopLines[i - 1] + ld)
+        if (i > 0 && z < lane.stopLines[i - 1] + ld - kSpacingTolerance)
             r.Error(f, "stop lines out of order: z " + Fmt(z) + " is not past stopLines[" + std::to_string(i - 1) + "] (z " +
                            Fmt(lane.stopLines[i - 1]) + ", " + Fmt(ld) + " deep)");
     }
     const std::string f = base + ".finishLine";
-    if (!lane.walls.empty() && lane.finishLine < lane.walls.back().z + wd)
+    if (!lane.walls.empty() && lane.finishLine < lane.walls.back().z + wd - kSpacingTolerance)
         r.Error(f, "z " + Fmt(lane.finishLine) + " is not past the last wall, walls[" + std::to_string(lane.walls.size() - 1) +
                        "] (z " + Fmt(lane.walls.back().z) + ", far face at z " + Fmt(lane.walls.back().z + wd) + ")");
-    if (!lane.stopLines.empty() && lane.finishLine < lane.stopLines.back() + ld)
+    if (!lane.stopLines.empty() && lane.finishLine < lane.stopLines.back() + ld - kSpacingTolerance)
         r.Error(f, "z " + Fmt(lane.finishLine) + " is not past the last stop line, stopLines[" +
                        std::to_string(lane.stopLines.size() - 1) + "] at z " + Fmt(lane.stopLines.back()));
     if (lane.finishLine <= body)
@@ -71,25 +72,20 @@ void CheckOrder(Reader& r, const char* key, const LaneSpec& lane, bool required)
 using namespace level_detail;
 
 // ---- 2. Layout rules (warnings) ----------------------------------------------------------------------------
-float LayoutRules::EnemyStopLimit() { return enemyReach - std::sqrt(enemyLongestDraw); }
+float LayoutRules::EnemyStopLimit() { return race::kEnemyReach - std::sqrt(race::EnemyLongestDraw()); }
 
 float LayoutRules::ChargeBack(float maxDistance, int percent) {
     return std::sqrt(static_cast<float>(percent) / 100.0f * maxDistance);
 }
 
-namespace {
-// First percentage of each damage step of the player's charge (Glass, Wood, Block, Brick, Rock),
-// and of the step past it (100: the charge cap).
-constexpr int kStepStart[] = {2, 10, 26, 51, 91, 100};
-// The opponent's largest squared stop distance for each material.
-constexpr float kEnemyLongestDraw[] = {10.0f, 99.0f, 149.0f, 209.0f, 219.0f};
-} // namespace
-
+// From the first percentage of the material's damage step to the first of the next step (the
+// charge cap past Rock).
 float LayoutRules::MatchLow(WallType type, float maxDistance) {
-    return ChargeBack(maxDistance, kStepStart[static_cast<int>(type)]);
+    return ChargeBack(maxDistance, race::kPlayerDamageFrom[static_cast<int>(type)]);
 }
 float LayoutRules::MatchHigh(WallType type, float maxDistance) {
-    return ChargeBack(maxDistance, kStepStart[static_cast<int>(type) + 1]);
+    const int next = static_cast<int>(type) + 1;
+    return ChargeBack(maxDistance, next < kMaterialCount ? race::kPlayerDamageFrom[next] : race::kChargeCap);
 }
 
 namespace {
@@ -102,13 +98,13 @@ std::string WallName(const char* lane, size_t i) { return std::string(lane) + ".
 std::string LineName(const char* lane, size_t i) { return std::string(lane) + ".stopLines[" + std::to_string(i) + "]"; }
 std::string Short(size_t i) { return "walls[" + std::to_string(i) + "]"; }
 
-// Checks one lane. `enemy`: the opponent's rules (16-unit look-ahead, its drawn stop distances,
+// Checks one lane. `enemy`: the opponent's rules (its shorter look-ahead, its drawn stop distances,
 // no stop line after its last wall).
 void CheckLane(Reader& r, const char* key, const LaneSpec& lane, bool enemy) {
     constexpr float rr    = RaceGeometry::runnerReach;
     constexpr float wd    = RaceGeometry::wallDepth;
     constexpr float ld    = RaceGeometry::lineDepth;
-    const float     reach = enemy ? LayoutRules::enemyReach : LayoutRules::playerReach;
+    const float     reach = enemy ? race::kEnemyReach : race::kPlayerReach;
     const auto&     walls = lane.walls;
     const char*     who   = enemy ? "the opponent" : "the runner";
 
@@ -219,10 +215,10 @@ void CheckLane(Reader& r, const char* key, const LaneSpec& lane, bool enemy) {
             const float low  = LayoutRules::MatchLow(strongest, maxD);
             const float high = LayoutRules::MatchHigh(strongest, maxD);
             const std::string match = "a charge that matches " + material + " (" + Fmt(low) + " to " + Fmt(high) + " units back)";
-            if (dist + low <= LayoutRules::releaseDistance)
+            if (dist + low <= race::kReleaseMargin)
                 r.Warn(WallName(key, grp.first), "stop point too close: the runner stands " + Fmt(dist) + " units before it (at " +
                                                      from + "), so " + match + " can end within " +
-                                                     Fmt(LayoutRules::releaseDistance) +
+                                                     Fmt(race::kReleaseMargin) +
                                                      " units of the wall, where a release starts no run");
             const float farDist = walls[grp.last].z - stopPoint;
             if (farDist + high > reach)
@@ -238,12 +234,12 @@ void CheckLane(Reader& r, const char* key, const LaneSpec& lane, bool enemy) {
             if (dist > limit)
                 r.Warn(WallName(key, grp.first), "stop point too far for the opponent: it stands " + Fmt(dist) +
                                                      " units before it (at " + from + "), more than " + Fmt(limit) +
-                                                     "; its longest charge (" + Fmt(std::sqrt(LayoutRules::enemyLongestDraw)) +
+                                                     "; its longest charge (" + Fmt(std::sqrt(race::EnemyLongestDraw())) +
                                                      " units back) loses sight of the wall (look-ahead " + Fmt(reach) +
                                                      ") and it stands there charging for good");
             float longest = 0.0f;
             for (size_t i = grp.first; i <= grp.last; ++i)
-                longest = std::max(longest, kEnemyLongestDraw[static_cast<int>(walls[i].wallType)]);
+                longest = std::max(longest, race::StopDrawFor(walls[i].wallType).longest());
             const float back = std::sqrt(longest);
             if (g > 0 && stopPoint - back - rr < prevFar)
                 r.Warn(LineName(key, static_cast<size_t>(gapLine[g])),

@@ -7,6 +7,7 @@
 #include "content/race/runner_animation.h"
 
 #include "content/race/template_parts.h"
+#include "game/race/race_rules.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/curve.h"
 
@@ -17,6 +18,7 @@
 namespace rr {
 
 using namespace parts;
+using race::RunnerAnim;
 
 namespace {
 
@@ -119,7 +121,7 @@ void PoseBackward(Animator& a, float t, float w) {
 
 // Sprinting: strides and lean grow with the speed the ramp has reached ("BlendRun").
 void PoseRun(Animator& a, float t, float w) {
-    const float k = glm::clamp(a.GetFloat("BlendRun") / 8.0f, 0.25f, 1.2f);
+    const float k = glm::clamp(a.GetFloat(RunnerAnim::BlendRun) / 8.0f, 0.25f, 1.2f);
     const float s = Wave(t, 0.5f);
     Pose        p;
     p.legL     = 55.0f * k * s;
@@ -203,6 +205,7 @@ void PoseShoot(Animator& a, float t, float w) {
 // One controller for every runner: the playback lives in each animator.
 std::shared_ptr<StateMachine> RunnerController() {
     static const std::shared_ptr<StateMachine> sm = [] {
+        const auto P = [](std::string_view name) { return std::string(name); };
         auto m = std::make_shared<StateMachine>();
         m->AddState("Idle", 1.6f, true, PoseIdle)
             .AddState("Backward", 0.9f, true, PoseBackward)
@@ -213,24 +216,24 @@ std::shared_ptr<StateMachine> RunnerController() {
             .AddState("Aim", 1.2f, true, PoseAim)
             .AddState("Shoot", 0.2f, false, PoseShoot);
         // The moments: any state gives way to them.
-        m->AddAnyStateTransition("Kick", {When::Trigger("Kick")}, 0.05f)
-            .AddAnyStateTransition("Drop", {When::Trigger("Drop")}, 0.05f)
-            .AddAnyStateTransition("Stun", {When::Trigger("Stun")}, 0.05f)
-            .AddAnyStateTransition("Shoot", {When::Trigger("Shoot")}, 0.02f, true);
-        m->AddTransition("Idle", "Run", {When::Bool("Run_b")}, 0.15f)
-            .AddTransition("Idle", "Backward", {When::Bool("Backward_b")}, 0.15f)
-            .AddTransition("Idle", "Aim", {When::Bool("Aim_b")}, 0.2f)
-            .AddTransition("Backward", "Run", {When::Bool("Run_b")}, 0.1f)
-            .AddTransition("Backward", "Idle", {When::Bool("Backward_b", false)}, 0.15f)
-            .AddTransition("Run", "Backward", {When::Bool("Backward_b")}, 0.15f)
-            .AddTransition("Run", "Idle", {When::Bool("Run_b", false)}, 0.15f)
-            .AddTransition("Kick", "Run", {When::ClipEnd(), When::Bool("Run_b")}, 0.1f)
+        m->AddAnyStateTransition("Kick", {When::Trigger(P(RunnerAnim::Kick))}, 0.05f)
+            .AddAnyStateTransition("Drop", {When::Trigger(P(RunnerAnim::Drop))}, 0.05f)
+            .AddAnyStateTransition("Stun", {When::Trigger(P(RunnerAnim::Stun))}, 0.05f)
+            .AddAnyStateTransition("Shoot", {When::Trigger(P(RunnerAnim::Shoot))}, 0.02f, true);
+        m->AddTransition("Idle", "Run", {When::Bool(P(RunnerAnim::Run_b))}, 0.15f)
+            .AddTransition("Idle", "Backward", {When::Bool(P(RunnerAnim::Backward_b))}, 0.15f)
+            .AddTransition("Idle", "Aim", {When::Bool(P(RunnerAnim::Aim_b))}, 0.2f)
+            .AddTransition("Backward", "Run", {When::Bool(P(RunnerAnim::Run_b))}, 0.1f)
+            .AddTransition("Backward", "Idle", {When::Bool(P(RunnerAnim::Backward_b), false)}, 0.15f)
+            .AddTransition("Run", "Backward", {When::Bool(P(RunnerAnim::Backward_b))}, 0.15f)
+            .AddTransition("Run", "Idle", {When::Bool(P(RunnerAnim::Run_b), false)}, 0.15f)
+            .AddTransition("Kick", "Run", {When::ClipEnd(), When::Bool(P(RunnerAnim::Run_b))}, 0.1f)
             .AddTransition("Kick", "Idle", {When::ClipEnd()}, 0.15f)
-            .AddTransition("Drop", "Run", {When::ClipEnd(), When::Bool("Run_b")}, 0.1f)
+            .AddTransition("Drop", "Run", {When::ClipEnd(), When::Bool(P(RunnerAnim::Run_b))}, 0.1f)
             .AddTransition("Drop", "Idle", {When::ClipEnd()}, 0.15f)
-            .AddTransition("Stun", "Backward", {When::ClipEnd(), When::Bool("Backward_b")}, 0.15f)
+            .AddTransition("Stun", "Backward", {When::ClipEnd(), When::Bool(P(RunnerAnim::Backward_b))}, 0.15f)
             .AddTransition("Stun", "Idle", {When::ClipEnd()}, 0.2f)
-            .AddTransition("Aim", "Idle", {When::Bool("Aim_b", false)}, 0.2f)
+            .AddTransition("Aim", "Idle", {When::Bool(P(RunnerAnim::Aim_b), false)}, 0.2f)
             .AddTransition("Shoot", "Aim", {When::ClipEnd()}, 0.05f);
         return m;
     }();

@@ -244,6 +244,18 @@ const std::vector<RunnerSkin>& RunnerSkins() {
     return skins;
 }
 
+SkinLook RunnerSkinLook(size_t skin) {
+    const Look& l = Looks()[skin < Looks().size() ? skin : 0];
+    SkinHat     hat = SkinHat::Helmet;
+    switch (l.hatKind) {
+    case Hat::Helmet: hat = SkinHat::Helmet; break;
+    case Hat::Cap: hat = SkinHat::Cap; break;
+    case Hat::WideBrim: hat = SkinHat::WideBrim; break;
+    case Hat::Headband: hat = SkinHat::Headband; break;
+    }
+    return {l.jacket, l.trousers, l.stripe, l.hat, l.hatTrim, hat};
+}
+
 std::vector<Template> RunnerTemplates() {
     std::vector<Template> out;
     for (const Look& look : Looks()) {

@@ -22,6 +22,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "game/core/message.h"
+#include "game/race/race_rules.h"
 #include "game/race/wall_controller.h"
 #include "game/race/wall_model.h"
 #include "game/race/wall_view.h"
@@ -78,12 +79,7 @@ public:
 
 private:
     void Apply() {
-        // Looked up again only when the scene's shape changed (six labels ask it every frame).
-        if (m_groupAt != SceneShape::structure()) {
-            m_group   = GetComponent<CanvasGroup>();
-            m_groupAt = SceneShape::structure();
-        }
-        CanvasGroup* group = m_group;
+        CanvasGroup* group = GetComponent<CanvasGroup>();
         if (!group) return;
         float near = 1.0f;
         if (const Camera* cam = Camera::main()) {
@@ -93,10 +89,8 @@ private:
         group->alpha = m_intro * near;
     }
 
-    bool         m_started = false;
-    float        m_intro   = 0.0f;
-    CanvasGroup* m_group   = nullptr;
-    uint64_t     m_groupAt = 0; // SceneShape::structure() m_group was looked up at
+    bool  m_started = false;
+    float m_intro   = 0.0f;
 };
 
 // ---- 2. Looks of the five materials -------------------------------------------------------------------------
@@ -115,17 +109,6 @@ WallLook LookOf(WallType type) {
     case WallType::Rock: return {Rgb(0.34f, 0.32f, 0.31f), Rgb(0.17f, 0.16f, 0.16f), Rgb(0.62f, 0.58f, 0.52f)};
     }
     return {Rgb(0.5f, 0.5f, 0.5f), Rgb(0.4f, 0.4f, 0.4f), Rgb(0.1f, 0.1f, 0.1f)};
-}
-
-const char* NameOf(WallType type) {
-    switch (type) {
-    case WallType::Glass: return "Glass";
-    case WallType::Wood: return "Wood";
-    case WallType::Block: return "Block";
-    case WallType::Brick: return "Brick";
-    case WallType::Rock: return "Rock";
-    }
-    return "Wall";
 }
 
 // Courses of blocks or bricks across the wall, every other course shifted by half a unit so the
@@ -220,10 +203,8 @@ SceneObject* BuildCrack(SceneObject& wall, const WallLook& look, Ref<SceneObject
 // and tumbling. They sit on their own layer, which the runners' ray casts (walls only) never see
 // and which ignores itself: the pieces fly apart and fall through each other onto the road, and
 // a dozen boxes tumbling against each other were most of the physics cost of a break.
-constexpr int kPieceLayer = 8;
-
 std::vector<Ref<Rigidbody>> BuildPieces(SceneObject& wall, WallType type, const WallLook& look) {
-    Physics::IgnoreLayerCollision(kPieceLayer, kPieceLayer);
+    Physics::IgnoreLayerCollision(race::kWallPieceLayer, race::kWallPieceLayer);
     constexpr float W = RaceGeometry::laneWidth, H = RaceGeometry::wallHeight, D = RaceGeometry::wallDepth;
     // Wood breaks into its planks (two halves of each), brick into smaller chunks, the rest into
     // a 4 x 3 grid, so the debris still reads as the material it came from.
@@ -245,7 +226,7 @@ std::vector<Ref<Rigidbody>> BuildPieces(SceneObject& wall, WallType type, const 
                                        : look.main;
             SceneObject* piece = Part(*pieces, "Piece" + std::to_string(i), glass ? Mesh::Box() : Mesh::RoundedBox(0.1f),
                                       glass ? Rgb(look.main.r, look.main.g, look.main.b, 0.55f) : color, pos, size, tilt);
-            piece->SetLayer(kPieceLayer);
+            piece->SetLayer(race::kWallPieceLayer);
             piece->AddComponent<BoxCollider>();
             auto* body        = piece->AddComponent<Rigidbody>();
             body->isKinematic = true;
@@ -312,10 +293,10 @@ Ref<Canvas> BuildLabel(SceneObject& wall, Ref<Text>& text, Ref<Image>& image) {
 
 // ---- 4. The template -------------------------------------------------------------------------------------------
 Template WallTemplate(WallType type) {
-    return Template(std::string("Wall") + NameOf(type), [type](SceneObject& root) {
+    return Template(std::string("Wall") + MaterialName(type), [type](SceneObject& root) {
         const WallLook look = LookOf(type);
         root.SetTag("Wall");
-        root.SetLayer(3);
+        root.SetLayer(race::kWallLayer);
 
         // The one volume of the wall: the runners' ray casts see it and entering it is the contact.
         auto* volume      = root.AddComponent<BoxCollider>();

@@ -24,6 +24,7 @@
 
 #include "engine/core/log.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/scene/scene_shape.h"
 
 #include <LinearMath/btPoolAllocator.h>
 #include <btBulletDynamicsCommon.h>
@@ -475,23 +476,43 @@ struct PhysicsWorld::Impl {
         return bodies.back().get();
     }
     void Remove(PhysicsColliderRec* rec) {
-        Detach(*rec);
-        if (rec->shape) retired.push_back(std::move(rec->shape));
-        rec->collider->m_rec = nullptr;
+        Unhook(*rec);
         auto it = std::find_if(colliders.begin(), colliders.end(), [rec](auto& p) { return p.get() == rec; });
         if (it != colliders.end()) colliders.erase(it);
         dirty = true;
     }
     void Remove(PhysicsBodyRec* rec) {
-        // Its colliders go back to being on their own until the next sync finds their new owner.
-        for (auto& c : colliders)
-            if (c->rigidbody == rec->rb || (c->mode == ColliderMode::InBody && IsPartOf(*c, *rec))) Detach(*c);
-        RemoveBodyFromWorld(*rec);
-        rec->rb->m_rec = nullptr;
-        if (rec->listedPushed) pushed.erase(std::remove(pushed.begin(), pushed.end(), rec), pushed.end());
+        Unhook(*rec);
         auto it = std::find_if(bodies.begin(), bodies.end(), [rec](auto& p) { return p.get() == rec; });
         if (it != bodies.end()) bodies.erase(it);
         dirty = true;
+    }
+    // Everything of a scene that goes, in one pass over each list: removing them one by one
+    // would look each up in the list, the cost growing with the square of a level's walls. The
+    // records go in the same order as one by one (from the back).
+    void RemoveScene(const Scene* s) {
+        for (size_t i = colliders.size(); i-- > 0;)
+            if (colliders[i]->collider->gameObject()->scene() == s) Unhook(*colliders[i]), colliders[i].reset();
+        colliders.erase(std::remove(colliders.begin(), colliders.end(), nullptr), colliders.end());
+        for (size_t i = bodies.size(); i-- > 0;)
+            if (bodies[i]->rb->gameObject()->scene() == s) Unhook(*bodies[i]), bodies[i].reset();
+        bodies.erase(std::remove(bodies.begin(), bodies.end(), nullptr), bodies.end());
+        previous.clear();
+        dirty = true;
+    }
+    // Out of the world and of every list but the world's own record list.
+    void Unhook(PhysicsColliderRec& rec) {
+        Detach(rec);
+        if (rec.shape) retired.push_back(std::move(rec.shape));
+        rec.collider->m_rec = nullptr;
+    }
+    void Unhook(PhysicsBodyRec& rec) {
+        // Its colliders go back to being on their own until the next sync finds their new owner.
+        for (auto& c : colliders)
+            if (c->rigidbody == rec.rb || (c->mode == ColliderMode::InBody && IsPartOf(*c, rec))) Detach(*c);
+        RemoveBodyFromWorld(rec);
+        rec.rb->m_rec = nullptr;
+        if (rec.listedPushed) pushed.erase(std::remove(pushed.begin(), pushed.end(), &rec), pushed.end());
     }
     static bool IsPartOf(const PhysicsColliderRec& c, const PhysicsBodyRec& b) {
         return std::find(b.parts.begin(), b.parts.end(), &c) != b.parts.end();
@@ -1172,12 +1193,7 @@ PhysicsWorld& PhysicsWorld::Install() {
         SceneManager::OnBeforeUnload([](Scene* s) {
         PhysicsWorld* world = InstanceSlot();
         if (!world || !s) return;
-        Impl& im = *world->m_impl;
-        for (size_t i = im.colliders.size(); i-- > 0;)
-            if (im.colliders[i]->collider->gameObject()->scene() == s) im.Remove(im.colliders[i].get());
-        for (size_t i = im.bodies.size(); i-- > 0;)
-            if (im.bodies[i]->rb->gameObject()->scene() == s) im.Remove(im.bodies[i].get());
-        im.previous.clear();
+        world->m_impl->RemoveScene(s);
         });
     }
     // Colliders of a scene that is already there.

@@ -46,7 +46,7 @@ std::optional<std::string> ReadInputFile(const std::string& path, std::string& t
     // Non-blocking, so that opening a FIFO with no writer does not wait for one; the kind of the
     // file is then looked at on the open descriptor (no window for a swap in between).
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) return std::string(std::strerror(errno));
+    if (fd.get() < 0) return errno == ENOENT ? std::string("no such file") : std::string(std::strerror(errno));
     struct stat st{};
     if (::fstat(fd.get(), &st) != 0) return std::string(std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return "it is " + KindOf(st.st_mode) + ", not a regular file";

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,9 @@ namespace rr {
 namespace {
 
 enum class Kind { Int, Float };
+
+// How long a write waits for another copy of the game that holds the file.
+constexpr int kBusyMilliseconds = 2000;
 
 struct Value {
     Kind  kind = Kind::Int;
@@ -53,6 +57,9 @@ bool IsDamageCode(int rc) {
 }
 
 Result FromSqlite(sqlite3* db, int rc) {
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return Failed("another copy of the game is using it (" + std::string(sqlite3_errstr(rc)) + ")");
     std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     // "unable to open database file" alone does not tell the player what to fix.
     if (const int sys = db ? sqlite3_system_errno(db) : 0; sys != 0) why += std::string(": ") + std::strerror(sys);
@@ -196,6 +203,7 @@ public:
         if (m_bound) Close();
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec); // a failure shows when the file is opened
+        m_folderError          = ec ? ec.message() : std::string();
         const std::string path = (std::filesystem::path(dataDir) / "settings.db").string();
         // Changes that a failed Close could not write to this same file are kept for it; anything
         // else in memory was never meant for this file.
@@ -213,7 +221,7 @@ public:
 
     void Close() {
         if (!m_bound) return;
-        Flush();
+        Flush(true);
         CloseDb(); // checkpoints the journal into the file
         m_bound = false;
         m_path.clear();
@@ -245,12 +253,19 @@ public:
         m_wipe = true;
     }
 
-    void Flush() {
+    // `closing`: the last try before the store closes; a failure then is said as final.
+    void Flush(bool closing = false) {
         if (!m_bound || (m_pending.empty() && !m_wipe)) return;
         if (!m_db || m_readOnly) {
             CloseDb();
             Connect();
-            if (!m_db || m_readOnly) return; // Connect has said why
+            if (!m_db || m_readOnly) {
+                // Connect has said why, and promised a later try that closing will not make.
+                if (closing)
+                    LogError("The settings changes of this session could not be saved to " + m_path + " (" +
+                             (m_lastReason.empty() ? "it cannot be written" : m_lastReason) + ")");
+                return;
+            }
         }
         Result r = Write();
         if (r.outcome == Outcome::Damaged) {
@@ -267,12 +282,41 @@ public:
             m_wipe         = false;
             m_failureShown = false;
         } else if (m_db) {
-            ShowFailure("Cannot save the settings to " + m_path + " (" + r.reason +
-                        "); the changes are kept in memory and saved at the next try");
+            if (std::string why = FolderProblem(); !why.empty() && (r.reason.find("readonly") != std::string::npos ||
+                                                                  r.reason.find("unable to open") != std::string::npos ||
+                                                                  r.reason.find("disk I/O") != std::string::npos))
+                r.reason = why;
+            m_lastReason = r.reason;
+            if (closing)
+                LogError("The settings changes of this session could not be saved to " + m_path + " (" + r.reason + ")");
+            else
+                ShowFailure("Cannot save the settings to " + m_path + " (" + r.reason +
+                            "); the changes are kept in memory and saved at the next try");
         }
     }
 
 private:
+    // What keeps us from writing the store, seen from the file system ("" when nothing is seen):
+    // a data folder that could not be made, is a file, is on a read-only mount or is not ours.
+    std::string FolderProblem() const {
+        const std::filesystem::path file(m_path);
+        const std::string           folder = file.parent_path().empty() ? "." : file.parent_path().string();
+        struct stat                 st{};
+        if (::stat(folder.c_str(), &st) != 0) {
+            const std::string why = std::strerror(errno);
+            return "the data folder " + folder + " cannot be made: " + (m_folderError.empty() ? why : m_folderError);
+        }
+        if (!S_ISDIR(st.st_mode)) return "the data folder " + folder + " is a file: " + std::strerror(ENOTDIR);
+        struct statvfs fs{};
+        if (::statvfs(folder.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
+            return "the data folder " + folder + " is on a read-only file system: " + std::strerror(EROFS);
+        if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            return "the data folder " + folder + " cannot be written: " + std::strerror(errno);
+        if (::access(m_path.c_str(), F_OK) == 0 && ::access(m_path.c_str(), W_OK) != 0)
+            return m_path + " cannot be written: " + std::strerror(errno);
+        return {};
+    }
+
     void ShowFailure(const std::string& line) {
         if (m_failureShown) return;
         m_failureShown = true;
@@ -289,6 +333,9 @@ private:
             if (!m_db) return;
             rows.clear();
         } else if (r.outcome == Outcome::Failed) {
+            // SQLite's own words for a folder we cannot write in are often beside the point
+            // ("No such file or directory" for a read-only mount): say what is wrong with it.
+            if (std::string why = FolderProblem(); !why.empty()) r.reason = why;
             // Perhaps it can still be read (a read-only folder): the game then keeps its progress.
             rows.clear();
             Result ro = TryOpenReadOnly(rows);
@@ -297,9 +344,11 @@ private:
                 if (!m_db) return;
                 rows.clear();
             } else if (ro.outcome == Outcome::Ok) {
+                m_lastReason = r.reason;
                 ShowFailure("Cannot write the settings store " + m_path + " (" + r.reason +
                             "); its values are read, changes are kept in memory and saved when it can be written");
             } else {
+                m_lastReason = r.reason;
                 ShowFailure("Cannot open the settings store " + m_path + " (" + r.reason +
                             "); using memory only, saving is tried again later");
                 return;
@@ -364,9 +413,7 @@ private:
         bool     wal = false;
         if (rc != SQLITE_OK) {
             r = FromSqlite(db, rc);
-            const std::string folder = std::filesystem::path(m_path).parent_path().string();
-            if (::access(m_path.c_str(), F_OK) != 0 && ::access(folder.c_str(), W_OK | X_OK) != 0)
-                r = Failed("cannot create it in " + folder + ": " + std::strerror(errno));
+            if (std::string why = FolderProblem(); !why.empty()) r = Failed(why);
             // A file that is there but that we may not read is as good as damaged.
             if (::access(m_path.c_str(), F_OK) == 0 && ::access(m_path.c_str(), R_OK) != 0)
                 r = Damaged(std::string("it cannot be read: ") + std::strerror(errno));
@@ -384,10 +431,12 @@ private:
     }
 
     static Result Prepare(sqlite3* db, ValueMap& rows, bool& wal) {
-        sqlite3_busy_timeout(db, 500); // another copy of the game may be writing
-        // Everything is checked before anything is written, so a damaged file is set aside as it was.
+        sqlite3_busy_timeout(db, kBusyMilliseconds); // another copy of the game may be writing
+        // Everything is checked before anything is written, so a damaged file is set aside as it
+        // was. The full check, not quick_check: that one misses a damaged index, and the store is
+        // small enough for the full one to cost nothing.
         {
-            Statement q(db, "PRAGMA quick_check");
+            Statement q(db, "PRAGMA integrity_check(1)");
             if (q.prepareCode() != SQLITE_OK) return FromSqlite(db, q.prepareCode());
             int rc = q.Step();
             if (rc != SQLITE_ROW) return FromSqlite(db, rc);
@@ -404,9 +453,18 @@ private:
         // values; the write failure shows at Flush, which asks for WAL again.
         wal = SetJournalMode(db);
         if (!exists) {
-            int rc = Exec(db, "CREATE TABLE settings(key TEXT PRIMARY KEY, "
-                              "kind TEXT NOT NULL CHECK (kind IN ('int','float')), value NUMERIC NOT NULL)");
+            // Another copy of the game may be making the table at this moment: make it only if it
+            // is still missing, under the write lock, and read what the other may have put in.
+            int rc = Exec(db, "BEGIN IMMEDIATE");
             if (rc != SQLITE_OK) return FromSqlite(db, rc);
+            rc = Exec(db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, "
+                          "kind TEXT NOT NULL CHECK (kind IN ('int','float')), value NUMERIC NOT NULL)");
+            r  = rc == SQLITE_OK ? CheckSchema(db, exists) : FromSqlite(db, rc);
+            if (r.outcome == Outcome::Ok) r = ReadRows(db, rows);
+            if (r.outcome == Outcome::Ok && (rc = Exec(db, "COMMIT")) != SQLITE_OK) r = FromSqlite(db, rc);
+            if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+            if (r.outcome != Outcome::Ok) rows.clear();
+            return r;
         }
         return Ok();
     }
@@ -493,12 +551,14 @@ private:
 
     sqlite3*    m_db = nullptr;
     std::string m_path;
+    std::string m_folderError; // why the data folder could not be made, if it could not
     std::string m_pendingFor; // the file m_pending is meant for
     bool        m_bound        = false;
     bool        m_wal          = false; // the connection is in WAL mode
     bool        m_readOnly     = false; // the connection only reads (the file cannot be written)
     bool        m_wipe         = false; // DeleteAll since the last successful write
     bool        m_failureShown = false;
+    std::string m_lastReason; // why the last try to open or write failed
     ValueMap    m_cache;
     PendingMap  m_pending;
 };

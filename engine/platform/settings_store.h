@@ -13,9 +13,14 @@
 //   row of an unknown kind or a value out of range, a file we may not read) is renamed aside as
 //   settings.db.broken-YYYYMMDD-HHMMSS (with its -wal/-shm files), one error line names the file
 //   and the reason, and a fresh store is used. Nothing else in the folder is touched.
+// - The file is checked whole on open (integrity_check: a damaged index is damage too).
 // - A store that can be read but not written (read-only folder) still gives its values. A write
-//   that fails (disk full, read-only) is logged once with the reason; the values stay pending in
-//   memory and are written at the next Flush that succeeds.
+//   that fails (disk full, read-only) is logged once with the reason as the file system tells it
+//   (a data folder that is a file, a read-only mount); the values stay pending in memory and are
+//   written at the next Flush that succeeds. A failure at Close says the changes are lost.
+// - Several copies of the game may share one folder: the table is made only if missing, inside a
+//   transaction; a write waits up to two seconds for another copy that holds the file, and says
+//   so when it gives up.
 // Main thread only.
 #include "engine/platform/data_dir.h"
 

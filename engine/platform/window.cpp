@@ -48,6 +48,20 @@ struct Window::Impl {
     SDL_FingerID              finger       = 0;
     bool                      fingerDown   = false;
     bool                      sdlStarted   = false;
+    bool                      pressOnGui   = false; // the pointer went down on an ImGui window
+
+    // A press on an ImGui window (a tuning panel) is the window's alone: the game does not see
+    // it, nor its release. (x, y) in window coordinates, as ImGui has them.
+    bool GuiTakesPress(float x, float y) {
+        ImGuiLayer* layer = ImGuiLayer::instance();
+        pressOnGui        = layer && layer->CoversPoint(x, y);
+        return pressOnGui;
+    }
+    bool GuiTakesRelease() {
+        const bool taken = pressOnGui;
+        pressOnGui       = false;
+        return taken;
+    }
 
     void UpdateSize() {
         SDL_GL_GetDrawableSize(window, &dw, &dh);
@@ -211,11 +225,12 @@ void Window::Impl::Handle(const SDL_Event& e) {
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (userInput && e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+        if (userInput && e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID &&
+            !GuiTakesPress(static_cast<float>(e.button.x), static_cast<float>(e.button.y)))
             Input::FeedDown(FromWindow(e.button.x, e.button.y));
         break;
     case SDL_MOUSEBUTTONUP:
-        if (userInput && e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+        if (userInput && e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && !GuiTakesRelease())
             Input::FeedUp(FromWindow(e.button.x, e.button.y));
         break;
     case SDL_MOUSEMOTION:
@@ -224,7 +239,8 @@ void Window::Impl::Handle(const SDL_Event& e) {
     case SDL_FINGERDOWN:
         if (userInput && !fingerDown) {
             fingerDown = true, finger = e.tfinger.fingerId;
-            Input::FeedDown(FromTouch(e.tfinger.x, e.tfinger.y));
+            if (!GuiTakesPress(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh)))
+                Input::FeedDown(FromTouch(e.tfinger.x, e.tfinger.y));
         }
         break;
     case SDL_FINGERMOTION:
@@ -233,7 +249,7 @@ void Window::Impl::Handle(const SDL_Event& e) {
     case SDL_FINGERUP:
         if (fingerDown && e.tfinger.fingerId == finger) {
             fingerDown = false;
-            if (userInput) Input::FeedUp(FromTouch(e.tfinger.x, e.tfinger.y));
+            if (!GuiTakesRelease() && userInput) Input::FeedUp(FromTouch(e.tfinger.x, e.tfinger.y));
         }
         break;
     default: break;

@@ -10,6 +10,7 @@
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +69,10 @@ bool ImGuiLayer::AttachWindow(void* sdlWindow, void* glContext) {
     for (const std::string& path : FontSearchPaths(false)) {
         if (!std::ifstream(path)) continue;
         io.Fonts->Clear();
-        if (io.Fonts->AddFontFromFileTTF(path.c_str(), std::round(16.0f * scale))) break;
+        // Latin and Cyrillic: the tuning labels are partly Russian ("Враг On").
+        if (io.Fonts->AddFontFromFileTTF(path.c_str(), std::round(16.0f * scale), nullptr,
+                                         io.Fonts->GetGlyphRangesCyrillic()))
+            break;
         io.Fonts->AddFontDefault();
     }
     if (scale != m_styleScale) {
@@ -95,6 +99,16 @@ void ImGuiLayer::DetachWindow() {
 
 void ImGuiLayer::ProcessEvent(const void* sdlEvent) {
     if (m_attached) ImGui_ImplSDL2_ProcessEvent(static_cast<const SDL_Event*>(sdlEvent));
+}
+
+bool ImGuiLayer::CoversPoint(float x, float y) const {
+    const ImGuiContext* ctx = ImGui::GetCurrentContext();
+    if (!ctx) return false;
+    for (int i = 0; i < ctx->Windows.Size; ++i) {
+        const ImGuiWindow* w = ctx->Windows[i];
+        if (w->Active && !w->Hidden && w->Rect().Contains(ImVec2(x, y))) return true;
+    }
+    return false;
 }
 
 void ImGuiLayer::BeginGUI() {

@@ -24,6 +24,10 @@ public:
     bool attached() const { return m_attached; }
     // Lets the window hand SDL events to ImGui (`sdlEvent` is a const SDL_Event*).
     void ProcessEvent(const void* sdlEvent);
+    // Whether an ImGui window drawn in the last frame covers the point (asked between frames, in
+    // ImGui's display coordinates: the window's, origin top-left). The window keeps presses there
+    // from the game.
+    bool CoversPoint(float x, float y) const;
 
     void BeginGUI() override;
     void EndGUI() override;

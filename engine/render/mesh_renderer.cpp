@@ -8,10 +8,16 @@
 namespace rr {
 namespace {
 // Registered from the constructor to the destructor, so the list never holds a freed renderer
-// whatever hooks a subclass overrides.
-std::vector<MeshRenderer*>& Renderers() {
-    static std::vector<MeshRenderer*> v;
-    return v;
+// whatever hooks a subclass overrides. A renderer knows its slot: leaving empties the slot at
+// once, and the list closes its gaps (in creation order) when it is next asked for, so unloading
+// a level of n renderers costs n steps, not n * n.
+struct RendererList {
+    std::vector<MeshRenderer*> list;
+    size_t                     gaps = 0;
+};
+RendererList& Renderers() {
+    static RendererList r;
+    return r;
 }
 std::vector<Light*>& Lights() {
     static std::vector<Light*> v;
@@ -20,10 +26,33 @@ std::vector<Light*>& Lights() {
 template <class T> void Unlist(std::vector<T*>& v, T* p) { v.erase(std::remove(v.begin(), v.end(), p), v.end()); }
 } // namespace
 
-MeshRenderer::MeshRenderer() { Renderers().push_back(this); }
-MeshRenderer::MeshRenderer(MeshPtr m, Vec4 c) : mesh(std::move(m)), color(c) { Renderers().push_back(this); }
-MeshRenderer::~MeshRenderer() { Unlist(Renderers(), this); }
-const std::vector<MeshRenderer*>& MeshRenderer::All() { return Renderers(); }
+void MeshRenderer::Enlist() {
+    RendererList& r = Renderers();
+    m_slot          = r.list.size();
+    r.list.push_back(this);
+}
+
+MeshRenderer::MeshRenderer() { Enlist(); }
+MeshRenderer::MeshRenderer(MeshPtr m, Vec4 c) : mesh(std::move(m)), color(c) { Enlist(); }
+MeshRenderer::~MeshRenderer() {
+    RendererList& r = Renderers();
+    r.list[m_slot]  = nullptr;
+    ++r.gaps;
+}
+const std::vector<MeshRenderer*>& MeshRenderer::All() {
+    RendererList& r = Renderers();
+    if (r.gaps > 0) {
+        size_t kept = 0;
+        for (MeshRenderer* m : r.list) {
+            if (!m) continue;
+            m->m_slot      = kept;
+            r.list[kept++] = m;
+        }
+        r.list.resize(kept);
+        r.gaps = 0;
+    }
+    return r.list;
+}
 
 Light::Light() { Lights().push_back(this); }
 Light::~Light() { Unlist(Lights(), this); }

@@ -31,6 +31,10 @@ public:
 
     // Every MeshRenderer alive, in creation order (the renderer filters active/enabled ones).
     static const std::vector<MeshRenderer*>& All();
+
+private:
+    void   Enlist();
+    size_t m_slot = 0; // where this renderer stands in All()
 };
 
 // The scene's directional light (only the first enabled one counts).

@@ -9,9 +9,7 @@
 #include <functional>
 
 namespace rr {
-namespace {
-
-using Shade = std::function<Vec4(Vec2 p, float w, float h)>; // p in pixels, y down, → straight RGBA
+namespace sprite_draw {
 
 float Coverage(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
 
@@ -38,7 +36,7 @@ float SdPolygon(Vec2 p, const std::vector<Vec2>& v) {
     }
     return sign * std::sqrt(d);
 }
-std::vector<Vec2> StarPoints(Vec2 c, float outer, float inner, int points = 5) {
+std::vector<Vec2> StarPoints(Vec2 c, float outer, float inner, int points) {
     std::vector<Vec2> v;
     for (int k = 0; k < points * 2; ++k) {
         float a = -1.5707963f + 3.14159265f * static_cast<float>(k) / static_cast<float>(points);
@@ -47,8 +45,6 @@ std::vector<Vec2> StarPoints(Vec2 c, float outer, float inner, int points = 5) {
     }
     return v;
 }
-Vec4 White(float a) { return Vec4(1.0f, 1.0f, 1.0f, a); }
-// Paints `top` over `base` (straight alpha).
 Vec4 Over(Vec4 base, Vec4 top) {
     float a = top.a + base.a * (1.0f - top.a);
     if (a <= 0.0f) return Vec4(0.0f);
@@ -57,8 +53,16 @@ Vec4 Over(Vec4 base, Vec4 top) {
 }
 Vec4 Fill(Vec3 rgb, float d) { return Vec4(rgb, Coverage(d)); }
 
+} // namespace sprite_draw
+
+namespace {
+using namespace sprite_draw;
+using Shade = SpriteShade;
+
+Vec4 White(float a) { return Vec4(1.0f, 1.0f, 1.0f, a); }
+
 struct Def {
-    const char* name;
+    std::string name;
     int         w, h, border;
     Shade       shade;
 };
@@ -197,21 +201,44 @@ const std::vector<Def>& Defs() {
     return defs;
 }
 
+// What content added, in the order added.
+std::vector<Def>& Added() {
+    static std::vector<Def> added;
+    return added;
+}
+
+// The built-in art, then what content added.
+template <class Fn> void ForEachDef(Fn fn) {
+    for (const Def& d : Defs()) fn(d);
+    for (const Def& d : Added()) fn(d);
+}
+
 } // namespace
 
+void AddSpriteArt(std::string name, int width, int height, int border, SpriteShade shade) {
+    for (Def& d : Added())
+        if (d.name == name) {
+            d = Def{std::move(name), width, height, border, std::move(shade)};
+            return;
+        }
+    Added().push_back(Def{std::move(name), width, height, border, std::move(shade)});
+}
+
 const std::vector<std::string>& SpriteArtNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> v;
-        for (auto& d : Defs()) v.push_back(d.name);
-        return v;
-    }();
+    static std::vector<std::string> names;
+    names.clear();
+    ForEachDef([](const Def& d) { names.push_back(d.name); });
     return names;
 }
 
 SpriteArt GenerateSpriteArt(std::string_view name) {
-    SpriteArt art;
-    for (auto& d : Defs()) {
-        if (name != d.name) continue;
+    SpriteArt  art;
+    const Def* found = nullptr;
+    ForEachDef([&](const Def& d) {
+        if (!found && name == d.name) found = &d;
+    });
+    if (found) {
+        const Def& d = *found;
         art.name   = d.name;
         art.width  = d.w;
         art.height = d.h;
@@ -225,7 +252,6 @@ SpriteArt GenerateSpriteArt(std::string_view name) {
                 uint8_t* px = &art.rgba[static_cast<size_t>((y * d.w + x) * 4)];
                 for (int k = 0; k < 4; ++k) px[k] = static_cast<uint8_t>(std::lround(c[k] * 255.0f));
             }
-        break;
     }
     return art;
 }
@@ -233,8 +259,9 @@ SpriteArt GenerateSpriteArt(std::string_view name) {
 void RegisterSpriteArtSizes() {
     // The toolkit's own sizes (canvas units at the reference resolution) win: layouts made
     // headless must not change in the window. Only names it does not know are added.
-    for (auto& d : Defs())
+    ForEachDef([](const Def& d) {
         if (!SpriteNativeSize(d.name)) RegisterSprite(d.name, Vec2(static_cast<float>(d.w), static_cast<float>(d.h)));
+    });
 }
 
 } // namespace rr

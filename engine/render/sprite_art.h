@@ -24,9 +24,12 @@
 //   "medal"    a round medal with a ribbon
 // Everything is white or light unless said otherwise, so a tint colours it.
 // All of this is CPU work and headless-safe; only the upload needs a GL context.
+// Content can add pictures of its own (AddSpriteArt) before the renderer starts; the shapes
+// below (signed distances in pixels, negative inside) are there to draw them with.
 #include "engine/core/math.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +42,23 @@ struct SpriteArt {
     int                  border = 0;   // nine-slice border in pixels (0: stretched whole)
     std::vector<uint8_t> rgba;         // width × height × 4, top row first
 };
+
+// Straight RGBA of the pixel at p (pixels, y down) of a w × h sprite.
+using SpriteShade = std::function<Vec4(Vec2 p, float w, float h)>;
+
+// Adds (or replaces) a generated sprite; it goes into the atlas of every renderer started later.
+void AddSpriteArt(std::string name, int width, int height, int border, SpriteShade shade);
+
+namespace sprite_draw {
+float             Coverage(float d); // anti-aliased coverage of a distance
+float             SdCircle(Vec2 p, Vec2 c, float r);
+float             SdRoundRect(Vec2 p, Vec2 c, Vec2 half, float r);
+float             SdSegment(Vec2 p, Vec2 a, Vec2 b, float r);
+float             SdPolygon(Vec2 p, const std::vector<Vec2>& v); // a simple polygon, even-odd
+std::vector<Vec2> StarPoints(Vec2 c, float outer, float inner, int points = 5);
+Vec4              Over(Vec4 base, Vec4 top); // paints top over base (straight alpha)
+Vec4              Fill(Vec3 rgb, float d);   // the colour where d is inside
+} // namespace sprite_draw
 
 // The names of every generated sprite, in atlas order.
 const std::vector<std::string>& SpriteArtNames();

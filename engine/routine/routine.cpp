@@ -101,6 +101,7 @@ struct Scheduler {
     std::vector<std::shared_ptr<RoutineRecord>> records;
     std::vector<Entry>                          frameWaits, timedWaits, whileWaits, physicsWaits;
     std::vector<Entry>                          scratch;
+    size_t                                      ownedCount = 0; // records with an owner
 };
 
 Scheduler& S() {
@@ -116,8 +117,10 @@ void Retire(const std::shared_ptr<RoutineRecord>& rec) {
         rec->root = nullptr;
     }
     rec->alive = false;
-    auto& v    = S().records;
+    auto&        v      = S().records;
+    const size_t before = v.size();
     v.erase(std::remove(v.begin(), v.end(), rec), v.end());
+    if (rec->owned && v.size() < before) --S().ownedCount;
 }
 
 void Kill(const std::shared_ptr<RoutineRecord>& rec) {
@@ -148,6 +151,7 @@ RoutineHandle Start(Routine routine, Handle owner, bool owned) {
     rec->owned = owned;
     h.promise().record = rec.get();
     S().records.push_back(rec);
+    if (owned) ++S().ownedCount;
     RoutineHandle handle{rec};
     Resume(rec, h);
     return handle;
@@ -223,10 +227,34 @@ RoutineHandle Routines::StartGlobal(Routine routine) { return Start(std::move(ro
 void Routines::StopOwned(Handle owner) {
     // Called for every component that goes; most own no routine, so look before copying anything.
     // The matches are collected first: ending a frame may start or end other routines.
+    if (S().ownedCount == 0) return;
     std::vector<std::shared_ptr<RoutineRecord>> owned;
     for (auto& rec : S().records)
         if (rec->owned && rec->owner == owner) owned.push_back(rec);
     for (auto& rec : owned) Kill(rec);
+}
+
+void Routines::StopOwnedBy(const std::function<bool(Handle owner)>& owns) {
+    std::vector<std::shared_ptr<RoutineRecord>> owned;
+    for (auto& rec : S().records)
+        if (rec->owned && owns(rec->owner)) owned.push_back(rec);
+    if (owned.empty()) return;
+    // Ended as Kill ends them, but taken off the list together at the end.
+    for (auto& rec : owned) {
+        rec->alive = false;
+        if (rec->running == 0 && rec->root) {
+            rec->root.destroy();
+            rec->root = nullptr;
+        }
+    }
+    auto& v = S().records;
+    v.erase(std::remove_if(v.begin(), v.end(),
+                           [](const auto& r) {
+                               const bool gone = !r->alive && !r->root && r->running == 0;
+                               if (gone && r->owned) --S().ownedCount;
+                               return gone;
+                           }),
+            v.end());
 }
 
 void Routines::StopAll() {

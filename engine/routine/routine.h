@@ -158,6 +158,9 @@ public:
     static RoutineHandle StartGlobal(Routine routine);
     // Stops every routine whose owner is this handle (called when a component goes).
     static void          StopOwned(Handle owner);
+    // Stops every routine whose owner `owns` says yes to, in one pass (a scene that goes: one by
+    // one, each would look through every routine).
+    static void          StopOwnedBy(const std::function<bool(Handle owner)>& owns);
     static void          StopAll();
     static size_t        RunningCount();
 

@@ -9,9 +9,14 @@
 //   OnDestroy      when it or its object is destroyed (at the end of the frame)
 //   OnGUI          in the GUI pass of every frame while active and enabled
 //   OnTriggerEnter when another collider starts to overlap a trigger it takes part in
+//
+// Who ticks: the scene keeps one list per frame hook (Update, FixedUpdate, OnGUI) of the components
+// that tick now: started, enabled, not being destroyed, on an object active in the hierarchy, and
+// of a class that declares the hook (see the Inherits concepts in scene_object.h). SetEnabled,
+// SceneObject::SetActive, re-parenting, Start and Destroy move a component in or out at once; a
+// pass walks its list in creation order.
 #include "engine/routine/routine.h"
 #include "engine/scene/ref.h"
-#include "engine/scene/scene_shape.h"
 
 #include <functional>
 #include <string>
@@ -44,16 +49,21 @@ public:
 
     // ---- Switches
     bool enabled() const { return m_enabled; }
-    void SetEnabled(bool on) {
-        if (on == m_enabled) return;
-        m_enabled = on;
-        SceneShape::EnabledChanged();
-    }
+    void SetEnabled(bool on); // in or out of the tick lists at once
     bool isActiveAndEnabled() const;
 
     // ---- Routines that end with this component
     RoutineHandle StartRoutine(Routine routine) { return Routines::StartOwned(std::move(routine), handle()); }
     void          StopAllRoutines() { Routines::StopOwned(handle()); }
+
+    // Copying a scene object (Instantiate of an object, see scene.h): adds a copy of this
+    // component with its settings to `target` and returns it, or nullptr when its class cannot be
+    // copied (the default). Only what a class copies here goes with the copy: not its routines,
+    // subscriptions or run-time state.
+    virtual Component* CopyTo(SceneObject& target) const {
+        (void)target;
+        return nullptr;
+    }
 
     // Runs `action` when this component is destroyed (subscriptions bound to its life use this).
     void OnDestroyDo(std::function<void()> action) { m_onDestroy.push_back(std::move(action)); }
@@ -63,8 +73,8 @@ public:
     std::string TypeName() const;
 
     // The frame hooks a component's class declares (AddComponent works them out from its type).
-    // The scene's passes skip the others: their base versions do nothing, and a pass over every
-    // component of a level to call nothing is most of its cost.
+    // A component is on the tick lists of these only: the base versions do nothing, and a pass
+    // over every component of a level to call nothing would be most of its cost.
     enum Hook : unsigned char {
         kHookStart       = 1,
         kHookUpdate      = 2,
@@ -81,7 +91,9 @@ private:
     bool                               m_awoken  = false;
     bool                               m_started = false;
     bool                               m_dying   = false;
+    bool                               m_ticking = false; // on the tick lists of its hooks
     unsigned char                      m_hooks   = kAllHooks;
+    uint64_t                           m_order   = 0; // creation order in its scene: the order of every pass
     std::vector<std::function<void()>> m_onDestroy;
 };
 

@@ -10,14 +10,19 @@
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/scene/scene_shape.h"
 
 #include <algorithm>
 #include <cxxabi.h>
 #include <typeinfo>
+#include <unordered_set>
 
 namespace rr {
 
 namespace {
+// The hooks of the three tick lists, in the order of Scene::TickList.
+constexpr unsigned char kPassHooks[3] = {Component::kHookUpdate, Component::kHookFixedUpdate, Component::kHookGUI};
+
 std::vector<Scene::Listener*>& Listeners() {
     static std::vector<Scene::Listener*> l;
     return l;
@@ -30,6 +35,15 @@ Component::~Component() { SceneShape::StructureChanged(); }
 Transform* Component::transform() const { return m_owner->transform(); }
 
 bool Component::isActiveAndEnabled() const { return m_enabled && !m_dying && m_owner->activeInHierarchy(); }
+
+void Component::SetEnabled(bool on) {
+    if (on == m_enabled) return;
+    m_enabled = on;
+    SceneShape::EnabledChanged();
+    if (!m_owner) return;
+    if (on) m_owner->m_scene->m_mayStart = true;
+    m_owner->m_scene->Retick(this);
+}
 
 std::string Component::TypeName() const {
     int         status = 0;
@@ -46,12 +60,21 @@ std::string Component::ToString() const { return m_owner->name() + " (" + TypeNa
 SceneObject::SceneObject(Scene* scene, std::string name) : m_scene(scene), m_name(std::move(name)) {}
 SceneObject::~SceneObject() = default;
 
-bool SceneObject::WorkOutActiveInHierarchy() const {
-    bool on = true;
-    for (const Transform* t = &m_transform; t && on; t = t->parent()) on = t->gameObject()->m_active;
+void SceneObject::SetActive(bool on) {
+    if (on == m_active) return;
+    m_active = on;
+    SceneShape::ActivationChanged();
+    UpdateActiveInHierarchy();
+}
+
+void SceneObject::UpdateActiveInHierarchy() {
+    const Transform* parent = m_transform.parent();
+    const bool       on     = m_active && (!parent || parent->gameObject()->m_activeInHierarchy);
+    if (on == m_activeInHierarchy) return; // nor does anything below change
     m_activeInHierarchy = on;
-    m_activeAt          = SceneShape::activation();
-    return on;
+    if (on) m_scene->m_mayStart = true;
+    for (auto& c : m_components) m_scene->Retick(c.get());
+    for (Transform* child : m_transform.children()) child->gameObject()->UpdateActiveInHierarchy();
 }
 
 Component* SceneObject::Attach(std::unique_ptr<Component> c) {
@@ -69,8 +92,21 @@ Scene::Scene(std::string name, int buildIndex) : m_name(std::move(name)), m_buil
     m_pendingDestroy.reserve(64);
 }
 
+namespace {
+uint64_t HandleKey(Handle h) { return (static_cast<uint64_t>(h.generation) << 32) | h.index; }
+} // namespace
+
 Scene::~Scene() {
     m_tearingDown = true;
+    // The routines of all the scene's components end together first; FireOnDestroy then finds
+    // none left to look for, component by component.
+    {
+        std::unordered_set<uint64_t> handles;
+        handles.reserve(m_components.size());
+        for (Component* c : m_components)
+            if (c) handles.insert(HandleKey(c->handle()));
+        Routines::StopOwnedBy([&](Handle h) { return handles.count(HandleKey(h)) != 0; });
+    }
     for (Component* c : m_components)
         if (c) FireOnDestroy(c);
     for (Component* c : m_components)
@@ -91,11 +127,17 @@ SceneObject* Scene::CreateObject(std::string name, Transform* parent) {
 }
 
 void Scene::ComponentAttached(Component* c) {
+    c->m_order = m_nextOrder++;
     m_components.push_back(c);
-    if (c->m_hooks & Component::kHookUpdate) m_updaters.push_back(c);
-    if (c->m_hooks & Component::kHookFixedUpdate) m_fixedUpdaters.push_back(c);
-    if (c->m_hooks & Component::kHookGUI) m_guiDrawers.push_back(c);
-    // Being started only matters to the hooks: a component with none has nothing to start.
+    // Room on the tick lists for every component that may enter them, made now: entering one
+    // (a switch in a steady frame) then never allocates.
+    for (int k = 0; k < 3; ++k) {
+        if (!(c->m_hooks & kPassHooks[k])) continue;
+        std::vector<Component*>& list = TickList(k);
+        if (++m_hooked[k] > list.capacity()) list.reserve(std::max(m_hooked[k], 2 * list.capacity()));
+    }
+    // Being started only matters to the hooks: a component with none has nothing to start (and
+    // never ticks).
     if (c->m_hooks & Component::kAllHooks) m_unstarted.push_back(c);
     for (auto* l : Listeners()) l->OnComponentAdded(c);
     if (m_buildDepth > 0) {
@@ -103,6 +145,7 @@ void Scene::ComponentAttached(Component* c) {
         return;
     }
     c->m_awoken = true;
+    m_mayStart  = true;
     c->Awake();
 }
 
@@ -119,7 +162,8 @@ void Scene::EndBuild() {
         c->Awake();
     }
     m_awakeQueue.resize(start);
-    SceneShape::StructureChanged(); // what woke may start now
+    m_mayStart = true; // what woke may start now
+    SceneShape::StructureChanged();
 }
 
 SceneObject* Scene::Find(std::string_view name, bool includeInactive) const {
@@ -142,56 +186,69 @@ std::vector<SceneObject*> Scene::RootObjects() const {
 }
 
 // ---- 3. Ticks -----------------------------------------------------------------------------------------
-void Scene::Forget(Component* c) {
-    auto drop = [c](std::vector<Component*>& list) {
-        auto it = std::find(list.begin(), list.end(), c);
-        if (it != list.end()) *it = nullptr;
+namespace {
+// Where a component of creation order `order` stands or would stand in a tick list.
+std::vector<Component*>::iterator PlaceOf(std::vector<Component*>& list, uint64_t order, uint64_t (*orderOf)(const Component*)) {
+    return std::lower_bound(list.begin(), list.end(), order,
+                            [orderOf](const Component* c, uint64_t o) { return orderOf(c) < o; });
+}
+} // namespace
+
+void Scene::Retick(Component* c) {
+    if (m_tearingDown) return;
+    const bool on = c->m_started && c->m_enabled && !c->m_dying && c->m_owner->m_activeInHierarchy;
+    if (on == c->m_ticking) return;
+    c->m_ticking    = on;
+    auto orderOf    = [](const Component* x) { return x->m_order; };
+    auto enterLeave = [&](std::vector<Component*>& list) {
+        if (on) {
+            // Mostly the newest: at the end.
+            if (list.empty() || list.back()->m_order < c->m_order) list.push_back(c);
+            else list.insert(PlaceOf(list, c->m_order, orderOf), c);
+        } else {
+            auto it = PlaceOf(list, c->m_order, orderOf);
+            if (it != list.end() && *it == c) list.erase(it);
+        }
     };
-    if (c->m_hooks & Component::kHookUpdate) drop(m_updaters);
-    if (c->m_hooks & Component::kHookFixedUpdate) drop(m_fixedUpdaters);
-    if (c->m_hooks & Component::kHookGUI) drop(m_guiDrawers);
-    if (c->m_hooks & Component::kAllHooks) drop(m_unstarted);
+    for (int k = 0; k < 3; ++k)
+        if (c->m_hooks & kPassHooks[k]) enterLeave(TickList(k));
+    ++m_tickListChanges;
 }
 
-bool Scene::Ticks(const Component* c) const {
-    return c && c->m_started && c->m_enabled && !c->m_dying && c->m_owner->activeInHierarchy();
-}
-
-// Calls `hook` on every member of `list` that ticks, in list order, as a walk over all of them
-// would: what ticks is looked at again at each call, and once a flag, the shape of the scene or
-// the Starts change during the pass (a hook switched something), the rest of the list is walked
-// in full. Members added during the pass wait for the next one.
-template <class Hook> void Scene::RunPass(std::vector<Component*>& list, Ticking& ticking, Hook hook) {
-    const size_t   n        = list.size();
-    const uint64_t switches = SceneShape::switches();
-    if (ticking.switches != switches || ticking.starts != m_starts || ticking.size != n) {
-        ticking.indices.clear();
-        for (size_t i = 0; i < n; ++i)
-            if (Ticks(list[i])) ticking.indices.push_back(static_cast<uint32_t>(i));
-        ticking.switches = switches;
-        ticking.starts   = m_starts;
-        ticking.size     = n;
+void Scene::Forget(Component* c) {
+    c->m_dying = true;
+    Retick(c);
+    for (int k = 0; k < 3; ++k)
+        if (c->m_hooks & kPassHooks[k]) --m_hooked[k];
+    if (c->m_hooks & Component::kAllHooks) {
+        auto it = std::find(m_unstarted.begin(), m_unstarted.end(), c);
+        if (it != m_unstarted.end()) *it = nullptr;
     }
-    size_t next = 0; // the first member not looked at yet
-    for (size_t k = 0; k < ticking.indices.size(); ++k) {
-        if (SceneShape::switches() != switches || m_starts != ticking.starts) break;
-        const size_t i = ticking.indices[k];
-        next           = i + 1;
-        if (Ticks(list[i])) hook(list[i]);
-    }
-    if (SceneShape::switches() == switches && m_starts == ticking.starts) return;
-    for (size_t i = next; i < n; ++i)
-        if (Ticks(list[i])) hook(list[i]);
 }
 
-void Scene::RunFixedUpdates() { RunPass(m_fixedUpdaters, m_ticking[1], [](Component* c) { c->FixedUpdate(); }); }
+// Calls `hook` on every member of a tick list in creation order. A hook may switch things: a
+// member that leaves before it is reached is not called, one that enters behind the one just
+// called is called in this pass, one that enters before it waits for the next.
+template <class Hook> void Scene::RunPass(std::vector<Component*>& list, Hook hook) {
+    auto orderOf = [](const Component* x) { return x->m_order; };
+    for (size_t i = 0; i < list.size();) {
+        Component*     c       = list[i];
+        const uint64_t order   = c->m_order;
+        const uint64_t changes = m_tickListChanges;
+        hook(c);
+        if (m_tickListChanges == changes) ++i;
+        else i = static_cast<size_t>(PlaceOf(list, order + 1, orderOf) - list.begin());
+    }
+}
+
+void Scene::RunFixedUpdates() { RunPass(m_fixedUpdaters, [](Component* c) { c->FixedUpdate(); }); }
 
 void Scene::RunStarts() {
-    // Nothing can become ready to start while no flag and nothing in the scene's shape changed
-    // since a pass that left nothing to start.
-    const uint64_t switches = SceneShape::switches();
-    if (switches == m_startsSettled) return;
-    const size_t n       = m_unstarted.size();
+    // Nothing can have become ready to start unless something was woken, enabled or activated
+    // since the last pass.
+    if (!m_mayStart) return;
+    m_mayStart     = false;
+    const size_t n = m_unstarted.size();
     bool         started = false;
     for (size_t i = 0; i < n; ++i) {
         Component* c = m_unstarted[i];
@@ -199,16 +256,15 @@ void Scene::RunStarts() {
         if (!c->m_owner->activeInHierarchy()) continue;
         c->m_started = true;
         started      = true;
-        ++m_starts;
+        Retick(c);
         c->Start();
     }
     if (started) std::erase_if(m_unstarted, [](const Component* c) { return !c || c->m_started; });
-    m_startsSettled = switches;
 }
 
-void Scene::RunUpdates() { RunPass(m_updaters, m_ticking[0], [](Component* c) { c->Update(); }); }
+void Scene::RunUpdates() { RunPass(m_updaters, [](Component* c) { c->Update(); }); }
 
-void Scene::RunGUI() { RunPass(m_guiDrawers, m_ticking[2], [](Component* c) { c->OnGUI(); }); }
+void Scene::RunGUI() { RunPass(m_guiDrawers, [](Component* c) { c->OnGUI(); }); }
 
 // ---- 4. Destruction -----------------------------------------------------------------------------------
 void Scene::Destroy(Object* target, float delay) {
@@ -224,6 +280,7 @@ void Scene::FireOnDestroy(Component* c) {
     if (c->m_dying && c->m_onDestroy.empty() && !c->m_awoken) return;
     if (!c->m_dying) SceneShape::StructureChanged(); // GetComponent passes over it from now on
     c->m_dying = true;
+    Retick(c); // off the tick lists
     Routines::StopOwned(c->handle());
     if (c->m_awoken) {
         c->m_awoken = false; // OnDestroy once
@@ -280,7 +337,7 @@ void Scene::ProcessDestroys() {
     }
     m_pendingDestroy.clear();
     if (m_hasHoles) {
-        for (auto* list : {&m_components, &m_updaters, &m_fixedUpdaters, &m_guiDrawers, &m_unstarted})
+        for (auto* list : {&m_components, &m_unstarted})
             list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
         m_hasHoles = false;
     }
@@ -306,6 +363,40 @@ SceneObject* Instantiate(const Template& tpl, Vec3 position, Quat rotation, Tran
     tpl.Build(*obj);
     scene->EndBuild();
     return obj;
+}
+
+namespace {
+SceneObject* CopyTree(Scene& scene, const SceneObject& from, Transform* parent) {
+    // Taken first: a copy made under the original itself must not be copied again.
+    const std::vector<Transform*> children = from.transform()->children();
+    SceneObject*                  to       = scene.CreateObject(from.name(), parent);
+    to->SetTag(from.tag());
+    to->SetLayer(from.layer());
+    to->SetActive(from.activeSelf());
+    const Transform* t = from.transform();
+    to->transform()->SetLocalPosition(t->localPosition());
+    to->transform()->SetLocalRotation(t->localRotation());
+    to->transform()->SetLocalScale(t->localScale());
+    for (const auto& c : from.components()) {
+        if (Component* copy = c->CopyTo(*to)) copy->SetEnabled(c->enabled());
+        else LogWarning("Instantiate: " + c->ToString() + " cannot be copied; the copy of " + from.name() + " goes without it");
+    }
+    for (const Transform* child : children)
+        if (!child->gameObject()->isDestroyPending()) CopyTree(scene, *child->gameObject(), to->transform());
+    return to;
+}
+} // namespace
+
+SceneObject* Instantiate(const SceneObject& original, Transform* parent) {
+    Scene* scene = Scene::Active();
+    if (!scene || original.scene() != scene) {
+        LogError("Instantiate: " + std::string(scene ? original.name() + " is not an object of the active scene" : "no active scene"));
+        return nullptr;
+    }
+    scene->BeginBuild();
+    SceneObject* copy = CopyTree(*scene, original, parent);
+    scene->EndBuild();
+    return copy;
 }
 
 void Destroy(Object* target, float delay) {

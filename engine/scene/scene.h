@@ -77,23 +77,16 @@ public:
 
 private:
     friend class SceneObject;
+    friend class Component;
     void ComponentAttached(Component* c);
     void DestroyNow(SceneObject* obj);
     void DestroyNow(Component* c);
     void FireOnDestroy(Component* c);
-    bool Ticks(const Component* c) const;
-    void Forget(Component* c); // out of the pass lists below
-
-    // The members of a pass list that would tick, by index, as of a count of the switches (and
-    // of the Starts run) when it was made: nothing else can tick until one of them changes, so a
-    // pass walks these (most updaters of a level sit on objects that are off, such as the pieces
-    // of walls not broken yet).
-    struct Ticking {
-        std::vector<uint32_t> indices;
-        uint64_t              switches = 0, starts = 0;
-        size_t                size     = 0; // of the pass list
-    };
-    template <class Hook> void RunPass(std::vector<Component*>& list, Ticking& ticking, Hook hook);
+    void Forget(Component* c); // out of every list below
+    // Puts `c` on the tick lists of its hooks or takes it off, as it now ticks or not (started,
+    // enabled, not dying, active in the hierarchy). Called by everything that changes one of these.
+    void Retick(Component* c);
+    template <class Hook> void RunPass(std::vector<Component*>& list, Hook hook);
 
     struct Delayed {
         Handle target;
@@ -104,12 +97,17 @@ private:
     int                                       m_buildIndex;
     std::vector<std::unique_ptr<SceneObject>> m_objects;
     std::vector<Component*>                   m_components; // creation order; nullptr = gone
-    // The same, only those whose class declares the hook of a pass (creation order; nullptr =
-    // gone), and those not started yet that declare any: each pass walks its own list.
-    std::vector<Component*>                   m_updaters, m_fixedUpdaters, m_guiDrawers, m_unstarted;
-    Ticking                                   m_ticking[3]; // updaters, fixed updaters, GUI drawers
-    uint64_t                                  m_starts        = 0; // Starts run so far
-    uint64_t                                  m_startsSettled = 0; // switches() when no Start was left to run
+    // The tick lists: the components that tick now and whose class declares the pass's hook, in
+    // creation order (Retick keeps them).
+    std::vector<Component*>                   m_updaters, m_fixedUpdaters, m_guiDrawers;
+    size_t                                    m_hooked[3] = {}; // live components declaring each list's hook
+    std::vector<Component*>& TickList(int k) { return k == 0 ? m_updaters : k == 1 ? m_fixedUpdaters : m_guiDrawers; }
+    // Those not started yet that declare any hook (creation order; nullptr = gone).
+    std::vector<Component*>                   m_unstarted;
+    uint64_t                                  m_nextOrder = 0;
+    uint64_t                                  m_tickListChanges = 0; // entries and exits so far
+    // Something was woken, enabled or activated since the last Start pass: one may be ready now.
+    bool                                      m_mayStart = false;
     std::vector<Component*>                   m_awakeQueue;
     std::vector<size_t>                       m_buildStarts; // queue index where each open build began
     std::vector<Handle>                       m_pendingDestroy;
@@ -131,6 +129,14 @@ template <class T> T* Scene::FindObjectOfType(bool includeInactive) const {
 // Copies a template into the active scene at a world position and rotation, under a parent.
 SceneObject* Instantiate(const Template& tpl, Vec3 position = Vec3(0.0f), Quat rotation = QuatIdentity(),
                          Transform* parent = nullptr);
+// Copies a scene object of the active scene and everything under it as a child of `parent`
+// (nullptr: a root object), keeping the original's local pose: names, tags, layers, active flags,
+// local poses and every component whose class can be copied (Component::CopyTo); a component
+// that cannot be copied is left out with a warning naming it. References that the copied
+// components hold are copied as they are, also those into the original's own subtree. The copy's
+// components get Awake together once the whole copy exists. Returns the copy (nullptr and an
+// error line without an active scene or when `original` belongs to another scene).
+SceneObject* Instantiate(const SceneObject& original, Transform* parent);
 // Destroys a scene object or a component at the end of the frame (or after a delay).
 void         Destroy(Object* target, float delay = 0.0f);
 

@@ -2,7 +2,6 @@
 // SceneObject: an entity in a scene, with a name, a tag, a layer, an active flag, a transform and
 // components. The scene owns it; everyone else keeps a Ref.
 #include "engine/scene/component.h"
-#include "engine/scene/scene_shape.h"
 #include "engine/scene/transform.h"
 
 #include <cstdint>
@@ -33,17 +32,10 @@ public:
 
     // ---- Activation
     bool activeSelf() const { return m_active; }
-    // Walks the parents once per change of any active flag or parent (SceneShape::activation):
-    // every pass of the frame asks it of every component it calls.
-    bool activeInHierarchy() const {
-        if (m_activeAt == SceneShape::activation()) return m_activeInHierarchy;
-        return WorkOutActiveInHierarchy();
-    }
-    void SetActive(bool on) {
-        if (on == m_active) return;
-        m_active = on;
-        SceneShape::ActivationChanged();
-    }
+    // Its own flag and every parent's: kept up to date by SetActive and re-parenting, which also
+    // move the components below in or out of the scene's tick lists.
+    bool activeInHierarchy() const { return m_activeInHierarchy; }
+    void SetActive(bool on);
 
     // ---- Transform and hierarchy
     Transform*   transform() { return &m_transform; }
@@ -60,8 +52,11 @@ public:
 
 private:
     friend class Scene;
+    friend class Transform;
+    friend class Component;
     Component* Attach(std::unique_ptr<Component> c);
-    bool       WorkOutActiveInHierarchy() const;
+    // Works activeInHierarchy out again here and below (after a flag or a parent changed).
+    void       UpdateActiveInHierarchy();
 
     Scene*                                  m_scene;
     std::string                             m_name;
@@ -69,30 +64,20 @@ private:
     int                                     m_layer  = 0;
     bool                                    m_active = true;
     bool                                    m_dying  = false;
-    mutable bool                            m_activeInHierarchy = true;
-    mutable uint64_t                        m_activeAt          = 0; // SceneShape::activation() it was worked out at
+    bool                                    m_activeInHierarchy = true;
     Transform                               m_transform{this};
     std::vector<std::unique_ptr<Component>> m_components;
 };
 
 // ---- Template definitions -------------------------------------------------------------------------
 namespace detail {
-// Whether T (or a class between it and Component) declares a hook: &T::Update names
-// Component::Update exactly when none does. When it cannot be told (an overload, a private
-// override) the hook counts as declared, so it is called as before.
-template <class T, class = void> struct DeclaresStart : std::true_type {};
-template <class T>
-struct DeclaresStart<T, std::enable_if_t<std::is_same_v<decltype(&T::Start), void (Component::*)()>>> : std::false_type {};
-template <class T, class = void> struct DeclaresUpdate : std::true_type {};
-template <class T>
-struct DeclaresUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::Update), void (Component::*)()>>> : std::false_type {};
-template <class T, class = void> struct DeclaresFixedUpdate : std::true_type {};
-template <class T>
-struct DeclaresFixedUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>>>
-    : std::false_type {};
-template <class T, class = void> struct DeclaresGUI : std::true_type {};
-template <class T>
-struct DeclaresGUI<T, std::enable_if_t<std::is_same_v<decltype(&T::OnGUI), void (Component::*)()>>> : std::false_type {};
+// Whether T (or a class between it and Component) declares a hook: `&T::Update` names
+// Component::Update, of type `void (Component::*)()`, exactly when none does. When it cannot be
+// told (an overload, a private override) the hook counts as declared, so it is called.
+template <class T> concept InheritsStart       = std::is_same_v<decltype(&T::Start), void (Component::*)()>;
+template <class T> concept InheritsUpdate      = std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+template <class T> concept InheritsFixedUpdate = std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+template <class T> concept InheritsGUI         = std::is_same_v<decltype(&T::OnGUI), void (Component::*)()>;
 
 // Whether a component's class is T or derives from it, remembered per class. GetComponent asks
 // this of every component it passes, and a dynamic_cast that fails walks the class hierarchy
@@ -124,10 +109,10 @@ template <class T> T* AsKind(Component* c) {
 }
 
 template <class T> constexpr unsigned char HooksOf() {
-    return static_cast<unsigned char>((DeclaresStart<T>::value ? Component::kHookStart : 0) |
-                                      (DeclaresUpdate<T>::value ? Component::kHookUpdate : 0) |
-                                      (DeclaresFixedUpdate<T>::value ? Component::kHookFixedUpdate : 0) |
-                                      (DeclaresGUI<T>::value ? Component::kHookGUI : 0));
+    return static_cast<unsigned char>((InheritsStart<T> ? 0 : Component::kHookStart) |
+                                      (InheritsUpdate<T> ? 0 : Component::kHookUpdate) |
+                                      (InheritsFixedUpdate<T> ? 0 : Component::kHookFixedUpdate) |
+                                      (InheritsGUI<T> ? 0 : Component::kHookGUI));
 }
 } // namespace detail
 

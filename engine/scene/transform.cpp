@@ -1,6 +1,7 @@
 #include "engine/scene/transform.h"
 
 #include "engine/scene/scene_object.h"
+#include "engine/scene/scene_shape.h"
 
 #include <algorithm>
 
@@ -8,6 +9,11 @@ namespace rr {
 
 void Transform::DetachFromParent() {
     if (!m_parent) return;
+    Unlink();
+    m_owner->UpdateActiveInHierarchy();
+}
+
+void Transform::Unlink() {
     Transform* old      = m_parent;
     auto&      siblings = m_parent->m_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -22,11 +28,12 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vec3 wp = position();
     Quat wr = rotation();
     Vec3 ws = lossyScale();
-    DetachFromParent();
+    if (m_parent) Unlink();
     m_parent = parent;
     if (parent) parent->m_children.push_back(this);
     Touch();
     SceneShape::StructureChanged();
+    m_owner->UpdateActiveInHierarchy();
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);

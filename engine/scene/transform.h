@@ -79,6 +79,7 @@ private:
     friend class SceneObject;
     friend class Scene;
     void DetachFromParent();
+    void Unlink(); // from the parent's children, nothing else worked out again
     void Touch() {
         m_stamp = ++s_clock;
         Renew(m_stamp);

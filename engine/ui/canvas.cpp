@@ -2,6 +2,7 @@
 
 #include "engine/input/input.h"
 #include "engine/scene/scene_object.h"
+#include "engine/scene/scene_shape.h"
 
 #include <algorithm>
 #include <cmath>

@@ -35,6 +35,31 @@ void Image::FillCommand(UiDrawCmd& cmd) const {
     cmd.fillOrigin = m_fillOrigin;
 }
 
+void Graphic::CopyGraphicTo(Graphic& copy) const {
+    copy.SetColor(m_color);
+    copy.SetRaycastTarget(m_raycastTarget);
+}
+
+Component* Image::CopyTo(SceneObject& target) const {
+    auto* copy = target.AddComponent<Image>();
+    CopyGraphicTo(*copy);
+    copy->SetSprite(m_sprite);
+    copy->SetFillMethod(m_fillMethod);
+    copy->SetFillAmount(m_fillAmount);
+    copy->SetFillOrigin(m_fillOrigin);
+    return copy;
+}
+
+Component* Text::CopyTo(SceneObject& target) const {
+    auto* copy = target.AddComponent<Text>();
+    CopyGraphicTo(*copy);
+    copy->SetText(m_text);
+    copy->SetFontSize(m_fontSize);
+    copy->SetAlignment(m_alignment);
+    copy->SetBold(m_bold);
+    return copy;
+}
+
 void Text::FillCommand(UiDrawCmd& cmd) const {
     cmd.kind     = UiDrawCmd::Kind::Text;
     cmd.text     = m_text;

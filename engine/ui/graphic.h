@@ -44,6 +44,9 @@ public:
     // The draw command (rect, colour, etc. filled by the interface system) of this graphic.
     virtual void FillCommand(UiDrawCmd& cmd) const = 0;
 
+protected:
+    void CopyGraphicTo(Graphic& copy) const; // colour and pointer-target flag
+
 private:
     Vec4 m_color{1.0f};
     bool m_raycastTarget = true;
@@ -78,7 +81,8 @@ public:
     // leaves the size as it is. Returns whether the size was set.
     bool SetNativeSize();
 
-    void FillCommand(UiDrawCmd& cmd) const override;
+    void       FillCommand(UiDrawCmd& cmd) const override;
+    Component* CopyTo(SceneObject& target) const override;
 
 private:
     std::string m_sprite;
@@ -112,7 +116,8 @@ public:
         m_bold = b;
     }
 
-    void FillCommand(UiDrawCmd& cmd) const override;
+    void       FillCommand(UiDrawCmd& cmd) const override;
+    Component* CopyTo(SceneObject& target) const override;
 
 private:
     std::string m_text;

@@ -66,6 +66,15 @@ void RectTransform::Place(Vec2 reference) {
     m_placedAnchored  = m_anchored;
 }
 
+Component* RectTransform::CopyTo(SceneObject& target) const {
+    auto* copy = target.AddComponent<RectTransform>();
+    copy->SetAnchors(m_anchorMin, m_anchorMax);
+    copy->SetPivot(m_pivot);
+    copy->SetSizeDelta(m_sizeDelta);
+    copy->SetAnchoredPosition(anchoredPosition());
+    return copy;
+}
+
 void RectTransform::ApplyTree() {
     Apply();
     for (Transform* child : transform()->children())

@@ -89,6 +89,9 @@ public:
     // The root canvas this element is drawn on (nullptr when none).
     Canvas* canvas() const;
 
+    // A copy with the same layout values (copying a scene object).
+    Component* CopyTo(SceneObject& target) const override;
+
     // Re-applies the layout values to the Transform (the interface system does this each pass).
     void Apply();
     // rect() and Apply() for an element below a root canvas (not a root canvas's own object),

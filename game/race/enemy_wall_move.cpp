@@ -11,35 +11,22 @@
 #include "game/core/message.h"
 #include "game/core/model.h"
 #include "game/race/player_model.h"
+#include "game/race/race_rules.h"
 #include "game/race/wall_controller.h"
 #include "game/race/wall_model.h"
 
 namespace rr {
 
-namespace {
-constexpr float kKickRange = 2.0f; // the kick (or stumble) comes within this of the wall
-} // namespace
+using race::RunnerAnim;
 
 float EnemyWallMove::StopDistanceFor(WallType type) {
     // The opponent judges glass exactly and everything else by a spread that mostly overdoes it.
-    switch (type) {
-    case WallType::Glass: return 10.0f;
-    case WallType::Wood: return 50.0f + static_cast<float>(Random::Range(-17, 50));
-    case WallType::Block: return 100.0f + static_cast<float>(Random::Range(-48, 50));
-    case WallType::Brick: return 160.0f + static_cast<float>(Random::Range(-95, 50));
-    case WallType::Rock: return 220.0f + static_cast<float>(Random::Range(-100, 0));
-    }
-    return 10.0f; // not a material: the weakest wall's distance
+    const race::StopDraw& draw = race::StopDrawFor(type);
+    if (!draw.draws()) return draw.base;
+    return draw.base + static_cast<float>(Random::Range(draw.lo, draw.hi));
 }
 
-int EnemyWallMove::DamageFor(int percent) {
-    if (percent >= 83) return 8;
-    if (percent >= 50) return 6;
-    if (percent >= 27) return 4;
-    if (percent >= 10) return 2;
-    if (percent >= 2) return 1;
-    return 0;
-}
+int EnemyWallMove::DamageFor(int percent) { return race::DamageFor(percent, race::kEnemyDamageFrom); }
 
 bool EnemyWallMove::GetMouseButton() {
     _distanceForWall = runner::CastForWalls(*transform(), _rayDistance, _layerMask, _ray, _wc);
@@ -73,7 +60,7 @@ void EnemyWallMove::ChargePower() {
     }
 
     Animator& animator = *model->animator;
-    if (!animator.GetBool("Backward_b")) animator.SetBool("Backward_b", true);
+    if (!animator.GetBool(RunnerAnim::Backward_b)) animator.SetBool(RunnerAnim::Backward_b, true);
     _isCharging = true;
 
     const Vec3 position = runner::WalkBack(transform()->position(), _step, model->SpeedForCharging(), Time::deltaTime());
@@ -93,20 +80,20 @@ void EnemyWallMove::ChargePower() {
 
 void EnemyWallMove::Run() {
     Animator& animator = *model->animator;
-    if (animator.GetBool("Backward_b")) animator.SetBool("Backward_b", false);
-    if (!animator.GetBool("Run_b")) animator.SetBool("Run_b", true);
+    if (animator.GetBool(RunnerAnim::Backward_b)) animator.SetBool(RunnerAnim::Backward_b, false);
+    if (!animator.GetBool(RunnerAnim::Run_b)) animator.SetBool(RunnerAnim::Run_b, true);
 
     // The kick, once per charge. Unlike the player, the opponent decides on a stumble here, against
     // any wall ahead that its damage exceeds.
-    if (_distanceForWall < kKickRange && animator.GetBool("Run_b") && _canKick) {
+    if (_distanceForWall < race::kKickRange && animator.GetBool(RunnerAnim::Run_b) && _canKick) {
         bool tooStrong = false;
         for (auto& wall : _wc)
             if (wall && wall->model->HP() < model->damage) tooStrong = true;
         if (tooStrong) {
-            animator.SetTrigger("Drop");
+            animator.SetTrigger(RunnerAnim::Drop);
             StartRoutine(runner::Chain(WaitAfterDrop(), SpeedUp(0.5f)));
         } else {
-            animator.SetTrigger("Kick");
+            animator.SetTrigger(RunnerAnim::Kick);
         }
         _canKick = false;
     }
@@ -137,10 +124,10 @@ void EnemyWallMove::TouchWall() {
     // A clean break keeps the list as it is until the next ray cast.
     if (!allBroken) {
         _isRunning = false;
-        if (model->animator->GetBool("Run_b")) model->animator->SetBool("Run_b", false);
+        if (model->animator->GetBool(RunnerAnim::Run_b)) model->animator->SetBool(RunnerAnim::Run_b, false);
         if (model->stunEffect) model->stunEffect->SetActive(true);
         StartRoutine(StandUp());
-        model->animator->SetTrigger("Stun");
+        model->animator->SetTrigger(RunnerAnim::Stun);
     }
 
     _step = 4.0f;
@@ -149,7 +136,7 @@ void EnemyWallMove::TouchWall() {
 void EnemyWallMove::UpdatePos() {
     _isRunning    = false;
     model->defPos = transform()->position();
-    if (model->animator->GetBool("Run_b")) model->animator->SetBool("Run_b", false);
+    if (model->animator->GetBool(RunnerAnim::Run_b)) model->animator->SetBool(RunnerAnim::Run_b, false);
 }
 
 void EnemyWallMove::NewMechanic() {
@@ -168,7 +155,7 @@ void EnemyWallMove::Remove() {
 }
 
 void EnemyWallMove::OnDestroy() {
-    if (model && model->animator) model->animator->SetBool("Run_b", false);
+    if (model && model->animator) model->animator->SetBool(RunnerAnim::Run_b, false);
 }
 
 // ---- Timed routines -------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "engine/routine/routine.h"
 #include "engine/scene/component.h"
 #include "game/race/movable.h"
+#include "game/race/race_rules.h"
 #include "game/race/runner_moves.h"
 #include "game/race/wall_type.h"
 
@@ -34,8 +35,8 @@ private:
     bool                             _canKick  = false;         // a charge (and its draw) since the last kick
     bool                             _isStun   = false;         // stunned: the frame tick does nothing
     Ray                              _ray;                      // the last ray cast
-    const int                        _layerMask   = 8;          // walls only (layer 3)
-    float                            _rayDistance = 16.0f;      // how far ahead the opponent looks
+    const int                        _layerMask   = race::kWallMask;   // walls only
+    float                            _rayDistance = race::kEnemyReach; // how far ahead the opponent looks
     std::vector<Ref<WallController>> _wc;                       // walls ahead, from the last ray cast
     float                            _maxDistanceForRun = 0.0f; // squared distance at which this charge ends
     float                            _distanceForWall   = 0.0f; // to the wall ahead; 10 when nothing is in sight
@@ -51,7 +52,7 @@ public:
     void OnDestroy() override;
 
     // The squared stop distance of a charge against a wall of `type`, drawn from the global random
-    // generator: Glass 10, Wood 33..99, Block 52..149, Brick 65..209, Rock 120..219.
+    // generator (race::kEnemyStopDraw).
     static float StopDistanceFor(WallType type);
     // The opponent's damage step for a charge percentage (not the player's table).
     static int DamageFor(int percent);

@@ -6,9 +6,12 @@
 #include "engine/core/log.h"
 #include "game/core/fire_offer.h"
 #include "game/race/player_model.h"
+#include "game/race/race_rules.h"
 #include "game/race/wall_move.h"
 
 namespace rr {
+
+using race::RunnerAnim;
 
 void PlayerController::Start() {
     if (!model) model = GetComponent<PlayerModel>();
@@ -49,8 +52,8 @@ void RemoveMovement(Component* move) {
 void PlayerController::StopGame() {
     if (Component* move = model->MoveComponent()) RemoveMovement(move);
     Animator& animator = *model->animator;
-    if (animator.GetBool("Run_b")) animator.SetBool("Run_b", false);
-    if (animator.GetBool("Backward_b")) animator.SetBool("Backward_b", false);
+    if (animator.GetBool(RunnerAnim::Run_b)) animator.SetBool(RunnerAnim::Run_b, false);
+    if (animator.GetBool(RunnerAnim::Backward_b)) animator.SetBool(RunnerAnim::Backward_b, false);
 }
 
 void PlayerController::CheckLine(Collider& collider) {

@@ -5,12 +5,15 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_object.h"
 #include "game/race/player_model.h"
+#include "game/race/race_rules.h"
 #include "game/race/wall_controller.h"
 
 #include <cmath>
 #include <limits>
 
 namespace rr::runner {
+
+using race::RunnerAnim;
 
 float CastForWalls(const Transform& runner, float reach, int layerMask, Ray& ray,
                    std::vector<Ref<WallController>>& walls) {
@@ -22,7 +25,7 @@ float CastForWalls(const Transform& runner, float reach, int layerMask, Ray& ray
     Physics::RaycastAll(ray.origin, ray.direction, hits, reach, static_cast<uint32_t>(layerMask));
 
     walls.clear();
-    float distance = 10.0f;
+    float distance = race::kNothingAhead;
     for (const RaycastHit& hit : hits) {
         if (SceneObject* obj = hit.gameObject())
             if (auto* wall = obj->GetComponent<WallController>()) walls.emplace_back(wall);
@@ -54,7 +57,7 @@ Routine SpeedUp(Ref<PlayerModel> model, float startValue, bool raisePlayback) {
         co_await WaitForSeconds{0.01f};
         if (!model) co_return;
         model->SetSpeedForRun(model->SpeedForRun() + 0.1f);
-        if (model->animator) model->animator->SetFloat("BlendRun", model->SpeedForRun());
+        if (model->animator) model->animator->SetFloat(RunnerAnim::BlendRun, model->SpeedForRun());
     }
     model->SetSpeedForRun(model->MaxSpeedForRun());
     if (raisePlayback && model->animator && model->animator->speed < 1.0f) model->animator->speed = 1.0f;
@@ -68,7 +71,7 @@ Routine ChargeSpeedUp(Ref<PlayerModel> model) {
         co_await WaitForSeconds{0.01f};
         if (!model) co_return;
         model->SetSpeedForCharging(model->SpeedForCharging() + 0.1f);
-        if (model->animator) model->animator->SetFloat("BlendRun", model->SpeedForCharging());
+        if (model->animator) model->animator->SetFloat(RunnerAnim::BlendRun, model->SpeedForCharging());
     }
     model->SetSpeedForCharging(target);
 }

@@ -7,16 +7,13 @@
 #include "engine/scene/transform.h"
 #include "game/core/message.h"
 #include "game/race/player_model.h"
+#include "game/race/race_rules.h"
 #include "game/race/wall_controller.h"
 #include "game/race/wall_model.h"
 
 namespace rr {
 
-namespace {
-constexpr float kRayReach      = 18.0f; // the walls the runner can see ahead
-constexpr float kReleaseMargin = 2.5f;  // a release nearer than this starts no run
-constexpr float kKickRange     = 2.0f;  // the kick (or stumble) comes within this of the wall
-} // namespace
+using race::RunnerAnim;
 
 bool WallMove::GetMouseButton() { return Input::GetMouseButton(0); }
 bool WallMove::GetMouseButtonUp() { return Input::GetMouseButtonUp(0); }
@@ -38,15 +35,15 @@ void WallMove::Update() {
     if (GetMouseButton() && !_isRunning) ChargePower();
 
     // Released too near the wall: the runner stops walking back, keeping its charge.
-    if (GetMouseButtonUp() && !_isRunning && _distanceForWall < kReleaseMargin)
-        model->animator->SetBool("Backward_b", false);
+    if (GetMouseButtonUp() && !_isRunning && _distanceForWall < race::kReleaseMargin)
+        model->animator->SetBool(RunnerAnim::Backward_b, false);
 
     if (GetMouseButtonUp()) {
         if (_isRunning) {
             Run();
             return;
         }
-        if (_isCharging && _distanceForWall > kReleaseMargin) {
+        if (_isCharging && _distanceForWall > race::kReleaseMargin) {
             _isRunning  = true;
             _isCharging = false;
             SendMessage();
@@ -58,7 +55,7 @@ void WallMove::Update() {
 }
 
 void WallMove::CheckDistanceForWall() {
-    _distanceForWall = runner::CastForWalls(*transform(), kRayReach, _layerMask, _ray, _wc);
+    _distanceForWall = runner::CastForWalls(*transform(), race::kPlayerReach, _layerMask, _ray, _wc);
 }
 
 void WallMove::ChargePower() {
@@ -69,7 +66,7 @@ void WallMove::ChargePower() {
     }
 
     Animator& animator = *model->animator;
-    if (!animator.GetBool("Backward_b")) animator.SetBool("Backward_b", true);
+    if (!animator.GetBool(RunnerAnim::Backward_b)) animator.SetBool(RunnerAnim::Backward_b, true);
     _isCharging = true;
 
     const Vec3 position = runner::WalkBack(transform()->position(), _step, model->SpeedForCharging(), Time::deltaTime());
@@ -85,14 +82,7 @@ void WallMove::ChargePower() {
     model->damage = WallMove::DamageFor(runner::ChargePercent(squared, model->maxDistance));
 }
 
-int WallMove::DamageFor(int percent) {
-    if (percent >= 91) return 8; // Rock
-    if (percent >= 51) return 6; // Brick
-    if (percent >= 26) return 4; // Block
-    if (percent >= 10) return 2; // Wood
-    if (percent >= 2) return 1;  // Glass
-    return 0;
-}
+int WallMove::DamageFor(int percent) { return race::DamageFor(percent, race::kPlayerDamageFrom); }
 
 void WallMove::SendMessage() {
     int strength = 1;
@@ -115,16 +105,16 @@ void WallMove::SendMessage() {
 
 void WallMove::Run() {
     Animator& animator = *model->animator;
-    if (animator.GetBool("Backward_b")) animator.SetBool("Backward_b", false);
-    if (!animator.GetBool("Run_b")) animator.SetBool("Run_b", true);
+    if (animator.GetBool(RunnerAnim::Backward_b)) animator.SetBool(RunnerAnim::Backward_b, false);
+    if (!animator.GetBool(RunnerAnim::Run_b)) animator.SetBool(RunnerAnim::Run_b, true);
 
     // The kick, once per charge.
-    if (_distanceForWall < kKickRange && animator.GetBool("Run_b") && _canKick) {
+    if (_distanceForWall < race::kKickRange && animator.GetBool(RunnerAnim::Run_b) && _canKick) {
         if (_canDestroyWall == 2) {
-            animator.SetTrigger("Drop");
+            animator.SetTrigger(RunnerAnim::Drop);
             StartRoutine(runner::Chain(WaitAfterDrop(), SpeedUp(0.5f)));
         } else {
-            animator.SetTrigger("Kick");
+            animator.SetTrigger(RunnerAnim::Kick);
             if (_canDestroyWall == 0) Routines::StartGlobal(MoveToBack());
         }
         _canKick = false;
@@ -160,10 +150,10 @@ void WallMove::TouchWall() {
         _wc.clear(); // the runner runs on; the next ray cast fills the list again
     } else {
         _isRunning = false;
-        if (model->animator->GetBool("Run_b")) model->animator->SetBool("Run_b", false);
+        if (model->animator->GetBool(RunnerAnim::Run_b)) model->animator->SetBool(RunnerAnim::Run_b, false);
         if (model->stunEffect) model->stunEffect->SetActive(true);
         Routines::StartGlobal(Stun());
-        model->animator->SetTrigger("Stun");
+        model->animator->SetTrigger(RunnerAnim::Stun);
         Publish(MessageController::Create(this, MessageService::wallDie));
     }
 
@@ -173,7 +163,7 @@ void WallMove::TouchWall() {
 void WallMove::UpdatePos() {
     _isRunning    = false;
     model->defPos = transform()->position();
-    if (model->animator->GetBool("Run_b")) model->animator->SetBool("Run_b", false);
+    if (model->animator->GetBool(RunnerAnim::Run_b)) model->animator->SetBool(RunnerAnim::Run_b, false);
 }
 
 // ---- Timed routines ---------------------------------------------------------------------------------
@@ -193,7 +183,7 @@ Routine WallMove::Stun() {
 }
 
 void WallMove::OnDestroy() {
-    if (model && model->animator) model->animator->SetBool("Run_b", false);
+    if (model && model->animator) model->animator->SetBool(RunnerAnim::Run_b, false);
 }
 
 } // namespace rr

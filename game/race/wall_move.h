@@ -9,6 +9,7 @@
 #include "engine/routine/routine.h"
 #include "engine/scene/component.h"
 #include "game/race/movable.h"
+#include "game/race/race_rules.h"
 #include "game/race/runner_moves.h"
 
 #include <vector>
@@ -35,7 +36,7 @@ private:
     int                              _canDestroyWall = 0;       // rating of this run: 0 weak, 1 exact, 2 strong
     Ray                              _ray;                      // the last ray cast
     RaycastHit                       _hit;                      // not used
-    const int                        _layerMask = 8;            // walls only (layer 3)
+    const int                        _layerMask = race::kWallMask; // walls only
 
 public:
     // IMovable: the primary pointer is held / was released in this frame.

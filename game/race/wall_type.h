@@ -1,7 +1,14 @@
 #pragma once
-// The five wall materials. The material alone fixes a wall's hit points, and those are exactly the
-// five non-zero damage steps of a charge, so one well-judged run breaks an untouched wall.
+// The five wall materials: their hit points and their names. The material alone fixes a wall's hit
+// points, and those are exactly the five non-zero damage steps of a charge (race_rules.h), so one
+// well-judged run breaks an untouched wall.
+//
+// A wall's behaviour is WallController, WallModel and WallView (game/race/); its look is built in
+// content/race/wall_templates.cpp; the level checker's rules about walls are in
+// content/level/level_rules.cpp, on the numbers of game/race/race_rules.h.
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace rr {
 
@@ -13,6 +20,11 @@ enum class WallType : int32_t {
     Rock  = 4,
 };
 
+// Every material, weakest first (the order of the enum and of the tables indexed by it).
+inline constexpr int      kMaterialCount             = 5;
+inline constexpr WallType kMaterials[kMaterialCount] = {WallType::Glass, WallType::Wood, WallType::Block, WallType::Brick,
+                                                        WallType::Rock};
+
 // Hit points of a fresh wall of this material.
 constexpr int HitPointsOf(WallType type) {
     switch (type) {
@@ -23,6 +35,26 @@ constexpr int HitPointsOf(WallType type) {
     case WallType::Rock: return 8;
     }
     return 1; // not a material; treat it as the weakest so a bad value never makes a wall unbreakable
+}
+
+// "Glass", "Wood", "Block", "Brick" or "Rock": the name level files use and the wall templates are
+// named after ("WallGlass"). "?" for a value that is not a material.
+constexpr const char* MaterialName(WallType type) {
+    switch (type) {
+    case WallType::Glass: return "Glass";
+    case WallType::Wood: return "Wood";
+    case WallType::Block: return "Block";
+    case WallType::Brick: return "Brick";
+    case WallType::Rock: return "Rock";
+    }
+    return "?";
+}
+
+// The material of a name (exact spelling), or nullopt.
+constexpr std::optional<WallType> MaterialFromName(std::string_view name) {
+    for (WallType t : kMaterials)
+        if (name == MaterialName(t)) return t;
+    return std::nullopt;
 }
 
 } // namespace rr

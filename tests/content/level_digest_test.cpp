@@ -92,11 +92,12 @@ struct LevelDigest {
     uint64_t digest;
 };
 
-// Recorded from main (commit 70cf405) with the game as it plays today.
+// Recorded from main (commit 70cf405) with the game as it plays today; again when the level
+// scenes gained the win and lose panels (hidden objects: the race itself plays as before).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x41131b41bf0622c7ull}, {1, 32.0, 0x371b73fd82aae071ull}, {2, 39.0, 0xc956c1d430766c9bull},
-    {3, 42.0, 0x75721151337df1e2ull}, {4, 54.0, 0xc431986f5cea5c79ull}, {5, 56.0, 0xa7684ddb2c73cc5cull},
-    {6, 63.0, 0x02a8a0ee78699e8dull}, {7, 76.0, 0xb5c1a4501d0bfe0full},
+    {0, 24.0, 0x2c3a9b0a6450d17aull}, {1, 32.0, 0x17b12d8980a0d2d3ull}, {2, 39.0, 0x6c698e70236bb702ull},
+    {3, 42.0, 0x39326b16bfde2199ull}, {4, 54.0, 0xfc625358f9cce97aull}, {5, 56.0, 0xeaae5a630a7fb936ull},
+    {6, 63.0, 0x8b4d4c1c7c45af4aull}, {7, 76.0, 0xa695fc7528a95792ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

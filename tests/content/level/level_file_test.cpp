@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rr::test {
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SpeedAsText", [](json& j) { j["player"]["runner"] = {{"SpeedForRun", "fast"}}; },
                 "lv.json: player.runner.SpeedForRun: expected a number, got the text \"fast\""},
         BadCase{"SpeedZero", [](json& j) { j["enemy"]["runner"] = {{"SpeedForCharging", 0}}; },
-                "lv.json: enemy.runner.SpeedForCharging: must be above 0 and at most 100, got 0"},
+                "lv.json: enemy.runner.SpeedForCharging: must be from 0.1 to 100, got 0"},
         BadCase{"NegativeStun", [](json& j) { j["player"]["runner"] = {{"stunTime", -1}}; },
                 "lv.json: player.runner.stunTime: must be from 0 to 60, got -1"},
         BadCase{"FlagAsText", [](json& j) { j["model"] = {{"isWithEnemy", "yes"}}; },
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BonusNotWhole", [](json& j) { j["model"] = {{"xBonus", 1.5}}; },
                 "lv.json: model.xBonus: expected a whole number, got 1.5"},
         BadCase{"FinishTimeZero", [](json& j) { j["model"] = {{"FinishTime", 0}}; },
-                "lv.json: model.FinishTime: must be above 0 and at most 600, got 0"},
+                "lv.json: model.FinishTime: must be from 0.5 to 600, got 0"},
         BadCase{"NegativeCoins", [](json& j) { j["player"]["walls"][0]["maxGetCoin"] = -1; },
                 "lv.json: player.walls[0].maxGetCoin: must be from 0 to 1000, got -1"},
         BadCase{"NegativeDelay", [](json& j) { j["enemy"]["_delay"] = -0.5; },
@@ -146,8 +147,85 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"EnemyFinishBeforeItsWall", [](json& j) { j["enemy"]["finishLine"] = 30; },
                 "lv.json: enemy.finishLine: z 30 is not past the last wall, walls[2] (z 42, far face at z 42.5)"},
         BadCase{"TrackBackwards", [](json& j) { j["track"]["pointEnd"] = -5; },
-                "lv.json: track.pointEnd: z -5 is not past track.pointStart (z 0)"}),
+                "lv.json: track.pointEnd: z -5 is not past track.pointStart (z 0)"},
+        // A speed that passes "> 0" but is no speed at all (it would become 0 as a float).
+        BadCase{"SpeedTiny", [](json& j) { j["player"]["runner"] = {{"SpeedForRun", 1e-50}}; },
+                "lv.json: player.runner.SpeedForRun: must be from 0.5 to 100, got 0"},
+        BadCase{"ChargeReachTiny", [](json& j) { j["player"]["runner"] = {{"maxDistance", 1e-50}}; },
+                "lv.json: player.runner.maxDistance: must be from 1 to 10000, got 0"},
+        BadCase{"CameraTiny", [](json& j) { j["camera"] = {{"speed", 0.01}}; },
+                "lv.json: camera.speed: must be from 0.1 to 100, got 0.01"},
+        // Huge numbers and long texts are shortened in the message.
+        BadCase{"HugeNumber", [](json& j) { j["player"]["runner"] = {{"SpeedForRun", 1e308}}; },
+                "lv.json: player.runner.SpeedForRun: must be from 0.5 to 100, got 1e+308"},
+        BadCase{"HugeStopLine", [](json& j) { j["player"]["stopLines"][0] = 1e308; },
+                "lv.json: player.stopLines[0]: must be from -5000 to 5000, got 1e+308"},
+        BadCase{"LongMaterial", [](json& j) { j["player"]["walls"][0]["wallType"] = std::string(100000, 'S'); },
+                "lv.json: player.walls[0].wallType: unknown material \"" + std::string(40, 'S') +
+                    "... (100000 bytes)\" (expected Glass, Wood, Block, Brick or Rock)"},
+        BadCase{"TooManyWalls",
+                [](json& j) {
+                    json walls = json::array();
+                    for (int i = 0; i < 1001; ++i) walls.push_back({{"z", 4 + i}, {"wallType", "Glass"}});
+                    j["enemy"]["walls"] = walls;
+                },
+                "lv.json: enemy.walls: 1001 walls, more than a lane may have (1000)"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+// Stop lines exactly 0.3 apart are in order wherever they stand, though their z are kept as floats.
+TEST(LevelFile, StopLinesExactlyTheirDepthApartPass) {
+    for (int i = 0; i < 490; ++i) {
+        json         level = ValidLevel();
+        const double z     = 5.0 + i * 0.09;
+        level["player"]["stopLines"] = {z, z + 0.3};
+        const Parsed p = Parse(level);
+        ASSERT_TRUE(p.errors().empty()) << "at z " << z << ": " << testing::PrintToString(p.errors());
+    }
+}
+
+// A lane of as many walls as the checker allows is a valid level (bench_level loads it).
+TEST(LevelFile, ALaneAtTheWallLimitLoads) {
+    json level = ValidLevel();
+    json walls = json::array();
+    for (int i = 0; i < 1000; ++i) walls.push_back({{"z", 4 + 3 * i}, {"wallType", "Glass"}});
+    level["player"]["walls"]      = walls;
+    level["player"]["stopLines"]  = json::array();
+    level["player"]["finishLine"] = 4 + 3 * 1000;
+    level["enemy"]["finishLine"]  = 4 + 3 * 1000;
+    level["track"]["pointEnd"]    = 4 + 3 * 1000 + 2;
+    const Parsed p = Parse(level);
+    EXPECT_TRUE(p.level) << testing::PrintToString(p.errors());
+}
+
+// Only a regular file of at most 16 MiB is read: /dev/zero or a FIFO would grow or block for ever.
+TEST(LevelFile, OnlyBoundedRegularFilesAreRead) {
+    char tmpl[] = "/tmp/ramrun-levelfile-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir  = tmpl;
+    const std::string fifo = dir + "/fifo.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    {
+        std::ofstream big(dir + "/big.json");
+        big << std::string((16u << 20) + 1, ' ');
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/zero", "/dev/zero: it is a character device, not a regular file"},
+        {fifo, fifo + ": it is a pipe (FIFO), not a regular file"},
+        {dir, dir + ": it is a folder, not a regular file"},
+        {dir + "/big.json", dir + "/big.json: it is larger than 16 MiB (16777217 bytes)"},
+    };
+    for (const auto& [path, message] : cases) {
+        LevelIssues issues;
+        EXPECT_FALSE(LoadLevelFile(path, LevelDefaults{}, issues));
+        ASSERT_EQ(issues.size(), 1u) << path;
+        EXPECT_EQ(issues[0].Text(), message);
+        issues.clear();
+        EXPECT_FALSE(LoadBuildFile(path, issues));
+        ASSERT_FALSE(issues.empty());
+        EXPECT_EQ(issues[0].Text(), message);
+    }
+    std::filesystem::remove_all(dir);
+}
 
 TEST(LevelFile, TextThatIsNotJsonSaysWhere) {
     const Parsed p = ParseText(std::string("{ \"track\": { \"pointStart\": 0,\n  \"pointEnd\" 60 } }"));

@@ -35,7 +35,7 @@ TEST_F(InputFile, OnlyARegularFileWithinTheLimitIsRead) {
         {"/dev/zero", "it is a character device, not a regular file"},
         {fifo, "it is a pipe (FIFO), not a regular file"}, // would block for ever if opened for reading
         {dir, "it is a folder, not a regular file"},
-        {dir + "/missing", "No such file or directory"},
+        {dir + "/missing", "no such file"},
         {dir + "/big", "it is larger than 999 bytes (1000 bytes)"},
         {dir + "/ok", nullptr},
     };

@@ -159,6 +159,52 @@ TEST_F(ScenePassTest, ASwitchDuringAPassCountsForWhatComesLaterInIt) {
     }
 }
 
+// The tick lists: a component leaves when its object or a parent goes off, when it is disabled or
+// re-parented under an inactive object, and comes back in its place of creation order, so the order
+// of a pass never depends on the order things were switched back on.
+TEST_F(ScenePassTest, ComponentsSwitchedOffAndBackOnTickInCreationOrder) {
+    std::vector<std::string> order;
+    struct Named : Component {
+        std::vector<std::string>* order = nullptr;
+        void                      Update() override { order->push_back(gameObject()->name()); }
+    };
+    SceneObject *parent = nullptr, *child = nullptr, *last = nullptr, *shelf = nullptr;
+    Named*       middle = nullptr;
+    LoadScene([&](Scene& s) {
+        parent = s.CreateObject("parent");
+        child  = s.CreateObject("child", parent->transform());
+        middle = s.CreateObject("middle")->AddComponent<Named>();
+        last   = s.CreateObject("last");
+        shelf  = s.CreateObject("shelf");
+        shelf->SetActive(false);
+        for (SceneObject* o : {parent, child, last}) o->AddComponent<Named>()->order = &order;
+        middle->order = &order;
+    });
+    const std::vector<std::string> all = {"middle", "parent", "child", "last"};
+    struct Step {
+        const char*              what;
+        std::function<void()>    change;
+        std::vector<std::string> ticks;
+    };
+    const Step steps[] = {
+        {"as made", [] {}, all},
+        {"parent off", [&] { parent->SetActive(false); }, {"middle", "last"}},
+        {"last off, middle disabled", [&] { last->SetActive(false), middle->SetEnabled(false); }, {}},
+        {"last, then parent, then middle back", [&] { last->SetActive(true), parent->SetActive(true), middle->SetEnabled(true); }, all},
+        {"child onto the inactive shelf", [&] { child->transform()->SetParent(shelf->transform()); }, {"middle", "parent", "last"}},
+        {"the shelf on", [&] { shelf->SetActive(true); }, all},
+        {"child back, parent destroyed", [&] { child->transform()->SetParent(parent->transform()), Destroy(parent->GetComponent<Named>()); }, {"middle", "child", "last"}},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        st.change();
+        Frame(); // a destroy takes effect at its end
+        order.clear();
+        Frame();
+        EXPECT_EQ(order, st.ticks);
+    }
+}
+
 // ---- GetComponent ----------------------------------------------------------------------------------------
 struct Shape : Component {};
 struct Round : Shape {};

@@ -1,0 +1,110 @@
+// The tuning overlays and the marketing hand.
+#include "content/tuning_templates.h"
+
+#include "engine/scene/scene_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/sprites.h"
+#include "engine/ui/widgets.h"
+#include "game/screens/marketing_hand.h"
+#include "game/tuning/check.h"
+#include "game/tuning/show_fps.h"
+#include "game/tuning/stop_game.h"
+#include "game/tuning/stop_game_button.h"
+#include "game/tuning/toogle_enemy.h"
+#include "game/tuning/tuning_row.h"
+#include "game/tuning/tuning_slider.h"
+
+#include <algorithm>
+
+namespace rr {
+
+const std::vector<std::string>& TuningOverlayNames() {
+    static const std::vector<std::string> names = {"ShowFPS",     "SliderBack", "SliderRun", "SliderFinishTime",
+                                                   "ToogleEnemy", "StopGame",   "Check"};
+    return names;
+}
+
+bool IsTuningOverlayName(std::string_view name) {
+    const auto& names = TuningOverlayNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+namespace {
+
+SceneObject* Child(SceneObject& parent, const std::string& name) {
+    return parent.scene()->CreateObject(name, parent.transform());
+}
+
+// The value label of a row; it is drawn by the row, not by a canvas.
+Ref<Text> Label(SceneObject& row, std::string text) {
+    auto* label = Child(row, "Value")->AddComponent<Text>();
+    label->SetText(std::move(text));
+    return Ref<Text>(label);
+}
+
+template <class S> void SliderOverlay(SceneObject& obj, const char* caption, float min, float max) {
+    auto* slider = obj.AddComponent<Slider>();
+    slider->SetMinValue(min);
+    slider->SetMaxValue(max);
+    auto* tuning  = obj.AddComponent<S>();
+    tuning->value = Label(obj, "");
+    auto* row     = obj.AddComponent<TuningRow>();
+    row->caption  = caption;
+    row->label    = tuning->value;
+}
+
+void Overlay(SceneObject& root, const std::string& name, bool stopBehindButton) {
+    SceneObject& obj = *Child(root, name);
+    if (name == "ShowFPS") obj.AddComponent<ShowFPS>();
+    else if (name == "SliderBack")
+        SliderOverlay<SliderBack>(obj, "Charging speed", TuningRanges::chargeMin, TuningRanges::chargeMax);
+    else if (name == "SliderRun") SliderOverlay<SliderRun>(obj, "Run speed", TuningRanges::runMin, TuningRanges::runMax);
+    else if (name == "SliderFinishTime")
+        SliderOverlay<SliderFinishTime>(obj, "Finish time", TuningRanges::finishMin, TuningRanges::finishMax);
+    else if (name == "ToogleEnemy") {
+        obj.AddComponent<Toggle>()->SetIsOnWithoutNotify(true); // the opponent starts switched on
+        auto* toggle = obj.AddComponent<ToogleEnemy>();
+        toggle->text = Label(obj, "Враг On");
+        obj.AddComponent<TuningRow>()->label = toggle->text;
+    } else if (name == "StopGame") {
+        obj.AddComponent<StopGame>();
+        if (!stopBehindButton) return;
+        obj.SetActive(false);
+        SceneObject& button = *Child(root, "StopGameButton");
+        button.AddComponent<Button>();
+        button.AddComponent<StopGameButton>()->stopGame = Ref<SceneObject>(&obj);
+        button.AddComponent<TuningRow>()->caption = "Stop game (won)";
+    } else if (name == "Check") obj.AddComponent<Check>();
+}
+
+} // namespace
+
+void BuildTuning(Scene& scene, const std::vector<std::string>& placed, bool panel) {
+    if (placed.empty() && !panel) return;
+    SceneObject& root = *scene.CreateObject("Tuning");
+    for (const std::string& name : TuningOverlayNames()) {
+        const bool listed = std::find(placed.begin(), placed.end(), name) != placed.end();
+        if (listed) Overlay(root, name, false);
+        else if (panel) Overlay(root, name, true);
+    }
+}
+
+Template MarketingHandTemplate() {
+    return Template("MarketingHand", [](SceneObject& root) {
+        auto* canvas         = root.AddComponent<Canvas>();
+        canvas->sortingOrder = 1000; // over every panel and result screen
+        SceneObject* hand    = root.scene()->CreateObject("Hand", root.transform());
+        auto*        rt      = hand->AddComponent<RectTransform>();
+        // The pivot at the tip of the index finger, so the finger points where the touch is.
+        rt->SetPivot(Vec2(52.0f / 128.0f, 1.0f - 22.0f / 160.0f));
+        auto* image = hand->AddComponent<Image>();
+        image->SetSprite(Sprites::kHand);
+        image->SetNativeSize();
+        image->SetRaycastTarget(false);
+        hand->AddComponent<MarketingHand>();
+    });
+}
+
+} // namespace rr
