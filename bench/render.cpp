@@ -5,9 +5,9 @@
 // under a display (tools/with-display.sh); LP_NUM_THREADS sets llvmpipe's threads.
 #include "alloc_counter.h"
 
+#include "engine/camera/camera.h"
 #include "engine/core/time.h"
 #include "engine/platform/window.h"
-#include "engine/render/camera.h"
 #include "engine/render/imgui_layer.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"

@@ -9,7 +9,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/curve.h"
-#include "engine/render/camera.h"
+#include "engine/camera/camera.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"

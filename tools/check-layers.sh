@@ -14,7 +14,7 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 
 # Lowest first: a folder may include the folders before it, never those after it.
-ENGINE_ORDER=(core input routine rx scene anim physics ui render platform)
+ENGINE_ORDER=(core input routine rx scene camera physics anim ui render platform)
 LAYER_ORDER=(engine game content app)
 # Headers of the platform libraries the game side must not see (paths as written in #include <...>).
 FORBIDDEN_SYSTEM='^(SDL2?/|SDL[_.]|bullet/|Bullet|btBullet|LinearMath/|BulletCollision/|BulletDynamics/|sqlite3|GLES|GL/|EGL/|KHR/)'
@@ -53,6 +53,7 @@ includes() {
 all_includes=$(includes)
 
 # 1. Between the layers, and inside the engine.
+declare -A unordered # engine folders missing from ENGINE_ORDER, reported once each
 while IFS=$'\t' read -r file line target; do
     [[ -z $file ]] && continue
     from=${file%%/*}
@@ -79,10 +80,11 @@ while IFS=$'\t' read -r file line target; do
         [[ $from_part == "$to_part" ]] && continue
         fr=${engine_rank[$from_part]:--1}
         tr=${engine_rank[$to_part]:--1}
-        if ((fr < 0)); then
-            fail "$file:$line: engine/$from_part is not in the engine's order (add it to ENGINE_ORDER in tools/check-layers.sh and to docs/architecture.md)"
-        elif ((tr < 0)); then
-            fail "$file:$line: includes $target: engine/$to_part is not in the engine's order (add it to ENGINE_ORDER in tools/check-layers.sh and to docs/architecture.md)"
+        if ((fr < 0 || tr < 0)); then
+            ((fr < 0)) && unknown=$from_part || unknown=$to_part
+            [[ -n ${unordered[$unknown]:-} ]] && continue
+            unordered[$unknown]=1
+            fail "$file:$line: engine/$unknown is not in the engine's order (add it to ENGINE_ORDER in tools/check-layers.sh and to docs/architecture.md)"
         elif ((tr > fr)); then
             order="${ENGINE_ORDER[*]}"
             fail "$file:$line: includes $target (engine/$from_part may not include engine/$to_part: engine order ${order// / < })"

@@ -10,7 +10,7 @@
 #include "content/level/json_reader.h"
 #include "content/level/level_rules.h"
 #include "content/tuning_templates.h"
-#include "engine/platform/input_file.h"
+#include "engine/core/input_file.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "engine/input/input.h"
 
+#include "engine/core/frame_hooks.h"
 namespace rr {
 
 void Input::FeedDown(Vec2 p) {
@@ -36,5 +37,8 @@ void Input::Reset() {
     s_feedHeld = s_feedPressed = s_feedReleased = false;
     s_position = s_feedPosition = Vec2(0.0f);
 }
+
+// The pointer's flags of the frame, at its start (engine/core/frame_hooks.h).
+[[maybe_unused]] const bool kBeginFrameHooked = FrameHooks::Add(FrameHook::FrameStart, &Input::BeginFrame);
 
 } // namespace rr

@@ -1,10 +1,10 @@
 #include "engine/input/input_script.h"
 
 #include "engine/core/excerpt.h"
+#include "engine/core/input_file.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
-#include "engine/platform/input_file.h"
 
 #include <charconv>
 #include <cmath>

@@ -14,17 +14,17 @@
 // their own flip it back and are batched apart).
 #include "engine/render/renderer.h"
 
+#include "engine/camera/camera.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
-#include "engine/render/camera.h"
 #include "engine/render/gl_common.h"
+#include "engine/render/gui.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/shaders.h"
 #include "engine/render/sprite_art.h"
 #include "engine/render/text.h"
-#include "engine/render/gui.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/ui_system.h"
 

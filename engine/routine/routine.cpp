@@ -6,6 +6,7 @@
 //   3. Coroutine plumbing: final suspend, co_await of a child, WhenAll.
 #include "engine/routine/routine.h"
 
+#include "engine/core/frame_hooks.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 
@@ -326,5 +327,9 @@ WhenAllAwaiter WhenAll(std::vector<Routine> routines) {
     w.routines = std::move(routines);
     return w;
 }
+
+// The frame loop resumes waits where the frame order puts them (engine/core/frame_hooks.h).
+[[maybe_unused]] const bool kTickWaitsHooked  = FrameHooks::Add(FrameHook::PhysicsTickEnd, &Routines::ResumePhysicsTickWaits);
+[[maybe_unused]] const bool kFrameWaitsHooked = FrameHooks::Add(FrameHook::UpdatesEnd, &Routines::ResumeFrameWaits);
 
 } // namespace rr

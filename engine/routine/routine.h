@@ -13,7 +13,7 @@
 // dispatcher (it runs to its end). Starting runs the first step at once, up to the first wait.
 // The frame loop resumes waits in the order of its contract: physics-tick waits after the physics
 // tick, frame and timed waits after the frame ticks.
-#include "engine/scene/ref.h"
+#include "engine/core/handle.h"
 
 #include <coroutine>
 #include <cstddef>

@@ -1,7 +1,5 @@
 #include "engine/rx/subscription.h"
 
-#include "engine/scene/component.h"
-
 namespace rr {
 
 Subscription::Subscription(std::function<void()> dispose) : m_state(std::make_shared<State>()) {
@@ -14,11 +12,6 @@ void Subscription::Dispose() {
     auto d        = std::move(m_state->dispose);
     m_state->dispose = nullptr;
     if (d) d();
-}
-
-Subscription& Subscription::AddTo(Component* owner) {
-    if (owner) owner->OnDestroyDo([s = *this]() mutable { s.Dispose(); });
-    return *this;
 }
 
 Subscription& Subscription::AddTo(SubscriptionSet& set) {

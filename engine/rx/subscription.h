@@ -9,7 +9,6 @@
 
 namespace rr {
 
-class Component;
 class SubscriptionSet;
 
 class Subscription {
@@ -20,8 +19,14 @@ public:
     void Dispose();
     bool isDisposed() const { return !m_state || m_state->done; }
 
-    // Ends when the component (or its scene object) is destroyed.
-    Subscription& AddTo(Component* owner);
+    // Ends when the owner is destroyed: a component (or its scene object going), or anything else
+    // that runs actions when it goes (OnDestroyDo).
+    template <class Owner>
+        requires requires(Owner* o, std::function<void()> f) { o->OnDestroyDo(std::move(f)); }
+    Subscription& AddTo(Owner* owner) {
+        if (owner) owner->OnDestroyDo([s = *this]() mutable { s.Dispose(); });
+        return *this;
+    }
     // Ends when the set is disposed.
     Subscription& AddTo(SubscriptionSet& set);
 

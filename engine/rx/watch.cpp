@@ -1,5 +1,6 @@
 #include "engine/rx/watch.h"
 
+#include "engine/core/frame_hooks.h"
 #include "engine/routine/routine.h"
 
 namespace rr {
@@ -44,5 +45,8 @@ size_t Watches::count() { return List().size(); }
 
 Stream<Unit> Timer(float seconds) { return MakeTimer(seconds, false); }
 Stream<Unit> Interval(float seconds) { return MakeTimer(seconds, true); }
+
+// Watches sample once a frame, before the animation step (engine/core/frame_hooks.h).
+[[maybe_unused]] const bool kWatchesHooked = FrameHooks::Add(FrameHook::AnimateStart, &Watches::SampleAll);
 
 } // namespace rr

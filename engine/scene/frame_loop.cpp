@@ -1,9 +1,7 @@
 #include "engine/scene/frame_loop.h"
 
+#include "engine/core/frame_hooks.h"
 #include "engine/core/time.h"
-#include "engine/input/input.h"
-#include "engine/routine/routine.h"
-#include "engine/rx/watch.h"
 #include "engine/scene/scene_manager.h"
 
 #include <algorithm>
@@ -36,7 +34,7 @@ void FrameLoop::Frame(double realDelta) {
     Time::s_deltaTime         = static_cast<float>(delta);
     Time::s_time += delta;
     ++Time::s_frameCount;
-    Input::BeginFrame();
+    FrameHooks::Run(FrameHook::FrameStart);
 
     Scene* scene = SceneManager::activeScene();
 
@@ -46,7 +44,7 @@ void FrameLoop::Frame(double realDelta) {
         Time::s_fixedTime += fixed;
         if (scene) scene->RunFixedUpdates();
         for (EngineSystem* s : Systems()) s->PhysicsStep(static_cast<float>(fixed));
-        Routines::ResumePhysicsTickWaits();
+        FrameHooks::Run(FrameHook::PhysicsTickEnd);
         scene = SceneManager::activeScene();
     }
 
@@ -54,10 +52,10 @@ void FrameLoop::Frame(double realDelta) {
     if (scene) scene->RunStarts();
     for (EngineSystem* s : Systems()) s->PreUpdate(); // pointer to widgets, before the Updates
     if (scene) scene->RunUpdates();
-    Routines::ResumeFrameWaits();
+    FrameHooks::Run(FrameHook::UpdatesEnd);
 
     // 4. Watches, animation, rendering, GUI pass.
-    Watches::SampleAll();
+    FrameHooks::Run(FrameHook::AnimateStart);
     for (EngineSystem* s : Systems()) s->Animate(Time::s_deltaTime);
     for (EngineSystem* s : Systems()) s->Render();
     for (EngineSystem* s : Systems()) s->BeginGUI();

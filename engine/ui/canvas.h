@@ -20,8 +20,8 @@
 // hidden when the point is behind the camera or nearer than its near clip plane. World-space
 // canvases are drawn before the screen-space ones (farthest first); their rectangle is the
 // canvas object's own RectTransform.
+#include "engine/camera/camera.h"
 #include "engine/core/math.h"
-#include "engine/render/camera.h"
 #include "engine/scene/component.h"
 #include "engine/ui/rect_transform.h"
 

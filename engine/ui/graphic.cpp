@@ -13,12 +13,11 @@ RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransfor
 Canvas*        Graphic::canvas() const { return Canvas::RootOf(transform()); }
 
 void Image::SetFillAmount(float amount) {
-    ui_detail::BeforeGraphicChange();
     m_fillAmount = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
 }
 
 bool Image::SetNativeSize() {
-    auto           size = SpriteNativeSize(m_sprite);
+    auto           size = SpriteNativeSize(m_sprite.get());
     RectTransform* rt   = rectTransform();
     if (!size || !rt) return false;
     // A native size is a fixed size: the anchors close to one point so sizeDelta is the size.

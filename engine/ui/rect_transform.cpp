@@ -86,10 +86,15 @@ void RectTransform::Changed() {
     transform()->TouchTree(); // the rectangles here and below may have changed, the pose or not
 }
 
+void RectTransform::Moved() {
+    Apply();
+    transform()->TouchTree();
+}
+
 Vec2 RectTransform::AnchorReference() const { return AnchorReference(parentRect()); }
 
 Vec2 RectTransform::AnchorReference(const UiRect& pr) const {
-    return pr.min + pr.size() * glm::mix(m_anchorMin, m_anchorMax, m_pivot);
+    return pr.min + pr.size() * glm::mix(anchorMin(), anchorMax(), pivot());
 }
 
 Vec2 RectTransform::anchoredPosition() const {
@@ -97,51 +102,29 @@ Vec2 RectTransform::anchoredPosition() const {
     return m_anchored;
 }
 
-void RectTransform::SetAnchorMin(Vec2 v) {
-    Sync();
-    m_anchorMin = v;
-    Changed();
-}
-void RectTransform::SetAnchorMax(Vec2 v) {
-    Sync();
-    m_anchorMax = v;
-    Changed();
-}
+void RectTransform::SetAnchorMin(Vec2 v) { Edit(*this).Set(m_anchorMin, v); }
+void RectTransform::SetAnchorMax(Vec2 v) { Edit(*this).Set(m_anchorMax, v); }
 void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
-    Sync();
-    m_anchorMin = min;
-    m_anchorMax = max;
-    Changed();
+    Edit e(*this);
+    e.Set(m_anchorMin, min);
+    e.Set(m_anchorMax, max);
 }
-void RectTransform::SetPivot(Vec2 v) {
-    Sync();
-    m_pivot = v;
-    Changed();
-}
-void RectTransform::SetAnchoredPosition(Vec2 v) {
-    Sync();
-    m_anchored = v;
-    Apply();
-    transform()->TouchTree();
-}
-void RectTransform::SetSizeDelta(Vec2 v) {
-    Sync();
-    m_sizeDelta = v;
-    Changed();
-}
-void RectTransform::SetSize(Vec2 size) { SetSizeDelta(size - parentRect().size() * (m_anchorMax - m_anchorMin)); }
+void RectTransform::SetPivot(Vec2 v) { Edit(*this).Set(m_pivot, v); }
+void RectTransform::SetAnchoredPosition(Vec2 v) { Edit(*this, false).SetAnchored(v); }
+void RectTransform::SetSizeDelta(Vec2 v) { Edit(*this).Set(m_sizeDelta, v); }
+void RectTransform::SetSize(Vec2 size) { SetSizeDelta(size - parentRect().size() * (anchorMax() - anchorMin())); }
 void RectTransform::SetAnchorPoint(Vec2 point) {
-    Sync();
-    m_anchorMin = m_anchorMax = m_pivot = point;
-    Changed();
+    Edit e(*this);
+    e.Set(m_anchorMin, point);
+    e.Set(m_anchorMax, point);
+    e.Set(m_pivot, point);
 }
 void RectTransform::Stretch() {
-    Sync();
-    m_anchorMin = Vec2(0.0f);
-    m_anchorMax = Vec2(1.0f);
-    m_sizeDelta = Vec2(0.0f);
-    m_anchored  = Vec2(0.0f);
-    Changed();
+    Edit e(*this);
+    e.Set(m_anchorMin, Vec2(0.0f));
+    e.Set(m_anchorMax, Vec2(1.0f));
+    e.Set(m_sizeDelta, Vec2(0.0f));
+    e.SetAnchored(Vec2(0.0f));
 }
 
 Vec3  RectTransform::localScale() const { return transform()->localScale(); }
@@ -162,9 +145,9 @@ UiRect RectTransform::rect() const {
 }
 
 UiRect RectTransform::rect(const UiRect& parent) const {
-    Vec2   size = parent.size() * (m_anchorMax - m_anchorMin) + m_sizeDelta;
+    Vec2   size = parent.size() * (anchorMax() - anchorMin()) + sizeDelta();
     UiRect r;
-    r.min = -m_pivot * size;
+    r.min = -pivot() * size;
     r.max = r.min + size;
     return r;
 }

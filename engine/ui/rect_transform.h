@@ -102,17 +102,51 @@ public:
 
 private:
     friend class Canvas;
+    class Edit;
+    // A layout value: read as a plain value; written only inside an Edit, which catches up with a
+    // moved Transform first and lays the element out again when it ends, so no setter can write
+    // one and forget either.
+    template <class T> class Laid {
+    public:
+        Laid(T v) : m_value(v) {}
+        Laid& operator=(const Laid&) = delete;
+        operator T() const { return m_value; }
+
+    private:
+        friend class RectTransform::Edit;
+        T m_value;
+    };
+    // The one way to set layout values: `Edit e(*this); e.Set(m_pivot, v);`. `subtree`: the
+    // children's rectangles may change too (anchors, pivot, size), so they are laid out again
+    // as well; otherwise only this element moves (its anchored position).
+    class Edit {
+    public:
+        explicit Edit(RectTransform& rt, bool subtree = true) : m_rt(rt), m_subtree(subtree) { rt.Sync(); }
+        ~Edit() { m_subtree ? m_rt.Changed() : m_rt.Moved(); }
+        Edit(const Edit&)            = delete;
+        Edit& operator=(const Edit&) = delete;
+        template <class T> void Set(Laid<T>& field, T v) { field.m_value = v; }
+        void                    SetAnchored(Vec2 v) { m_rt.m_anchored = v; }
+
+    private:
+        RectTransform& m_rt;
+        bool           m_subtree;
+    };
+
     void Sync() const;
     // Apply here and below: a change of this rectangle moves the children at once, so positions
     // read right even before the first layout pass.
     void ApplyTree();
-    void Changed(); // a layout value was set: ApplyTree, and the subtree counts as touched
+    void Changed(); // layout values were set: ApplyTree, and the subtree counts as touched
+    void Moved();   // the anchored position was set: Apply, and the subtree counts as touched
     Vec2 AnchorReference() const;
     Vec2 AnchorReference(const UiRect& parent) const;
     void Place(Vec2 reference); // the pivot at `reference` + the anchored position
 
-    Vec2         m_anchorMin{0.5f}, m_anchorMax{0.5f}, m_pivot{0.5f};
-    Vec2         m_sizeDelta{100.0f, 100.0f};
+    Laid<Vec2>   m_anchorMin{Vec2(0.5f)}, m_anchorMax{Vec2(0.5f)}, m_pivot{Vec2(0.5f)};
+    Laid<Vec2>   m_sizeDelta{Vec2(100.0f, 100.0f)};
+    // The anchored position as the layout last worked it out: taken back from the Transform when
+    // someone moved it (Sync, Place), set by an Edit.
     mutable Vec2 m_anchored{0.0f};
     mutable Vec2 m_written{0.0f};
     mutable bool m_synced = false;

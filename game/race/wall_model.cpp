@@ -1,6 +1,6 @@
 #include "game/race/wall_model.h"
 
-#include "engine/render/camera.h"
+#include "engine/camera/camera.h"
 #include "game/race/wall_view.h"
 
 namespace rr {

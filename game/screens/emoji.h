@@ -1,7 +1,7 @@
 #pragma once
 // Emoji: a place for emoji reactions on screen, kept so that scenes can carry it. It holds the
 // emoji objects and a camera, and does nothing yet: nothing calls ShowEmoji.
-#include "engine/render/camera.h"
+#include "engine/camera/camera.h"
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
 

@@ -8,7 +8,7 @@
 // The wall makes the coin as a copy of its coin template under the canvas and sets `from`
 // (CoinFlight) right after; the coin places itself when it starts.
 #include "engine/anim/animator.h"
-#include "engine/render/camera.h"
+#include "engine/camera/camera.h"
 #include "engine/scene/transform.h"
 #include "game/race/coin_flight.h"
 

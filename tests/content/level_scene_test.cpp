@@ -1,7 +1,7 @@
 // The level scene: what a level file puts into the scene, where, and with which values.
 #include "tests/support/level_scene_fixture.h"
 
-#include "engine/render/camera.h"
+#include "engine/camera/camera.h"
 #include "game/race/camera_controller.h"
 #include "game/race/enemy_controller.h"
 #include "game/screens/canvas_controller.h"

@@ -6,8 +6,8 @@
 
 #include "content/hud_template.h"
 #include "engine/anim/animator.h"
+#include "engine/camera/camera.h"
 #include "engine/platform/settings_store.h"
-#include "engine/render/camera.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
 #include "game/core/message.h"

@@ -2,11 +2,11 @@
 // known places. Tolerant of rasterisation: each check reads a small neighbourhood and compares
 // hues or brightness, never exact values.
 #include "app/run_window.h"
+#include "engine/camera/camera.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/window.h"
-#include "engine/render/camera.h"
 #include "engine/render/gui.h"
 #include "engine/render/imgui_layer.h"
 #include "engine/render/mesh_renderer.h"

@@ -1,7 +1,7 @@
 // The interface toolkit: layout in screen pixels, pointer routing to widgets, the draw list.
 #include "tests/support/ui_fixture.h"
 
-#include "engine/render/camera.h"
+#include "engine/camera/camera.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
 

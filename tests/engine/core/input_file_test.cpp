@@ -1,5 +1,5 @@
 // Files handed to the game (levels, builds, scripts): regular files only, and bounded.
-#include "engine/platform/input_file.h"
+#include "engine/core/input_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/scene/ref.h"
+#include "engine/core/handle.h"
 
 namespace rr {
 

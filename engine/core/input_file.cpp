@@ -1,4 +1,4 @@
-#include "engine/platform/input_file.h"
+#include "engine/core/input_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "engine/render/camera.h"
+#include "engine/camera/camera.h"
 
 #include "engine/input/input.h"
 #include "engine/scene/scene_object.h"
