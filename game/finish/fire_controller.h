@@ -7,7 +7,7 @@
 // began), every fire the jet has touched burns down, and when every fire is out the jet goes off,
 // the model's IsWin is set and `stopGame` is published. Any `stopGame` ends the hose for good.
 #include "engine/physics/physics.h"
-#include "engine/render/camera.h"
+#include "engine/camera/camera.h"
 #include "engine/routine/routine.h"
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"

@@ -3,7 +3,7 @@
 // line. It shows the gun and takes the aim pose; after a fresh press, each held frame turns the
 // runner by the drag (100 degrees per screen width, from its yaw at the press) and every 0.5 s of
 // held time, added up across presses, fires a bullet along the aim. `stopGame` ends it for good.
-#include "engine/render/camera.h"
+#include "engine/camera/camera.h"
 #include "engine/scene/component.h"
 #include "game/finish/aim.h"
 
