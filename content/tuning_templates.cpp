@@ -7,6 +7,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sprites.h"
 #include "engine/ui/widgets.h"
+#include "game/core/model.h"
+#include "game/race/player_model.h"
 #include "game/screens/marketing_hand.h"
 #include "game/tuning/check.h"
 #include "game/tuning/show_fps.h"
@@ -17,6 +19,7 @@
 #include "game/tuning/tuning_slider.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace rr {
 
@@ -44,7 +47,23 @@ Ref<Text> Label(SceneObject& row, std::string text) {
     return Ref<Text>(label);
 }
 
-template <class S> void SliderOverlay(SceneObject& obj, const char* caption, float min, float max) {
+// The runner's speed as it is now: a run's speed-up and a stumble change it on their own, so the
+// tester sees what the runner really runs at next to what the slider last wrote.
+std::function<std::string()> LiveSpeed(float (PlayerModel::*speed)() const) {
+    return [speed]() -> std::string {
+        Model*       m      = Model::Instance();
+        SceneObject* runner = m ? m->PlayerGO.Value().Get() : nullptr;
+        PlayerModel* pm     = runner ? runner->GetComponent<PlayerModel>() : nullptr;
+        if (!pm) return {};
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "(now %.1f)", static_cast<double>((pm->*speed)()));
+        return buf;
+    };
+}
+
+template <class S>
+void SliderOverlay(SceneObject& obj, const char* caption, float min, float max,
+                   std::function<std::string()> note = {}) {
     auto* slider = obj.AddComponent<Slider>();
     slider->SetMinValue(min);
     slider->SetMaxValue(max);
@@ -53,14 +72,18 @@ template <class S> void SliderOverlay(SceneObject& obj, const char* caption, flo
     auto* row     = obj.AddComponent<TuningRow>();
     row->caption  = caption;
     row->label    = tuning->value;
+    row->note     = std::move(note);
 }
 
 void Overlay(SceneObject& root, const std::string& name, bool stopBehindButton) {
     SceneObject& obj = *Child(root, name);
     if (name == "ShowFPS") obj.AddComponent<ShowFPS>();
     else if (name == "SliderBack")
-        SliderOverlay<SliderBack>(obj, "Charging speed", TuningRanges::chargeMin, TuningRanges::chargeMax);
-    else if (name == "SliderRun") SliderOverlay<SliderRun>(obj, "Run speed", TuningRanges::runMin, TuningRanges::runMax);
+        SliderOverlay<SliderBack>(obj, "Charging speed", TuningRanges::chargeMin, TuningRanges::chargeMax,
+                                  LiveSpeed(&PlayerModel::SpeedForCharging));
+    else if (name == "SliderRun")
+        SliderOverlay<SliderRun>(obj, "Run speed", TuningRanges::runMin, TuningRanges::runMax,
+                                 LiveSpeed(&PlayerModel::SpeedForRun));
     else if (name == "SliderFinishTime")
         SliderOverlay<SliderFinishTime>(obj, "Finish time", TuningRanges::finishMin, TuningRanges::finishMax);
     else if (name == "ToogleEnemy") {
@@ -103,6 +126,7 @@ Template MarketingHandTemplate() {
         image->SetSprite(Sprites::kHand);
         image->SetNativeSize();
         image->SetRaycastTarget(false);
+        rt->SetLocalScale(Vec3(1.5f, 1.5f, 1.0f)); // a hand about a finger's size on a phone
         hand->AddComponent<MarketingHand>();
     });
 }

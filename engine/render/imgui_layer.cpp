@@ -98,7 +98,18 @@ void ImGuiLayer::DetachWindow() {
 }
 
 void ImGuiLayer::ProcessEvent(const void* sdlEvent) {
-    if (m_attached) ImGui_ImplSDL2_ProcessEvent(static_cast<const SDL_Event*>(sdlEvent));
+    if (!m_attached) return;
+    const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    if (e.type == SDL_MOUSEMOTION) {
+        m_pointerKnown = true;
+        m_pointerX = static_cast<float>(e.motion.x), m_pointerY = static_cast<float>(e.motion.y);
+    } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+        m_pointerKnown = true;
+        m_pointerX = static_cast<float>(e.button.x), m_pointerY = static_cast<float>(e.button.y);
+    } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
+        m_pointerKnown = false; // gone from the window: nothing under it is hovered
+    }
 }
 
 bool ImGuiLayer::CoversPoint(float x, float y) const {
@@ -117,6 +128,10 @@ void ImGuiLayer::BeginGUI() {
     if (m_attached) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        // The pointer where the window's events put it, as the game has it: the backend asks SDL
+        // for the global mouse state instead, which under a mouse capture (any held button) can
+        // stand still on X servers such as Xvfb, and a dragged slider would then not move.
+        if (m_pointerKnown) io.MousePos = ImVec2(m_pointerX, m_pointerY);
     } else {
         io.DisplaySize = ImVec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
         float dt       = Time::unscaledDeltaTime();

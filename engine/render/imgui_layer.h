@@ -42,6 +42,10 @@ private:
     float m_styleScale = 1.0f;
     bool m_inFrame  = false;
     long m_frames   = 0;
+    // The pointer as the window's events last placed it (window coordinates); ImGui takes its
+    // position from there.
+    bool  m_pointerKnown = false;
+    float m_pointerX = 0.0f, m_pointerY = 0.0f;
 };
 
 } // namespace rr

@@ -22,6 +22,7 @@ public:
     // ---- Read by tests and tools
     Vec3  DefaultPos() const { return _defaultPos; }
     Vec3  Target() const { return _target; }
+    Vec3  DefaultScale() const { return _defaultScale; }
     float Speed() const { return _speed; }
     bool  CanScale() const { return _canScale; }
     float CurrentDelay() const { return _currentDelay; }

@@ -19,7 +19,8 @@ GuiRect LastItem() {
     return GuiRect{min.x, min.y, max.x - min.x, max.y - min.y};
 }
 
-GuiRect SliderRow(Slider& slider, const std::string& caption, const Ref<Text>& label) {
+GuiRect SliderRow(Slider& slider, const std::string& caption, const Ref<Text>& label,
+                  const std::function<std::string()>& note) {
     ImGui::TextUnformatted(caption.c_str());
     ImGui::SameLine(ImGui::GetFontSize() * 8.0f);
     ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10.0f);
@@ -29,6 +30,13 @@ GuiRect SliderRow(Slider& slider, const std::string& caption, const Ref<Text>& l
     const GuiRect at = LastItem();
     ImGui::SameLine();
     ImGui::TextUnformatted(LabelText(label));
+    if (note) {
+        const std::string text = note();
+        if (!text.empty()) {
+            ImGui::SameLine();
+            ImGui::TextDisabled("%s", text.c_str());
+        }
+    }
     return at;
 }
 
@@ -61,7 +69,7 @@ void TuningRow::OnGUI() {
         const bool takes = widget.IsInteractable();
         ImGui::PushID(this);
         if (!takes) ImGui::BeginDisabled();
-        _widgetRect = slider ? SliderRow(*slider, caption, label)
+        _widgetRect = slider ? SliderRow(*slider, caption, label, note)
                       : toggle ? ToggleRow(*toggle, label)
                                : ButtonRow(*button, caption);
         if (!takes) ImGui::EndDisabled();

@@ -3,7 +3,7 @@
 // the "Tuning" window of the Dear ImGui layer, and hands what the tester does to that widget as a
 // tap on it would (SetValue, SetIsOn, Click), so the widget's own listeners run as for any input.
 //
-//   slider   caption, the slider, then the text of `label`
+//   slider   caption, the slider, then the text of `label` (and `note`)
 //   toggle   a check box with the text of `label`
 //   button   a button reading `caption`
 //
@@ -13,6 +13,7 @@
 #include "engine/scene/component.h"
 #include "engine/ui/graphic.h"
 
+#include <functional>
 #include <string>
 
 namespace rr {
@@ -21,8 +22,9 @@ class TuningRow : public Component {
 public:
     static constexpr const char* kWindow = "Tuning";
 
-    std::string caption;
-    Ref<Text>   label;
+    std::string                  caption;
+    Ref<Text>                    label;
+    std::function<std::string()> note; // optional, drawn greyed after a slider's label (a live value)
 
     void OnGUI() override;
 

@@ -25,7 +25,8 @@ protected:
     }
     MarketingHand& hand() { return *scene().FindObjectOfType<MarketingHand>(); }
     Vec3           pos() { return hand().transform()->position(); }
-    float          scale() { return hand().transform()->localScale().x; }
+    // The hand's size against its size at activation.
+    float          scale() { return hand().transform()->localScale().x / hand().DefaultScale().x; }
     float          tilt() {
         float z = hand().transform()->localEulerAngles().z;
         return z > 180.0f ? z - 360.0f : z;
