@@ -5,6 +5,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/analytics.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/settings_store.h"
 #include "engine/routine/routine.h"
@@ -50,6 +51,17 @@ std::optional<std::vector<LevelSpec>> LoadLevels(const Options& o, LevelIssues& 
     return levels;
 }
 
+// The analytics client: its queue in the data folder, the collector from --analytics-url or the
+// one remembered, off with --no-analytics or the stored switch.
+void StartAnalytics(const Options& o, const std::string& dataDir) {
+    if (o.analyticsSetting) Analytics::SetEnabledInSettings(*o.analyticsSetting);
+    AnalyticsConfig config;
+    config.queuePath = (std::filesystem::path(dataDir) / "analytics.db").string();
+    config.url       = o.analyticsUrl;
+    config.enabled   = !o.noAnalytics && Analytics::EnabledInSettings();
+    Analytics::Start(std::move(config));
+}
+
 } // namespace
 
 int CheckLevelFiles(const std::vector<std::string>& files) {
@@ -67,7 +79,9 @@ int CheckLevelFiles(const std::vector<std::string>& files) {
         if (valid) {
             const size_t warnings = CountWarnings(found);
             std::printf("%s: ok%s\n", file.c_str(),
-                        warnings == 0 ? "" : (" (" + std::to_string(warnings) + (warnings == 1 ? " warning)" : " warnings)")).c_str());
+                        warnings == 0
+                            ? ""
+                            : (" (" + std::to_string(warnings) + (warnings == 1 ? " warning)" : " warnings)")).c_str());
             std::fflush(stdout);
         }
     }
@@ -90,7 +104,9 @@ bool SetUpGame(const Options& o) {
     }
 
     // Progress is read by the first scene's model, so the store must be open before it loads.
-    SettingsStore::Open(ResolveDataDir(o.dataDir));
+    const std::string dataDir = ResolveDataDir(o.dataDir);
+    SettingsStore::Open(dataDir);
+    StartAnalytics(o, dataDir);
 
     PhysicsWorld::Install();
     AnimationSystem::Install();
@@ -108,6 +124,7 @@ void ShutDownGame() {
     // with the game rather than leave their frames behind.
     Routines::StopAll();
     Watches::Clear();
+    Analytics::Stop(); // within half a second; what is not delivered waits in analytics.db
     SettingsStore::Close();
     UiSystem::Uninstall();
     AnimationSystem::Uninstall();

@@ -88,6 +88,10 @@ std::string UsageText() {
            "  --tuning              show the tuning panel in every level (speeds, finish time,\n"
            "                        opponent on/off, frame rate, end the level as won)\n"
            "  --hand                show a hand that follows the finger (for recording)\n"
+           "  --analytics-url URL   send analytics events to this collector (https, or http to\n"
+           "                        127.0.0.1); remembered for later runs, \"\" forgets it\n"
+           "  --no-analytics        no analytics in this run; the queued events are deleted\n"
+           "  --analytics on|off    switch analytics on or off for this and later runs\n"
            "  --help                this text\n";
 }
 
@@ -166,6 +170,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.tuning = true;
         } else if (a == "--hand") {
             o.hand = true;
+        } else if (a == "--analytics-url") {
+            if (!(v = need(i, "--analytics-url"))) return std::nullopt;
+            o.analyticsUrl = v;
+        } else if (a == "--no-analytics") {
+            o.noAnalytics = true;
+        } else if (a == "--analytics") {
+            if (!(v = need(i, "--analytics"))) return std::nullopt;
+            const std::string s = v;
+            if (s != "on" && s != "off") return error = "--analytics: expected on or off, got " + s, std::nullopt;
+            o.analyticsSetting = s == "on";
         } else {
             error = "unknown option: '" + Excerpt(a) + "' (see --help)";
             return std::nullopt;

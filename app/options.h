@@ -40,6 +40,10 @@ struct Options {
     // Testing overlays, in every level
     bool                     tuning = false; // --tuning: the tuning panel
     bool                     hand   = false; // --hand: the hand that follows the finger
+    // Analytics
+    std::optional<std::string> analyticsUrl;     // --analytics-url URL (remembered; "" forgets it)
+    bool                       noAnalytics = false; // --no-analytics: off for this run, queue emptied
+    std::optional<bool>        analyticsSetting; // --analytics on|off: the stored switch
 };
 
 // Parses argv. On a bad option, a value out of range or options that cannot work together returns

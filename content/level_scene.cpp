@@ -14,6 +14,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
+#include "game/analytics/ga.h"
 #include "game/core/level_info.h"
 #include "game/core/model.h"
 #include "game/race/camera_controller.h"
@@ -276,6 +277,8 @@ void BuildModel(Scene& scene, const LevelSpec& lv) {
     model->players   = PlayerTemplates(lv);
     model->enemies   = {TunedEnemy(EnemyRunnerTemplate(), lv.enemy.runner, lv.enemy.delay)};
     model->finishers = FinisherTemplates(lv);
+
+    level->AddComponent<GA>(); // the level's progression events
 
     auto* info          = level->AddComponent<LevelInfo>();
     info->levelName     = lv.name;

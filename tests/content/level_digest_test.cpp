@@ -93,11 +93,13 @@ struct LevelDigest {
 };
 
 // Recorded from main (commit 70cf405) with the game as it plays today; again when the level
-// scenes gained the win and lose panels (hidden objects: the race itself plays as before).
+// scenes gained the win and lose panels (hidden objects: the race itself plays as before); again
+// when the level object gained its GA reporter (one more component's enabled flag per frame); again
+// when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x2c3a9b0a6450d17aull}, {1, 32.0, 0x17b12d8980a0d2d3ull}, {2, 39.0, 0x6c698e70236bb702ull},
-    {3, 42.0, 0x39326b16bfde2199ull}, {4, 54.0, 0xfc625358f9cce97aull}, {5, 56.0, 0xeaae5a630a7fb936ull},
-    {6, 63.0, 0x8b4d4c1c7c45af4aull}, {7, 76.0, 0xa695fc7528a95792ull},
+    {0, 24.0, 0x445ad255c460ad55ull}, {1, 32.0, 0x2eb5cae0357a5a62ull}, {2, 39.0, 0x29e03ca1d8eac7a9ull},
+    {3, 42.0, 0xdeb0f86986ca8cb2ull}, {4, 54.0, 0xf68d92be8bec4adfull}, {5, 56.0, 0x3f7d1207e8d7153full},
+    {6, 63.0, 0xdb2cca41852fd9d7ull}, {7, 76.0, 0xbe47e85de0977129ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
