@@ -10,7 +10,6 @@
 #include "engine/platform/headless.h"
 #include "engine/platform/window.h"
 #include "engine/render/imgui_layer.h"
-#include "engine/render/sprite_art.h"
 #include "engine/scene/frame_loop.h"
 #include "game/core/message_trace.h"
 
@@ -40,9 +39,8 @@ int RunApp(int argc, char** argv) {
     InputScripts scripts;
     if (!scripts.Open(*opts)) return 2;
 
-    // ImGui works headless too (OnGUI may call it); sprite sizes match the window's art.
+    // ImGui works headless too (OnGUI may call it).
     ImGuiLayer::Install();
-    RegisterSpriteArtSizes();
     // Every publication from the first scene's load on, so `startGame` … `stopGame` are all there.
     Subscription trace;
     if (opts->traceMessages) trace = TraceMessages();

@@ -19,7 +19,6 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/settings_store.h"
-#include "engine/render/sprite_art.h"
 #include "engine/routine/routine.h"
 #include "engine/rx/watch.h"
 #include "engine/scene/frame_loop.h"
@@ -94,7 +93,6 @@ public:
         SettingsStore::DeleteAll();
         FrameLoop::ResetTime();
         Input::Reset();
-        RegisterSpriteArtSizes();
         PhysicsWorld::Install();
         AnimationSystem::Install();
         UiSystem::Install();

@@ -5,6 +5,7 @@
 // under a display (tools/with-display.sh); LP_NUM_THREADS sets llvmpipe's threads.
 #include "alloc_counter.h"
 
+#include "content/game_effects.h"
 #include "engine/camera/camera.h"
 #include "engine/core/time.h"
 #include "engine/platform/window.h"
@@ -75,7 +76,7 @@ void BuildScene(Scene& s) {
         case 0: e->ApplyFlame(); break;
         case 1: e->ApplyDust(); break;
         case 2: e->ApplySmoke(); break;
-        default: e->ApplyWater(); break;
+        default: ApplyWater(*e); break;
         }
         e->looping = true, e->playOnAwake = true;
         if (e->rate <= 0.0f) e->rate = 30;

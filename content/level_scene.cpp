@@ -3,6 +3,7 @@
 #include "content/level_scene.h"
 
 #include "content/finish_templates.h"
+#include "content/game_sprites.h"
 #include "content/hud_template.h"
 #include "content/race_templates.h"
 #include "content/result_templates.h"
@@ -326,6 +327,7 @@ void BuildCamera(const LevelSpec& lv) {
 
 void BuildLevelScene(Scene& scene, const LevelSpec& lv) {
     RegisterResultArt(); // the skin pictures, before any renderer builds its atlas
+    AddGameSprites();    // the runner marker, the fire and the target
     BuildLight(scene);
     BuildGround(scene, lv);
     BuildScenery(scene, lv);

@@ -12,7 +12,6 @@
 #include "content/race_templates.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/state_machine.h"
-#include "engine/render/sprite_art.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"

@@ -146,14 +146,6 @@ void ParticleEmitter::ApplyDebris() {
     startSize = 0.22f, endSize = 0.16f;
     looping = false, playOnAwake = false;
 }
-void ParticleEmitter::ApplyWater() {
-    blend = ParticleBlend::Alpha, shape = ParticleShape::Soft;
-    direction = {0, 0, 1};
-    rate = 90, speed = 12, speedJitter = 1, spread = 4, gravity = 9.8f, drag = 0.1f;
-    lifetime = 0.9f, lifetimeJitter = 0.1f, radius = 0.05f, spinSpeed = 0;
-    startColor = {0.55f, 0.8f, 1.0f, 0.85f}, endColor = {0.8f, 0.93f, 1.0f, 0.0f};
-    startSize = 0.18f, endSize = 0.5f;
-}
 void ParticleEmitter::ApplyFlame() {
     blend = ParticleBlend::Additive, shape = ParticleShape::Soft;
     rate = 45, speed = 1.6f, speedJitter = 0.6f, spread = 15, gravity = -2.0f, drag = 0.8f;

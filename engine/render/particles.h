@@ -82,7 +82,6 @@ public:
     // ---- Ready-made looks (set every field above that matters for them)
     void ApplyDust();    // brownish puffs that rise a little and fade
     void ApplyDebris();  // chips thrown out that fall under gravity
-    void ApplyWater();   // a fast blue stream with gravity (a hose jet)
     void ApplyFlame();   // additive orange-to-red flames rising
     void ApplySmoke();   // grey puffs rising slowly and growing
     void ApplySparks();  // additive yellow streaks, fast, short, with gravity

@@ -23,7 +23,6 @@
 #include "engine/render/particles.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/shaders.h"
-#include "engine/render/sprite_art.h"
 #include "engine/render/text.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/ui_system.h"
@@ -399,7 +398,6 @@ bool Renderer::Impl::BuildAtlas(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    RegisterSpriteArtSizes();
     return true;
 }
 

@@ -10,7 +10,6 @@
 #include "engine/render/mesh.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
-#include "engine/render/sprite_art.h"
 #include "engine/render/text.h"
 #include "engine/ui/sprites.h"
 #include "tests/support/scene_fixture.h"
@@ -297,12 +296,25 @@ TEST(RenderSprites, EveryNameTheInterfaceUsesIsGenerated) {
     EXPECT_EQ(alpha(1, 1), 0);
 }
 
-TEST(RenderSprites, RegisteringSizesKeepsTheToolkitsOwn) {
-    auto before = SpriteNativeSize(Sprites::kBar);
-    RegisterSpriteArtSizes();
-    EXPECT_EQ(SpriteNativeSize(Sprites::kBar), before);
+// One table: a sprite's native size is its layout size where the table gives one, else its pixel
+// size; art added later keeps a size registered before it, and a size alone draws no art.
+TEST(RenderSprites, OneTableGivesEachNameItsArtAndItsNativeSize) {
+    EXPECT_EQ(SpriteNativeSize(Sprites::kBar), Vec2(512, 48));
+    EXPECT_EQ(GenerateSpriteArt(Sprites::kBar).width, 64);
     ASSERT_TRUE(SpriteNativeSize("check"));
     EXPECT_EQ(*SpriteNativeSize("check"), Vec2(128, 128));
+    EXPECT_EQ(SpriteNativeSize(""), SpriteNativeSize(Sprites::kWhite));
+    EXPECT_FALSE(SpriteNativeSize("no such sprite"));
+
+    RegisterSprite("test-badge", {40, 24});
+    EXPECT_EQ(GenerateSpriteArt("test-badge").width, 0);
+    const auto& names = SpriteArtNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "test-badge"), 0);
+    AddSpriteArt("test-badge", 16, 8, 0, [](Vec2, float, float) { return Vec4(1.0f); });
+    EXPECT_EQ(SpriteNativeSize("test-badge"), Vec2(40, 24));
+    EXPECT_EQ(GenerateSpriteArt("test-badge").width, 16);
+    AddSpriteArt("test-badge", 16, 8, 0, [](Vec2, float, float) { return Vec4(1.0f); }, Vec2(20, 10));
+    EXPECT_EQ(SpriteNativeSize("test-badge"), Vec2(20, 10));
 }
 
 // ---- GUI labels and the headless ImGui layer ---------------------------------------------------------
