@@ -29,8 +29,8 @@
 #include "game/race/player_model.h"
 #include "game/race/race_rules.h"
 #include "game/race/runner_moves.h"
-#include "game/race/wall_controller.h"
-#include "game/race/wall_model.h"
+#include "game/race/wall/wall_controller.h"
+#include "game/race/wall/wall_model.h"
 #include "game/race/wall_move.h"
 
 #include <algorithm>

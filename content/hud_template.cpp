@@ -19,6 +19,7 @@
 #include "game/screens/move_to_ui.h"
 #include "game/screens/progress_presenter.h"
 #include "game/screens/progress_view.h"
+#include "game/screens/show_on_start.h"
 
 #include <cmath>
 #include <string>
@@ -167,15 +168,6 @@ std::shared_ptr<StateMachine> CoinArrivalClip() {
     }();
     return sm;
 }
-
-// Shows the graphics of its object when it starts: a coin is made in the middle of a frame and
-// must not be drawn before its flight has put it where the wall broke.
-class ShowOnStart : public Component {
-public:
-    void Start() override {
-        for (Graphic* g : gameObject()->GetComponents<Graphic>()) g->SetEnabled(true);
-    }
-};
 
 // ---- 2. The HUD panel ----------------------------------------------------------------------------------------
 // A label with a soft drop shadow behind it; returns the label.

@@ -19,7 +19,7 @@
 #include "engine/core/math.h"
 #include "game/core/runner_type.h"
 #include "game/core/level_info.h"
-#include "game/race/wall_type.h"
+#include "game/race/wall/wall_type.h"
 
 #include <optional>
 #include <string>

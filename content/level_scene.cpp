@@ -22,8 +22,9 @@
 #include "game/race/enemy_controller.h"
 #include "game/race/player_controller.h"
 #include "game/race/player_model.h"
-#include "game/race/wall_controller.h"
-#include "game/race/wall_model.h"
+#include "game/race/stop_line_once.h"
+#include "game/race/wall/wall_controller.h"
+#include "game/race/wall/wall_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,27 +102,6 @@ std::vector<Template> WornRunners() {
 }
 
 // ---- Stop lines ---------------------------------------------------------------------------------------
-namespace {
-// A stop line stops its lane's runner once. The runner stands with its front just inside the
-// line's volume and walks back out of it to charge; without this, its run at the next wall would
-// enter the same volume again and stop it where it stood. So once a runner has entered, the
-// volume is switched off (in the next frame tick, after every handler of the contact has run).
-class StopLineOnce : public Component {
-public:
-    void OnTriggerEnter(Collider& other) override {
-        if (other.gameObject()->GetComponentInParent<PlayerModel>()) _used = true;
-    }
-    void Update() override {
-        if (!_used) return;
-        if (auto* volume = GetComponent<BoxCollider>()) volume->SetEnabled(false);
-        SetEnabled(false);
-    }
-
-private:
-    bool _used = false;
-};
-} // namespace
-
 Template LevelStopLineTemplate() {
     return Template("StopLine", [](SceneObject& root) {
         StopLineTemplate().Build(root);

@@ -13,7 +13,7 @@
 #include "engine/core/math.h"
 #include "engine/scene/scene.h"
 #include "game/core/runner_type.h"
-#include "game/race/wall_type.h"
+#include "game/race/wall/wall_type.h"
 
 #include <vector>
 

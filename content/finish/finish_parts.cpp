@@ -1,6 +1,7 @@
 #include "content/finish/finish_parts.h"
 
 #include "content/race/template_parts.h"
+#include "game/core/timed_destroy.h"
 
 #include <cmath>
 
@@ -94,7 +95,7 @@ Template SteamBurstTemplate(float size) {
         auto* steam = root.AddComponent<ParticleEmitter>();
         Steam(*steam, size);
         steam->Burst(static_cast<int>(10.0f + 14.0f * size));
-        root.AddComponent<parts::TimedDestroy>()->lifetime = 2.8f;
+        root.AddComponent<TimedDestroy>()->lifetime = 2.8f;
     });
 }
 

@@ -7,6 +7,7 @@
 #include "engine/anim/curve.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/core/timed_destroy.h"
 #include "game/finish/bullet.h"
 #include "game/finish/move_target.h"
 #include "game/finish/shoot_target.h"

@@ -16,6 +16,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/mesh.h"
 #include "engine/render/particles.h"
+#include "game/core/timed_destroy.h"
 #include "game/race/enemy_controller.h"
 #include "game/race/player_controller.h"
 #include "game/race/player_model.h"

@@ -25,13 +25,6 @@ inline Vec4 Rgb(float r, float g, float b, float a = 1.0f) { return Vec4(r, g, b
 // never draws from the game's seeded random generator.
 float Jitter(int i, int salt);
 
-// Destroys its object a while after it starts (one-shot effects made per shot or hit).
-class TimedDestroy : public Component {
-public:
-    float lifetime = 0.6f;
-    void  Start() override { Destroy(gameObject(), lifetime); }
-};
-
 // An effect object that plays once each time it is switched on, then switches itself off: an
 // animator whose only clip fires `onStart` when it begins and deactivates the object at its end.
 // (The animator starts over whenever its object is re-activated.)

@@ -4,7 +4,7 @@
 #include "content/race/template_parts.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh.h"
-#include "game/race/coin_flight.h"
+#include "game/race/wall/coin_flight.h"
 
 #include <string>
 

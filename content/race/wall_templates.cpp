@@ -3,7 +3,7 @@
 // pieces it breaks into and the hit effect.
 //
 // Contents
-//   1. Effect components (piece burst, label fade) and the one-shot clip
+//   1. The one-shot clip
 //   2. Looks of the five materials
 //   3. Label, crack, pieces and hit effect
 //   4. The template
@@ -23,9 +23,11 @@
 #include "engine/ui/rect_transform.h"
 #include "game/core/message.h"
 #include "game/race/race_rules.h"
-#include "game/race/wall_controller.h"
-#include "game/race/wall_model.h"
-#include "game/race/wall_view.h"
+#include "game/race/wall/piece_burst.h"
+#include "game/race/wall/wall_controller.h"
+#include "game/race/wall/wall_label_fade.h"
+#include "game/race/wall/wall_model.h"
+#include "game/race/wall/wall_view.h"
 
 #include <algorithm>
 #include <memory>
@@ -38,60 +40,7 @@ using namespace parts;
 
 namespace {
 
-// ---- 1. Effect components and the one-shot clip ---------------------------------------------------------
-// A wall piece that bursts out when the wall lets it go: at the first physics tick in which its body
-// is no longer kinematic it gets a push along the run (away from the runner), a little lift and
-// spread, and a spin, so the pieces tumble instead of settling back into a stack.
-class PieceBurst : public Component {
-public:
-    Vec3 push{0.0f};  // velocity change, world units per second
-    Vec3 spin{0.0f};  // angular velocity, radians per second
-    void FixedUpdate() override {
-        if (m_done) return;
-        auto* body = GetComponent<Rigidbody>();
-        if (!body || body->isKinematic) return;
-        body->AddForce(push, ForceMode::VelocityChange);
-        body->SetAngularVelocity(spin);
-        m_done = true;
-    }
-
-private:
-    bool m_done = false;
-};
-
-// Keeps the HP labels out of the way until they matter: hidden under the start screen (they would
-// crowd its title and badge), then shown for the walls near the camera and faded out with distance,
-// so the far labels do not pile up at the horizon behind the HUD's top row.
-class WallLabelFade : public Component {
-public:
-    static constexpr float kFullUpTo = 20.0f; // depth ahead of the camera, world units
-    static constexpr float kGoneFrom = 30.0f;
-    static constexpr float kRate     = 4.0f;  // alpha per second when the race starts
-
-    void Start() override {
-        Messages(MessageService::startGame).Subscribe([this] { m_started = true; }).AddTo(this);
-        Apply();
-    }
-    void Update() override {
-        if (m_started) m_intro = std::min(1.0f, m_intro + kRate * Time::deltaTime());
-        Apply();
-    }
-
-private:
-    void Apply() {
-        CanvasGroup* group = GetComponent<CanvasGroup>();
-        if (!group) return;
-        float near = 1.0f;
-        if (const Camera* cam = Camera::main()) {
-            const float depth = transform()->position().z - cam->transform()->position().z;
-            near              = std::clamp((kGoneFrom - depth) / (kGoneFrom - kFullUpTo), 0.0f, 1.0f);
-        }
-        group->alpha = m_intro * near;
-    }
-
-    bool  m_started = false;
-    float m_intro   = 0.0f;
-};
+// ---- 1. The one-shot clip is parts::AddOneShotClip (template_parts.h) ---------------------------------------
 
 // ---- 2. Looks of the five materials -------------------------------------------------------------------------
 struct WallLook {

@@ -63,9 +63,14 @@ public:
     SceneProperty&       SceneController() { return _sceneController; }
     const SceneProperty& SceneController() const { return _sceneController; }
 
-    // The canvas of the level; set by the canvas component when it starts.
+    // The canvas of the level and its transform, which the walls' coins are made under (so the
+    // race needs nothing of the screens to pay them); set by the canvas component when it starts.
     Ref<CanvasController> Canvas() const { return _canvas; }
-    void                  SetCanvas(Ref<CanvasController> canvas) { _canvas = canvas; }
+    Ref<Transform>        CanvasTransform() const { return _canvasTransform; }
+    void                  SetCanvas(Ref<CanvasController> canvas, Ref<Transform> canvasTransform) {
+        _canvas          = canvas;
+        _canvasTransform = canvasTransform;
+    }
 
     IntReactiveProperty           CountMoney{0}; // coins of this level
     IntReactiveProperty           Level{0};      // the level number, from 1 once loaded
@@ -125,6 +130,7 @@ private:
 
     SceneProperty         _sceneController;
     Ref<CanvasController> _canvas;
+    Ref<Transform>        _canvasTransform;
     int                   _totalCountMoney = 0;
     rr::SkinController    _skinController;
     bool                  _isWin                 = false;

@@ -13,7 +13,7 @@
 #include "game/race/movable.h"
 #include "game/race/race_rules.h"
 #include "game/race/runner_moves.h"
-#include "game/race/wall_type.h"
+#include "game/race/wall/wall_type.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 // bot all read them from here, so a rule changed here is changed for all of them.
 //
 // The materials and their hit points are in wall_type.h.
-#include "game/race/wall_type.h"
+#include "game/race/wall/wall_type.h"
 
 #include <cstdint>
 #include <string_view>

@@ -6,7 +6,7 @@
 #include "engine/scene/scene_object.h"
 #include "game/race/player_model.h"
 #include "game/race/race_rules.h"
-#include "game/race/wall_controller.h"
+#include "game/race/wall/wall_controller.h"
 
 #include <cmath>
 #include <limits>

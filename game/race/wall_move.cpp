@@ -8,8 +8,8 @@
 #include "game/core/message.h"
 #include "game/race/player_model.h"
 #include "game/race/race_rules.h"
-#include "game/race/wall_controller.h"
-#include "game/race/wall_model.h"
+#include "game/race/wall/wall_controller.h"
+#include "game/race/wall/wall_model.h"
 
 namespace rr {
 

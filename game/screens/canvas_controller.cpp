@@ -9,7 +9,7 @@ namespace rr {
 
 void CanvasController::Start() {
     if (Model* model = Model::Instance())
-        model->SetCanvas(this);
+        model->SetCanvas(this, transform());
     else
         LogError("CanvasController: " + ToString() + " found no model to register with");
 

@@ -10,7 +10,7 @@
 #include "engine/anim/animator.h"
 #include "engine/camera/camera.h"
 #include "engine/scene/transform.h"
-#include "game/race/coin_flight.h"
+#include "game/race/wall/coin_flight.h"
 
 namespace rr {
 

@@ -13,8 +13,8 @@
 #include "game/core/message.h"
 #include "game/core/model.h"
 #include "game/race/player_model.h"
-#include "game/race/wall_controller.h"
-#include "game/race/wall_model.h"
+#include "game/race/wall/wall_controller.h"
+#include "game/race/wall/wall_model.h"
 #include "game/race/wall_move.h"
 
 #include <functional>

@@ -17,10 +17,10 @@
 #include "game/core/model.h"
 #include "game/race/player_controller.h"
 #include "game/race/player_model.h"
-#include "game/race/wall_controller.h"
-#include "game/race/wall_model.h"
+#include "game/race/wall/wall_controller.h"
+#include "game/race/wall/wall_model.h"
 #include "game/race/wall_move.h"
-#include "game/race/wall_view.h"
+#include "game/race/wall/wall_view.h"
 #include "game/screens/canvas_controller.h"
 
 #include <functional>

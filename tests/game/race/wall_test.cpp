@@ -3,7 +3,7 @@
 #include "tests/support/race_fixture.h"
 
 #include "engine/render/particles.h"
-#include "game/race/coin_flight.h"
+#include "game/race/wall/coin_flight.h"
 
 #include <algorithm>
 #include <set>

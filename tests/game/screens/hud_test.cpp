@@ -5,7 +5,7 @@
 
 #include "content/race_templates.h"
 #include "engine/anim/state_machine.h"
-#include "game/race/wall_controller.h"
+#include "game/race/wall/wall_controller.h"
 #include "game/screens/disable_me.h"
 
 #include <cmath>

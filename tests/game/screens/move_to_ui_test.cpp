@@ -4,8 +4,8 @@
 
 #include "content/race_templates.h"
 #include "engine/physics/physics.h"
-#include "game/race/wall_controller.h"
-#include "game/race/wall_model.h"
+#include "game/race/wall/wall_controller.h"
+#include "game/race/wall/wall_model.h"
 #include "game/screens/move_to_ui.h"
 
 #include <optional>

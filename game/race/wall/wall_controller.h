@@ -5,7 +5,7 @@
 // The runners rely on this interface: SetDamage(value, isPlayer), IsDie(), and the model's HP.
 #include "engine/routine/routine.h"
 #include "engine/scene/component.h"
-#include "game/race/wall_type.h"
+#include "game/race/wall/wall_type.h"
 
 namespace rr {
 

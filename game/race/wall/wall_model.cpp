@@ -1,7 +1,7 @@
-#include "game/race/wall_model.h"
+#include "game/race/wall/wall_model.h"
 
 #include "engine/camera/camera.h"
-#include "game/race/wall_view.h"
+#include "game/race/wall/wall_view.h"
 
 namespace rr {
 

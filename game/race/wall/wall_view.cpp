@@ -1,6 +1,6 @@
-#include "game/race/wall_view.h"
+#include "game/race/wall/wall_view.h"
 
-#include "game/race/wall_model.h"
+#include "game/race/wall/wall_model.h"
 
 #include <cmath>
 #include <string>

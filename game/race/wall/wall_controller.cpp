@@ -1,4 +1,4 @@
-#include "game/race/wall_controller.h"
+#include "game/race/wall/wall_controller.h"
 
 #include "engine/physics/physics.h"
 #include "engine/platform/haptics.h"
@@ -7,21 +7,11 @@
 #include "engine/scene/transform.h"
 #include "game/core/message.h"
 #include "game/core/model.h"
-#include "game/race/coin_flight.h"
-#include "game/race/wall_model.h"
-#include "game/race/wall_view.h"
-#include "game/screens/canvas_controller.h"
+#include "game/race/wall/coin_flight.h"
+#include "game/race/wall/wall_model.h"
+#include "game/race/wall/wall_view.h"
 
 namespace rr {
-
-namespace {
-// The transform of the level canvas that the coins fly on (nullptr while there is none).
-Transform* CanvasTransform() {
-    Model* m = Model::Instance();
-    if (!m || !m->Canvas()) return nullptr;
-    return m->Canvas()->transform();
-}
-} // namespace
 
 void WallController::Start() {
     if (!wallView) wallView = GetComponent<WallView>();
@@ -84,7 +74,8 @@ Routine WallController::CreateCoins() {
     Ref<WallController> self(this);
     // Read once: hits that land while the coins are being paid do not change the count.
     const int      count  = model->maxGetCoin - model->tryCount;
-    Ref<Transform> parent = CanvasTransform();
+    // The coins fly on the level canvas (none while there is no canvas).
+    Ref<Transform> parent = Model::Instance() ? Model::Instance()->CanvasTransform() : nullptr;
 
     for (int i = 0; i < count; ++i) {
         // A wall that is gone went with its scene: its coins must not turn up in the next one.
