@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "engine/core/excerpt.h"
+#include "engine/platform/http_url.h"
 
 #include <charconv>
 #include <cmath>
@@ -172,13 +173,15 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.hand = true;
         } else if (a == "--analytics-url") {
             if (!(v = need(i, "--analytics-url"))) return std::nullopt;
+            std::string why;
+            if (*v != '\0' && !ParseCollectorUrl(v, why)) return error = "--analytics-url: " + why, std::nullopt;
             o.analyticsUrl = v;
         } else if (a == "--no-analytics") {
             o.noAnalytics = true;
         } else if (a == "--analytics") {
             if (!(v = need(i, "--analytics"))) return std::nullopt;
             const std::string s = v;
-            if (s != "on" && s != "off") return error = "--analytics: expected on or off, got " + s, std::nullopt;
+            if (s != "on" && s != "off") return error = "--analytics: expected on or off, got '" + Excerpt(s) + "'", std::nullopt;
             o.analyticsSetting = s == "on";
         } else {
             error = "unknown option: '" + Excerpt(a) + "' (see --help)";

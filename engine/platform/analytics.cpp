@@ -29,6 +29,7 @@ struct Client {
     int64_t                          sequence        = 0;
     int                              initializeCalls = 0;
     Analytics::Listener              listener;
+    AnalyticsStats                   lastStats; // of the worker that stopped last
 };
 
 Client& TheClient() {
@@ -102,6 +103,7 @@ void Analytics::Stop() {
     if (!c.worker) return;
     c.worker->Stop();
     Pump();
+    c.lastStats = c.worker->stats();
     c.worker.reset();
     if (c.pumping) FrameLoop::RemoveSystem(&c.pump);
     c.pumping = false;
@@ -145,7 +147,7 @@ std::string Analytics::SessionId() { return TheClient().session; }
 
 AnalyticsStats Analytics::stats() {
     Client& c = TheClient();
-    return c.worker ? c.worker->stats() : AnalyticsStats{};
+    return c.worker ? c.worker->stats() : c.lastStats;
 }
 
 void Analytics::Pump() {

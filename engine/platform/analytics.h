@@ -44,7 +44,7 @@ public:
     static std::string SessionId(); // of the running worker ("" when none)
 
     // ---- Observing
-    static AnalyticsStats stats();
+    static AnalyticsStats stats(); // of the running worker, else of the last one
     // Writes the worker's log lines (also done once per frame while running).
     static void Pump();
     // Every event the game sends, as made (tests and tools); empty to stop.

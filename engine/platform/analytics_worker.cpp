@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -21,14 +22,15 @@ struct AnalyticsWorker::State {
     explicit State(AnalyticsConfig c) : config(std::move(c)) {}
     const AnalyticsConfig config;
 
-    std::mutex                                    mutex; // guards everything below but the counters
-    std::condition_variable                       wake;  // an event was handed over, or stop
-    std::condition_variable                       done;  // the thread has finished
-    std::vector<AnalyticsEvent>                   handed;
-    bool                                          draining = false; // shutting down: send what can be sent, then end
-    bool                                          stop     = false; // end now, cutting a request in flight
-    bool                                          finished = false;
-    std::shared_ptr<httplib::Client>              client; // the request in flight
+    std::mutex                                    mutex;  // guards everything below but the counters
+    std::condition_variable                       wake;   // an event was handed over, or stop
+    std::condition_variable                       done;   // the thread has finished
+    std::deque<AnalyticsEvent>                    handed; // at most `capacity`: the oldest go first here too
+    bool                                          draining   = false; // shutting down: send what can be sent, then end
+    bool                                          stop       = false; // end now, cutting a request in flight
+    bool                                          finished   = false;
+    bool                                          loggedFull = false; // the warning of a full queue, once
+    std::shared_ptr<httplib::Client>              client;             // the request in flight
     std::vector<std::pair<LogLevel, std::string>> logLines;
 
     std::atomic<size_t> queued{0}, handedCount{0}, written{0}, delivered{0}, dropped{0}, attempts{0}, failures{0};
@@ -42,6 +44,11 @@ struct AnalyticsWorker::State {
 namespace {
 
 using State = AnalyticsWorker::State;
+
+std::string FullQueueWarning(const AnalyticsConfig& c) {
+    return "analytics: the queue is full (" + std::to_string(c.capacity) +
+           " events); the oldest are dropped (counted in this run's stats)";
+}
 
 void SetTimeout(httplib::Client& c, void (httplib::Client::*set)(time_t, time_t), double seconds) {
     const auto us = static_cast<long long>(seconds * 1e6);
@@ -112,7 +119,7 @@ void Run(std::shared_ptr<State> sp) {
     std::mt19937_64             rng{std::random_device{}()};
     std::vector<AnalyticsEvent> unwritten; // handed over but not yet in the queue (a failed write)
     int                         failuresInRow = 0;
-    bool                        loggedFull = false, loggedWrite = false, loggedOutage = false;
+    bool                        loggedWrite = false, loggedOutage = false;
     Clock::time_point           nextTry = Clock::now();
 
     auto writeHanded = [&](std::vector<AnalyticsEvent>& batch) {
@@ -134,10 +141,9 @@ void Run(std::shared_ptr<State> sp) {
         s.written += batch.size();
         if (dropped > 0) {
             s.dropped += dropped;
-            if (!loggedFull)
-                s.Log(LogLevel::Warning, "analytics: the queue is full (" + std::to_string(c.capacity) +
-                                             " events); the oldest are dropped (counted in this run's stats)");
-            loggedFull = true;
+            std::lock_guard lock(s.mutex);
+            if (!s.loggedFull) s.logLines.emplace_back(LogLevel::Warning, FullQueueWarning(c));
+            s.loggedFull = true;
         }
         batch.clear();
         s.queued = queue.Count();
@@ -204,6 +210,13 @@ void AnalyticsWorker::Enqueue(AnalyticsEvent event) {
     {
         std::lock_guard lock(m_state->mutex);
         if (m_state->stop || !m_state->config.enabled) return;
+        if (m_state->handed.size() >= m_state->config.capacity) {
+            m_state->handed.pop_front();
+            m_state->dropped++;
+            if (!m_state->loggedFull)
+                m_state->logLines.emplace_back(LogLevel::Warning, FullQueueWarning(m_state->config));
+            m_state->loggedFull = true;
+        }
         m_state->handed.push_back(std::move(event));
     }
     m_state->handedCount++;
@@ -233,9 +246,10 @@ void AnalyticsWorker::Stop() {
     }
     // Stuck in a name lookup or a connect: leave it behind (it owns its state) and keep what
     // was handed over since its last write ourselves.
-    std::vector<AnalyticsEvent> rest;
-    rest.swap(m_state->handed);
-    m_state->logLines.emplace_back(LogLevel::Warning, "analytics: the upload did not stop in time; left it behind");
+    std::vector<AnalyticsEvent> rest(std::make_move_iterator(m_state->handed.begin()),
+                                     std::make_move_iterator(m_state->handed.end()));
+    m_state->handed.clear();
+    m_state->logLines.emplace_back(LogLevel::Warning, "analytics: the worker did not stop in time; left it behind");
     lock.unlock();
     m_thread.detach();
     if (!rest.empty()) {

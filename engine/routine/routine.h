@@ -88,6 +88,9 @@ private:
 
 // ---- Waits --------------------------------------------------------------------------------------
 struct WaitForSeconds { // game time
+    // A constructor, so that WaitForSeconds(t) builds on Clang 14 too (it has no C++20 aggregate
+    // initialisation with parentheses; GCC has).
+    explicit WaitForSeconds(float s) : seconds(s) {}
     float seconds;
     bool  await_ready() const noexcept { return false; }
     void  await_suspend(Routine::Handle h) const;

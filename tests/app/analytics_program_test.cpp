@@ -138,6 +138,7 @@ TEST(AnalyticsProgramOptions, NoAnalyticsEmptiesTheQueueAndTheStoredSwitchKeepsI
     EXPECT_EQ(run(""), 0);
     EXPECT_EQ(queued(), 1u);
     EXPECT_NE(run("--analytics maybe"), 0);
+    EXPECT_NE(run("--analytics-url http://collect.example.org"), 0) << "plain http to another machine";
 }
 
 } // namespace

@@ -63,6 +63,7 @@ TEST_F(CollectorTest, ABadBatchIsRefusedNamingTheEventAndTheFieldAndNothingIsSto
         {with("game_time", -1), 400, "event 1 (id s1-2): field \"game_time\": must be a number of seconds >= 0"},
         {with("time_ms", nullptr), 400, "event 1 (id s1-2): field \"time_ms\": missing"},
         {with("email", "someone@example.org"), 400, "event 1 (id s1-2): field \"email\": unknown field"},
+        {with("a\nb", 1), 400, "event 1 (id s1-2): field \"a\\nb\": unknown field"}, // no line breaks in logs
         {Batch(std::vector<json>(collector::kMaxEvents + 1, Event("a1", 1, 1, "Level1"))), 413,
          "the batch has 1001 events, more than the limit of 1000"},
         {std::string(collector::kMaxBodyBytes + 1, ' '), 413,

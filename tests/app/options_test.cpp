@@ -46,6 +46,9 @@ TEST(Options, BadValuesAndConflictsAreRefusedWithTheOptionAndTheReason) {
         {{"--max-seconds", "3"}, "--max-seconds applies to headless runs only"},
         {{"--input", "run.txt", "--record", "run.txt"}, "it is the --input script"},
         {{std::string("--b\0ad", 6)}, "unknown option"},
+        {{"--analytics", "maybe"}, "--analytics: expected on or off, got 'maybe'"},
+        {{"--analytics-url", "http://collect.example.org"}, "--analytics-url: a remote collector must use https"},
+        {{"--analytics-url", "collect.example.org"}, "--analytics-url: not a URL"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -1,5 +1,7 @@
 #include "tools/collector/batch.h"
 
+#include "engine/core/excerpt.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -25,9 +27,7 @@ std::string CheckEvent(const json& j, AnalyticsEvent& e) {
     static const std::set<std::string> known = {"install",     "session", "id",        "status",
                                                 "progression", "score",   "game_time", "time_ms"};
     for (auto it = j.begin(); it != j.end(); ++it)
-        if (!known.count(it.key()))
-            return "field \"" + (it.key().size() > 40 ? it.key().substr(0, 40) + "..." : it.key()) +
-                   "\": unknown field";
+        if (!known.count(it.key())) return "field \"" + Excerpt(it.key()) + "\": unknown field";
 
     auto text = [&](const char* field, size_t maxLength, const char* extra, std::string& out) -> std::string {
         auto it = j.find(field);

@@ -140,13 +140,31 @@ TEST_F(AnalyticsClientTest, StopEndsAHangingUploadInTimeAndTheQueueIsSentByTheNe
     EXPECT_EQ(Unique(collector.StoredIds()), sentIds);
 }
 
+// A connect to an address nobody answers (TEST-NET-1) cannot be cut short: the worker is left
+// behind and the events it holds are written by the stopping thread.
+TEST_F(AnalyticsClientTest, StopReturnsInTimeWhileAConnectHangsAndKeepsEveryEvent) {
+    AnalyticsConfig config = Config("https://192.0.2.1:443");
+    config.connectTimeout  = 5.0;
+    Analytics::Start(config);
+    Send(3);
+    ASSERT_TRUE(WaitFor([] { return Analytics::stats().attempts >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Send(2); // handed over while the worker waits on its connect
+    const auto start = Clock::now();
+    Analytics::Stop();
+    const double stopMs = Millis(Clock::now() - start).count();
+    std::printf("stop while a connect hangs: %.1f ms\n", stopMs);
+    EXPECT_LT(stopMs, 500.0);
+    EXPECT_EQ(Queued(), 5u);
+}
+
 TEST_F(AnalyticsClientTest, AFullQueueDropsTheOldestAndSaysSoOnce) {
     AnalyticsConfig config = Config(std::nullopt); // no collector: everything stays queued
     config.capacity        = 5;
     Analytics::Start(config);
     for (int i = 1; i <= 8; ++i) Analytics::AddProgressionEvent(ProgressionStatus::Start, "Level" + std::to_string(i));
-    ASSERT_TRUE(WaitFor([] { return Analytics::stats().written == 8; }));
-    Analytics::Stop();
+    Analytics::Stop(); // writes what was handed over
+    EXPECT_EQ(Analytics::stats().dropped, 3u);
 
     AnalyticsQueue q;
     std::string    note;
