@@ -194,6 +194,21 @@ public:
     }
 };
 
+// How much of the skin picture is filled, in whole percent.
+class FillLabel : public Component {
+public:
+    Ref<Image> source;
+    void       Update() override {
+        const Image* img   = source.Get();
+        Text*        label = GetComponent<Text>();
+        if (!img || !label) return;
+        // A full picture says so with the opened-skin burst instead.
+        const float       fill = img->fillAmount();
+        const std::string text = fill >= 0.9999f ? std::string() : std::to_string(static_cast<int>(std::floor(fill * 100.0f + 1e-3f))) + "%";
+        if (label->text() != text) label->SetText(text);
+    }
+};
+
 // The lose screen's penalty in words.
 class PenaltyLabel : public Component {
 public:
@@ -210,7 +225,8 @@ public:
     }
 };
 
-// A bar behind the player's row, following it as it grows and moves.
+// A bar behind the player's row, following it as it grows and moves. The bar and then the row
+// are drawn last, so the row slides over the rivals it passes.
 class PlayerRowMarker : public Component {
 public:
     Ref<LeaderboardView> view;
@@ -224,13 +240,20 @@ public:
                 row = v->textList()[static_cast<size_t>(f.IndexText())].Get();
         me->SetEnabled(row != nullptr);
         if (!row) return;
+        Transform* content = transform()->parent();
+        if (content && row->transform()->parent() == content && content->children().back() != row->transform()) {
+            for (Transform* t : {transform(), row->transform()}) { // out and back in: to the end of the list
+                t->SetParent(nullptr, false);
+                t->SetParent(content, false);
+            }
+        }
         transform()->SetPosition(row->transform()->position());
         transform()->SetLocalScale(row->transform()->localScale());
     }
 };
 
 // The burst when the skin picture is full: it pops in and settles. Held disabled until then,
-// at a scale of 0 so nothing of it shows before.
+// with its pictures off; the clip switches them on.
 std::shared_ptr<StateMachine> OpenedSkinClip() {
     static const auto sm = StateMachine::SingleClip("Opened", 3.0f, false, [](Animator& a, float t, float) {
         float s = 0.0f;
@@ -242,6 +265,8 @@ std::shared_ptr<StateMachine> OpenedSkinClip() {
             s             = 1.0f + 0.25f * std::exp(-u * 5.0f) * std::cos(u * 14.0f);
         }
         a.transform()->SetLocalScale(Vec3(s, s, 1.0f));
+        for (Transform* child : a.transform()->children())
+            if (auto* g = child->gameObject()->GetComponent<Graphic>()) g->SetEnabled(true);
     });
     return sm;
 }
@@ -255,7 +280,7 @@ namespace {
 // leaderboard fields. `top` is the box's top edge below the panel's top.
 void BuildBoard(SceneObject& parent, LeaderboardView& view, float top, float height) {
     using namespace ui_build;
-    constexpr float kHeader = 86.0f, kBarWidth = 26.0f;
+    constexpr float kHeader = 100.0f, kBarWidth = 26.0f;
     const float     contentHeight = LeaderboardView::kRows * LeaderboardView::kRowStep + 24.0f;
 
     Image* box = MakeImage(parent, "Leaderboard", Sprites::kPanel, kBoard, kTop, Vec2(0.0f, -top),
@@ -263,9 +288,9 @@ void BuildBoard(SceneObject& parent, LeaderboardView& view, float top, float hei
     box->rectTransform()->SetPivot(kTop);
     box->rectTransform()->SetAnchoredPosition(Vec2(0.0f, -top));
     SceneObject& b = *box->gameObject();
-    MakeLabel(b, "HeaderPlace", "PLACE  NAME", 38.0f, Rgb(0.7f, 0.76f, 0.95f), Vec2(0.0f, 1.0f), Vec2(250.0f, -46.0f),
+    MakeLabel(b, "HeaderPlace", "PLACE  NAME", 38.0f, Rgb(0.7f, 0.76f, 0.95f), Vec2(0.0f, 1.0f), Vec2(250.0f, -44.0f),
               Vec2(440.0f, 60.0f), TextAlign::MiddleLeft);
-    MakeLabel(b, "HeaderCoins", "COINS", 38.0f, Rgb(0.7f, 0.76f, 0.95f), Vec2(1.0f, 1.0f), Vec2(-170.0f, -46.0f),
+    MakeLabel(b, "HeaderCoins", "COINS", 38.0f, Rgb(0.7f, 0.76f, 0.95f), Vec2(1.0f, 1.0f), Vec2(-170.0f, -44.0f),
               Vec2(240.0f, 60.0f), TextAlign::MiddleRight);
 
     // The viewport: clipped, and a pointer target so the list can be dragged.
@@ -292,7 +317,7 @@ void BuildBoard(SceneObject& parent, LeaderboardView& view, float top, float hei
         stripe->rectTransform()->SetPivot(kBottom);
     }
     // The bar behind the player's row (drawn under the rows, which come after it).
-    Image* marker = MakeImage(c, "PlayerRowBar", Sprites::kPanel, Rgb(0.16f, 0.62f, 0.30f, 0.55f), kBottom, Vec2(0.0f, 12.0f),
+    Image* marker = MakeImage(c, "PlayerRowBar", Sprites::kPanel, Rgb(0.12f, 0.50f, 0.26f, 0.92f), kBottom, Vec2(0.0f, 12.0f),
                               Vec2(-8.0f, ResultLayout::rowHeight + 6.0f));
     marker->rectTransform()->SetAnchors(Vec2(0.0f), Vec2(1.0f, 0.0f));
     marker->rectTransform()->SetPivot(kBottom);
@@ -305,7 +330,8 @@ void BuildBoard(SceneObject& parent, LeaderboardView& view, float top, float hei
                           Vec2(0.0f, ResultLayout::rowHeight), TextAlign::MiddleLeft);
     row->rectTransform()->SetAnchors(Vec2(0.0f), Vec2(1.0f, 0.0f));
     row->rectTransform()->SetPivot(kBottom);
-    row->rectTransform()->SetSizeDelta(Vec2(-48.0f, ResultLayout::rowHeight));
+    // Narrower than the list, so the player's row still fits when it grows by 15 %.
+    row->rectTransform()->SetSizeDelta(Vec2(-140.0f, ResultLayout::rowHeight));
     row->rectTransform()->SetAnchoredPosition(Vec2(0.0f, 12.0f));
     Text* coins = MakeLabel(*row->gameObject(), "Coins", "0", ResultLayout::rowFont, kWhite, kMiddle, Vec2(0.0f),
                             Vec2(0.0f), TextAlign::MiddleRight);
@@ -344,8 +370,8 @@ void BuildBoard(SceneObject& parent, LeaderboardView& view, float top, float hei
 
 SceneObject& Title(SceneObject& parent, const std::string& text, Vec4 color, float y) {
     using namespace ui_build;
-    MakeLabel(parent, "TitleShadow", text, 112.0f, Rgb(0.0f, 0.0f, 0.0f, 0.45f), kTop, Vec2(6.0f, y - 8.0f), Vec2(1060.0f, 150.0f));
-    return *MakeLabel(parent, "Title", text, 112.0f, color, kTop, Vec2(0.0f, y), Vec2(1060.0f, 150.0f))->gameObject();
+    MakeLabel(parent, "TitleShadow", text, 96.0f, Rgb(0.0f, 0.0f, 0.0f, 0.45f), kTop, Vec2(6.0f, y - 8.0f), Vec2(1060.0f, 140.0f));
+    return *MakeLabel(parent, "Title", text, 96.0f, color, kTop, Vec2(0.0f, y), Vec2(1060.0f, 140.0f))->gameObject();
 }
 
 } // namespace
@@ -356,21 +382,25 @@ void BuildWinPanel(SceneObject& canvas) {
     PanelObjects panel = MakePanel(canvas, "WinPanel", false);
     auto*        view  = panel.panel->AddComponent<WinView>();
     panel.panel->AddComponent<WinPresenter>();
+    // The list's scroll has to keep up with the player's row, which sets the pace of the skin fill
+    // too (the two share the value): a whole picture in a third of a second.
+    view->_speed         = 3.0f;
+    view->_countingSpeed = 3.0f;
     SceneObject& content = *panel.content;
 
     Image* shade = MakeImage(content, "i_bg", Sprites::kWhite, kShade, kMiddle, Vec2(0.0f), Vec2(0.0f));
     shade->rectTransform()->Stretch();
     shade->SetRaycastTarget(true); // the race behind takes no presses
     view->_i_bg = shade->gameObject();
-    Title(content, "LEVEL COMPLETE!", kGold, -190.0f);
+    Title(content, "LEVEL COMPLETE!", kGold, -150.0f);
 
     // The level's coins after the bonus.
-    Image* pill = MakeImage(content, "Bonus", Sprites::kPanel, Rgb(0.0f, 0.0f, 0.0f, 0.35f), kTop, Vec2(0.0f, -330.0f),
-                            Vec2(420.0f, 110.0f));
+    Image* pill = MakeImage(content, "Bonus", Sprites::kPanel, Rgb(0.0f, 0.0f, 0.0f, 0.35f), kTop, Vec2(0.0f, -295.0f),
+                            Vec2(420.0f, 104.0f));
     view->_bonus = pill->gameObject();
-    MakeImage(*pill->gameObject(), "Coin", Sprites::kCoin, kWhite, Vec2(0.0f, 0.5f), Vec2(70.0f, 0.0f), Vec2(80.0f));
-    view->_bonusText = MakeLabel(*pill->gameObject(), "t_Bonus", "+0", 76.0f, kGold, kMiddle, Vec2(40.0f, 0.0f),
-                                 Vec2(300.0f, 100.0f));
+    MakeImage(*pill->gameObject(), "Coin", Sprites::kCoin, kWhite, Vec2(0.0f, 0.5f), Vec2(50.0f, 0.0f), Vec2(80.0f));
+    view->_bonusText = MakeLabel(*pill->gameObject(), "t_Bonus", "+0", 76.0f, kGold, Vec2(0.0f, 0.5f), Vec2(150.0f, 0.0f),
+                                 Vec2(260.0f, 100.0f), TextAlign::MiddleLeft);
     view->_bonusText->gameObject()->AddComponent<LevelCoinsLabel>();
 
     // The skin stage.
@@ -378,12 +408,14 @@ void BuildWinPanel(SceneObject& canvas) {
                           Vec2(ResultLayout::skinBGSize));
     bg->gameObject()->SetActive(false); // SkinOpen brings it up
     MakeLabel(*bg->gameObject(), "Caption", "NEW SKIN", 64.0f, kWhite, kTop, Vec2(0.0f, 70.0f), Vec2(700.0f, 90.0f));
-    Image* dark = MakeImage(*bg->gameObject(), "SkinShadow", SkinPictureName(1), Rgb(0.05f, 0.06f, 0.16f, 0.78f), kMiddle,
+    Image* dark = MakeImage(*bg->gameObject(), "SkinShadow", SkinPictureName(1), Rgb(0.03f, 0.03f, 0.08f, 0.85f), kMiddle,
                             Vec2(0.0f), Vec2(ResultLayout::skinWidth, ResultLayout::skinHeight));
-    SceneObject* burst = MakeRect(*bg->gameObject(), "OpenedSkin", kBottom, Vec2(0.0f, -70.0f), Vec2(760.0f, 110.0f))->gameObject();
+    // Under the picture: the fill in percent, which the burst covers when the skin opens.
+    Text* percent = MakeLabel(*bg->gameObject(), "Percent", "0%", 64.0f, kWhite, kBottom, Vec2(0.0f, -100.0f), Vec2(300.0f, 90.0f));
+    SceneObject* burst = MakeRect(*bg->gameObject(), "OpenedSkin", kBottom, Vec2(0.0f, -110.0f), Vec2(760.0f, 110.0f))->gameObject();
     burst->transform()->SetLocalScale(Vec3(0.0f, 0.0f, 1.0f));
-    MakeImage(*burst, "Glow", "soft", Rgb(1.0f, 0.85f, 0.3f, 0.9f), kMiddle, Vec2(0.0f), Vec2(820.0f, 200.0f));
-    MakeLabel(*burst, "Text", "SKIN UNLOCKED!", 78.0f, kGold, kMiddle, Vec2(0.0f), Vec2(760.0f, 110.0f));
+    MakeImage(*burst, "Glow", "soft", Rgb(1.0f, 0.85f, 0.3f, 0.9f), kMiddle, Vec2(0.0f), Vec2(820.0f, 200.0f))->SetEnabled(false);
+    MakeLabel(*burst, "Text", "SKIN UNLOCKED!", 78.0f, kGold, kMiddle, Vec2(0.0f), Vec2(760.0f, 110.0f))->SetEnabled(false);
     auto* opened = burst->AddComponent<Animator>();
     opened->SetController(OpenedSkinClip());
     opened->SetEnabled(false);
@@ -394,6 +426,7 @@ void BuildWinPanel(SceneObject& canvas) {
     skin->SetFillMethod(FillMethod::Vertical);
     skin->SetFillAmount(0.0f);
     dark->gameObject()->AddComponent<SpriteShadow>()->source = skin;
+    percent->gameObject()->AddComponent<FillLabel>()->source = skin;
     view->_skinImageBG = bg;
     view->_skinImage   = skin;
 
@@ -406,10 +439,10 @@ void BuildWinPanel(SceneObject& canvas) {
     popup->gameObject()->SetActive(false);
     view->_popupScore = popup->gameObject();
     SceneObject& p    = *popup->gameObject();
-    view->_stars = MakeImage(p, "Stars", "stars0", kWhite, kTop, Vec2(0.0f, -500.0f), Vec2(600.0f, 200.0f));
+    view->_stars = MakeImage(p, "Stars", "stars0", kWhite, kTop, Vec2(0.0f, -415.0f), Vec2(540.0f, 180.0f));
     view->_sprite_stars  = StarRowNames();
     view->_spriteNoStars = "stars0";
-    BuildBoard(p, *view, 620.0f, 920.0f);
+    BuildBoard(p, *view, 610.0f, 930.0f);
     view->b_ButtonOk = MakeButton(content, "b_ButtonOk", "CONTINUE", kGreen, kGreenDark, kBottom, Vec2(0.0f, 150.0f),
                                   Vec2(640.0f, 190.0f), 96.0f);
 }
@@ -425,7 +458,7 @@ void BuildLosePanel(SceneObject& canvas) {
     Image* shade = MakeImage(content, "Shade", Sprites::kWhite, kShade, kMiddle, Vec2(0.0f), Vec2(0.0f));
     shade->rectTransform()->Stretch();
     shade->SetRaycastTarget(true);
-    Title(content, "LEVEL FAILED", Rgb(1.0f, 0.42f, 0.30f), -190.0f);
+    Title(content, "LEVEL FAILED", Rgb(1.0f, 0.42f, 0.30f), -170.0f);
     MakeLabel(content, "Subtitle", "THE RIVAL FINISHED FIRST", 54.0f, kWhite, kTop, Vec2(0.0f, -305.0f), Vec2(1000.0f, 80.0f));
 
     Image* pill = MakeImage(content, "PenaltyPill", Sprites::kPanel, Rgb(0.0f, 0.0f, 0.0f, 0.35f), kTop, Vec2(0.0f, -420.0f),

@@ -258,7 +258,10 @@ Routine LeaderboardView::MovePlayerText() {
         aims.emplace_back(me->transform(), _rules.win ? a - 77.2f * unit * kUp : a + 80.0f * unit * kUp);
         for (int i = first; i <= last; ++i)
             if (Text* row = Row(i)) {
-                const float slots = _rules.win ? -77.0f * static_cast<float>(E + 2 - i) : 82.0f * static_cast<float>(i - E + 2);
+                // One slot toward the player's old row: on a loss that is 77 units a slot too (a
+                // spacing of 82 would leave each passed row 5 units more above its slot, and the
+                // top ones crowding the row above them).
+                const float slots = _rules.win ? -77.0f * static_cast<float>(E + 2 - i) : 77.0f * static_cast<float>(i - E + 2);
                 aims.emplace_back(row->transform(), a + slots * unit * kUp);
             }
         bool settled = true;

@@ -13,6 +13,9 @@
 // space of the interface (screen pixels under a screen canvas), its distances scaled by the
 // content's own scale so that it lands on the rows' slots at any window size.
 //
+// The passed rows of a loss aim at 77 units a slot above the anchor row, as the rows are laid
+// out, so that each lands one slot toward the player's old row.
+//
 // When the row move ends: once the player's row and every passed row are within half a unit of
 // their aims (the rows are then put exactly on them), or at the latest after kMoveLimit seconds
 // of physics ticks, which a _countingSpeed too high to settle would otherwise never reach. A

@@ -95,11 +95,12 @@ struct LevelDigest {
 // Recorded from main (commit 70cf405) with the game as it plays today; again when the level
 // scenes gained the win and lose panels (hidden objects: the race itself plays as before); again
 // when the level object gained its GA reporter (one more component's enabled flag per frame); again
+// when the win panel gained its fill label and the list its narrower rows (hidden objects); again
 // when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x445ad255c460ad55ull}, {1, 32.0, 0x2eb5cae0357a5a62ull}, {2, 39.0, 0x29e03ca1d8eac7a9ull},
-    {3, 42.0, 0xdeb0f86986ca8cb2ull}, {4, 54.0, 0xf68d92be8bec4adfull}, {5, 56.0, 0x3f7d1207e8d7153full},
-    {6, 63.0, 0xdb2cca41852fd9d7ull}, {7, 76.0, 0xbe47e85de0977129ull},
+    {0, 24.0, 0x96022592ed95fb38ull}, {1, 32.0, 0x4efa65f9392524fbull}, {2, 39.0, 0xd9d2159def6b0c4eull},
+    {3, 42.0, 0xcab069dd8a87090bull}, {4, 54.0, 0x1fb0e4a1ca1a0e94ull}, {5, 56.0, 0xc84553b9787cc480ull},
+    {6, 63.0, 0x3c876f32b6a5a7beull}, {7, 76.0, 0xbbb4918c4ba6cd62ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

@@ -103,11 +103,7 @@ TEST_P(RowMoves, ThePlayerPassesTheRightRowsAndTakesTheirPlace) {
         const int first = c.win ? p + 1 : c.slot, last = c.win ? c.slot : p - 1;
         for (int i = first; i <= last; ++i) {
             const float shift = RowY(*v, i) - before[static_cast<size_t>(i)];
-            if (c.win) {
-                EXPECT_NEAR(shift, -77.0f, 1.0f) << "row " << i;
-            } else {
-                EXPECT_GT(shift, 70.0f) << "row " << i;
-            }
+            EXPECT_NEAR(shift, c.win ? -77.0f : 77.0f, 1.0f) << "row " << i << ": one slot toward the player's old row";
         }
     }
     EXPECT_FLOAT_EQ(v->textList()[static_cast<size_t>(p)]->transform()->localScale().x,
