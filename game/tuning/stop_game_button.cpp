@@ -2,11 +2,21 @@
 
 #include "engine/scene/scene_object.h"
 #include "engine/ui/widgets.h"
+#include "game/core/message.h"
 
 namespace rr {
 
 void StopGameButton::Start() {
-    if (auto* button = GetComponent<Button>()) button->onClick().Subscribe([this](Unit) { OnClick(); }).AddTo(this);
+    auto* button = GetComponent<Button>();
+    if (!button) return;
+    button->onClick().Subscribe([this](Unit) { OnClick(); }).AddTo(this);
+    // A level that is over (lost, won, or ended here) cannot be ended as won any more: a late
+    // press would turn a shown loss into a win in the model.
+    Messages(MessageService::stopGame)
+        .Subscribe([this](const MessageController&) {
+            if (auto* b = GetComponent<Button>()) b->SetInteractable(false);
+        })
+        .AddTo(this);
 }
 
 void StopGameButton::OnClick() {

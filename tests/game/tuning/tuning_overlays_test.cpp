@@ -3,6 +3,7 @@
 #include "tests/support/level_scene_fixture.h"
 
 #include "content/tuning_templates.h"
+#include "engine/platform/analytics.h"
 #include "engine/render/gui.h"
 #include "engine/render/imgui_layer.h"
 #include "engine/ui/widgets.h"
@@ -45,6 +46,10 @@ protected:
         return row && row->label ? row->label->text() : "<no label>";
     }
     SceneObject* enemy() { return model()->EnemyGO.Value().Get(); }
+    bool         Shown(const char* panel) {
+        SceneObject* p = scene().Find(panel, true);
+        return p && p->transform()->childCount() > 0 && p->transform()->GetChild(0)->gameObject()->activeInHierarchy();
+    }
     void         Start() {
         Send(MessageService::startGame);
         Frame();
@@ -214,9 +219,15 @@ TEST_F(TuningTest, AStopGamePlacedByTheFileEndsTheLevelAtItsStart) {
     EXPECT_TRUE(model()->IsWin());
     EXPECT_TRUE(HeardStop("<color=#efa94a>Stop game</color>"));
     EXPECT_TRUE(log.Contains("<color=#efa94a>Stop game</color>\nStopGame (StopGame)"));
+    EXPECT_TRUE(RunWhile([&] { return !Shown("WinPanel"); }, 3.0));
 }
 
 TEST_F(TuningTest, TheStopButtonEndsTheLevelAsWonMidRace) {
+    std::vector<AnalyticsEvent> sent;
+    Analytics::Listen([&](const AnalyticsEvent& e) { sent.push_back(e); });
+    struct Unlisten {
+        ~Unlisten() { Analytics::Listen({}); }
+    } unlisten;
     LoadWith({}, true);
     EXPECT_FALSE(Overlay("StopGame")->activeSelf());
     Start();
@@ -230,14 +241,42 @@ TEST_F(TuningTest, TheStopButtonEndsTheLevelAsWonMidRace) {
     Frames(20);
     EXPECT_FALSE(Heard(MessageService::stopGame));
 
+    const double startedAt = sent.empty() ? -1.0 : sent.front().gameTime;
     On<Button>("StopGameButton")->Click();
     Frame();
     EXPECT_TRUE(model()->IsWin());
+    // The level's start and then its completion, "Level1", with the time played in whole seconds.
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].status, static_cast<int>(ProgressionStatus::Start));
+    EXPECT_EQ(sent[0].progression, "Level1");
+    EXPECT_EQ(sent[1].status, static_cast<int>(ProgressionStatus::Complete));
+    EXPECT_EQ(sent[1].progression, "Level1");
+    ASSERT_TRUE(sent[1].score.has_value());
+    EXPECT_NEAR(static_cast<double>(*sent[1].score), sent[1].gameTime - startedAt, 0.5 + 1e-6);
     EXPECT_TRUE(HeardStop("<color=#efa94a>Stop game</color>"));
     Frame();
     EXPECT_EQ(runner()->GetComponent<WallMove>(), nullptr); // the runner's race is over
     EXPECT_FALSE(On<Button>("StopGameButton")->interactable());
     Input::FeedUp({540.0f, 900.0f});
+
+    // The win screen comes up (2 s later), the lose screen does not.
+    EXPECT_FALSE(Shown("WinPanel"));
+    EXPECT_TRUE(RunWhile([&] { return !Shown("WinPanel"); }, 3.0));
+    EXPECT_FALSE(Shown("LosePanel"));
+}
+
+TEST_F(TuningTest, ALevelAlreadyLostCannotBeEndedAsWon) {
+    LoadWith({}, true);
+    Start();
+    model()->SetIsWin(false);
+    Publish(MessageController::Create(nullptr, MessageService::stopGame, "<color=red>Enemy first!</color>"));
+    Frame();
+    auto* button = On<Button>("StopGameButton");
+    EXPECT_FALSE(button->interactable());
+    button->Click(); // greyed out: nothing happens
+    Frame();
+    EXPECT_FALSE(model()->IsWin());
+    EXPECT_FALSE(Overlay("StopGame")->activeSelf());
 }
 
 TEST_F(TuningTest, ThePanelCarriesEveryOverlayOnceWithTheFilesOwnKept) {
