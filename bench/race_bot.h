@@ -1,10 +1,10 @@
 #pragma once
 // The shared part of the frame and level benchmarks: the first level of the shipped build, set up
 // as the ramrun program sets it up (physics, animation and interface servers; no window, no
-// renderer), and a scripted player that plays it through the pointer the way a person would:
-// press "b_Start", wait for the tap hint, tap, then for each wall hold until the charge matches the
-// wall's hit points and release. Each FrameLoop::Frame call is timed with a steady clock and its
-// heap allocations are counted (in a program that includes alloc_counter.h; 0 elsewhere).
+// renderer), played by the level harness's bot (tests/support/level_bot.h: press "b_Start", wait for
+// the tap hint, tap, then for each wall hold until the charge matches the wall's hit points and
+// release). Each FrameLoop::Frame call is timed with a steady clock and its heap allocations are
+// counted (in a program that includes alloc_counter.h; 0 elsewhere).
 //
 // The bot's own work (reading the runner, casting for walls) runs between frames, outside what is
 // timed and counted.
@@ -32,6 +32,7 @@
 #include "game/race/wall/wall_controller.h"
 #include "game/race/wall/wall_model.h"
 #include "game/race/wall_move.h"
+#include "tests/support/level_bot.h"
 
 #include <algorithm>
 #include <chrono>
@@ -84,7 +85,7 @@ struct FrameSample {
 // A level of the build, set up, played by the bot and torn down again.
 class LevelSession {
 public:
-    enum class Phase { Menu, WaitTap, Race, Done };
+    using Phase = test::LevelBot::Phase;
 
     explicit LevelSession(int sceneIndex = 0) {
         Random::Seed(1);
@@ -100,7 +101,6 @@ public:
 
         m_hub = Messages().Subscribe([this](const MessageController& m) { OnMessage(m); });
         Scene::AddListener(&m_events);
-        m_walls.reserve(8);
 
         SceneManager::LoadScene(sceneIndex);
         SceneManager::ProcessPendingLoad();
@@ -122,14 +122,14 @@ public:
     LevelSession(const LevelSession&)            = delete;
     LevelSession& operator=(const LevelSession&) = delete;
 
-    Phase phase() const { return m_phase; }
-    bool  finishedRace() const { return m_finished; }
+    Phase phase() const { return m_bot.phase(); }
+    bool  finishedRace() const { return m_bot.finishedRace(); }
 
     // Feeds the pointer, runs one frame and returns its sample.
     FrameSample Step() {
-        Drive();
+        m_bot.Drive();
         FrameSample s;
-        s.race = m_phase == Phase::Race;
+        s.race = m_bot.phase() == Phase::Race;
 
         const Census before = Count();
         const long   events = m_events.count + m_messages;
@@ -150,7 +150,7 @@ public:
     std::vector<FrameSample> PlayToFinish(double maxSeconds) {
         std::vector<FrameSample> samples;
         samples.reserve(static_cast<size_t>(maxSeconds / kFrame) + 1);
-        while (m_phase != Phase::Done && Time::timeAsDouble() < maxSeconds) samples.push_back(Step());
+        while (m_bot.phase() != Phase::Done && Time::timeAsDouble() < maxSeconds) samples.push_back(Step());
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i].steady = samples[i].race && samples[i].quiet && (i == 0 || samples[i - 1].quiet) &&
                                 (i + 1 == samples.size() || samples[i + 1].quiet);
@@ -178,101 +178,13 @@ private:
 
     void OnMessage(const MessageController& m) {
         ++m_messages;
-        switch (m.ID()) {
-        case MessageService::showTap:
-            if (m_phase == Phase::Menu || m_phase == Phase::WaitTap) m_tapPending = true;
-            break;
-        case MessageService::run: m_phase = Phase::Race; break;
-        case MessageService::viewToFire:
-        case MessageService::viewToShot:
-            m_finished = true;
-            m_phase    = Phase::Done;
-            break;
-        case MessageService::stopGame:
-            if (m_phase == Phase::Race) m_phase = Phase::Done;
-            break;
-        default: break;
-        }
+        m_bot.OnMessage(m);
     }
 
-    // A press this frame, a release the next (what a tap is).
-    void Tap(Vec2 at) {
-        Input::FeedDown(at);
-        m_releaseAt = at;
-    }
-
-    void Drive() {
-        if (m_releaseAt) {
-            Input::FeedUp(*m_releaseAt);
-            m_releaseAt.reset();
-            return;
-        }
-        switch (m_phase) {
-        case Phase::Menu:
-            // The interface is laid out in the first frame; then the start button is pressed.
-            if (Time::frameCount() >= 1) {
-                if (auto centre = UiSystem::ElementCenter("b_Start")) {
-                    Tap(*centre);
-                    m_phase = Phase::WaitTap;
-                }
-            }
-            break;
-        case Phase::WaitTap:
-            if (m_tapPending) {
-                m_tapPending = false;
-                Tap(Vec2(Screen::width() * 0.5f, Screen::height() * 0.4f));
-            }
-            break;
-        case Phase::Race: Charge(); break;
-        case Phase::Done: break;
-        }
-    }
-
-    // Hold while the charge is below the hit points of the walls ahead; release when it matches.
-    void Charge() {
-        Model* model = Model::Instance();
-        if (!model) return;
-        SceneObject* runner = model->PlayerGO.Value().Get();
-        if (!runner) return;
-        auto* move = runner->GetComponent<WallMove>();
-        auto* pm   = runner->GetComponent<PlayerModel>();
-        if (!move || !pm) return;
-        const Vec2 at(Screen::width() * 0.5f, Screen::height() * 0.4f);
-
-        if (m_holding) {
-            const bool enough = pm->damage >= m_target;
-            const bool tooLong = Time::timeAsDouble() - m_holdStart > 6.0;
-            if (enough || tooLong) {
-                Input::FeedUp(at);
-                m_holding = false;
-            }
-            return;
-        }
-        if (WallMoveProbe::isRunning(*move) || WallMoveProbe::isStun(*move)) return;
-
-        Ray ray;
-        runner::CastForWalls(*runner->transform(), race::kPlayerReach, race::kWallMask, ray, m_walls);
-        int target = 0;
-        for (auto& wall : m_walls)
-            if (wall && wall->model && !wall->model->IsDie()) target = std::max(target, wall->model->HP());
-        if (target <= 0) return;
-        m_target    = target;
-        m_holding   = true;
-        m_holdStart = Time::timeAsDouble();
-        Input::FeedDown(at);
-    }
-
-    Phase                            m_phase = Phase::Menu;
-    bool                             m_finished   = false;
-    bool                             m_tapPending = false;
-    bool                             m_holding    = false;
-    int                              m_target     = 0;
-    double                           m_holdStart  = 0.0;
-    long                             m_messages   = 0;
-    std::optional<Vec2>              m_releaseAt;
-    std::vector<Ref<WallController>> m_walls;
-    Subscription                     m_hub;
-    ComponentEvents                  m_events;
+    test::LevelBot  m_bot;
+    long            m_messages = 0;
+    Subscription    m_hub;
+    ComponentEvents m_events;
 };
 
 // One whole level, untimed, before measuring: what a process does once (function-local tables

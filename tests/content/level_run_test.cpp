@@ -1,6 +1,6 @@
 // Whole levels: every shipped level can be run through in both lanes, and the ramrun program
 // plays the first level from an input script, checks level files and refuses bad ones.
-#include "tests/support/level_scene_fixture.h"
+#include "tests/support/level_harness.h"
 
 #include "engine/core/random.h"
 
@@ -36,6 +36,21 @@ std::vector<WallType> GroupStrength(const std::vector<WallSpec>& walls) {
 
 class LevelRun : public LevelSceneTest {};
 
+// The level bot plays the first level as a person would, from the start screen: the start
+// button, the tap, then every charge held until it matches the walls ahead. Every run is rated
+// "GREAT", no wall is left standing and the runner reaches the finish stage.
+TEST_F(LevelRun, TheBotPlaysTheFirstLevelFromTheStartScreenToTheFinishStage) {
+    Random::Seed(1);
+    Load(ShippedLevels().front());
+    EXPECT_TRUE(PlayWithBot(240.0));
+    EXPECT_TRUE(HeardAny(MessageService::startGame));
+    const std::vector<std::string> ratings = Ratings();
+    EXPECT_FALSE(ratings.empty());
+    for (const std::string& r : ratings) EXPECT_EQ(r, "GREAT");
+    EXPECT_FALSE(HeardAny(MessageService::wallDie));
+    for (WallController* w : Walls("PlayerLane")) EXPECT_TRUE(w->IsDie()) << w->transform()->position().z;
+}
+
 // A player who judges every charge exactly, without a moment's hesitation, breaks every wall and
 // reaches the finish line before the opponent: the stop lines, look-ahead and groups of the
 // shipped levels work in play, and every level can be won.
@@ -53,10 +68,10 @@ TEST_F(LevelRun, EveryShippedLevelCanBeWonWithExactCharges) {
             const float back = 0.5f * (LayoutRules::MatchLow(strongest, maxD) + LayoutRules::MatchHigh(strongest, maxD));
             ASSERT_TRUE(ChargeAndRun(back)) << MaterialName(strongest);
         }
-        EXPECT_TRUE(RunWhile([&] { return !Heard(MessageService::viewToFire) && !Heard(MessageService::viewToShot); }, 10.0));
+        EXPECT_TRUE(RunWhile([&] { return !HeardAny(MessageService::viewToFire) && !HeardAny(MessageService::viewToShot); }, 10.0));
         EXPECT_EQ(Ratings(), std::vector<std::string>(groups.size(), "GREAT"));
-        EXPECT_FALSE(Heard(MessageService::wallDie));
-        EXPECT_FALSE(Heard(MessageService::stopGame)) << "the opponent finished first";
+        EXPECT_FALSE(HeardAny(MessageService::wallDie));
+        EXPECT_FALSE(HeardAny(MessageService::stopGame)) << "the opponent finished first";
         for (WallController* w : Walls("PlayerLane")) EXPECT_TRUE(w->IsDie()) << w->transform()->position().z;
         SceneManager::UnloadActive();
         Routines::StopAll();
@@ -71,10 +86,10 @@ TEST_F(LevelRun, TheOpponentFinishesEveryShippedLevel) {
         Random::Seed(static_cast<uint64_t>(seed++));
         Load(lv);
         Publish(MessageController::Create(nullptr, MessageService::run));
-        ASSERT_TRUE(RunWhile([&] { return !Heard(MessageService::stopGame); }, 300.0));
+        ASSERT_TRUE(RunWhile([&] { return !HeardAny(MessageService::stopGame); }, 300.0));
         std::string data;
         for (const auto& h : heard)
-            if (h.first == MessageService::stopGame) data = h.second;
+            if (h.id == MessageService::stopGame) data = h.data;
         EXPECT_EQ(data, "<color=red>Enemy first!</color>");
         EXPECT_FALSE(model()->IsWin());
         for (WallController* w : Walls("EnemyLane")) EXPECT_TRUE(w->IsDie()) << w->transform()->position().z;

@@ -1,5 +1,5 @@
 // The level scene: what a level file puts into the scene, where, and with which values.
-#include "tests/support/level_scene_fixture.h"
+#include "tests/support/level_harness.h"
 
 #include "engine/camera/camera.h"
 #include "game/race/camera_controller.h"

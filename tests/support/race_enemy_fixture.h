@@ -2,7 +2,7 @@
 // The race level of the race tests with the opponent in a lane of its own: the model spawns the
 // rival from its template at x = kEnemyX, with the rival's walls, stop lines and finish line there.
 // The fixture records the rival's animation states as they change.
-#include "tests/support/race_fixture.h"
+#include "tests/support/level_harness.h"
 
 #include "engine/core/random.h"
 #include "game/race/enemy_controller.h"

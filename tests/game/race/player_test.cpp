@@ -1,7 +1,7 @@
 // The player's runner through a level: its model, the controller's reactions to `run` and
 // `stopGame`, the hand-over at the finish line by runner type, the two fire movements, and the
 // runner templates.
-#include "tests/support/race_fixture.h"
+#include "tests/support/level_harness.h"
 
 #include "engine/render/mesh_renderer.h"
 #include "game/race/fire_move.h"

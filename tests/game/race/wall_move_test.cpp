@@ -1,6 +1,6 @@
 // The player's runner between walls: charging back, the rating of a release, the kick or stumble,
 // breaking or bouncing off walls, and the routines that follow (speed ramps, stun, pull-back).
-#include "tests/support/race_fixture.h"
+#include "tests/support/level_harness.h"
 
 #include <cmath>
 #include <limits>

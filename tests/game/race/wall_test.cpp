@@ -1,6 +1,6 @@
 // Walls: hits from either runner, cracks and labels, the break-up, coins for the player, the count
 // of walls and the announcement to the HUD.
-#include "tests/support/race_fixture.h"
+#include "tests/support/level_harness.h"
 
 #include "engine/render/particles.h"
 #include "game/race/wall/coin_flight.h"

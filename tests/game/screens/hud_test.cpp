@@ -1,7 +1,7 @@
 // The race HUD: shown at startGame, labels bound to the model, runner and wall markers on the bar,
 // stars by the coins-to-walls ratio, the rating message and its clip, the tap and finish hints,
 // the finish timer that ends the level as won.
-#include "tests/support/hud_fixture.h"
+#include "tests/support/level_harness.h"
 
 #include "content/race_templates.h"
 #include "engine/anim/state_machine.h"

@@ -1,6 +1,6 @@
 // The flying coin: it appears where the wall broke, flies to the HUD's coin label, counts exactly
 // one coin when it gets there and plays its arrival, which hides it.
-#include "tests/support/hud_fixture.h"
+#include "tests/support/level_harness.h"
 
 #include "content/race_templates.h"
 #include "engine/physics/physics.h"

@@ -1,6 +1,6 @@
 // The tuning overlays in a level scene: the frame rate, the three sliders, the opponent switch,
 // and ending the level as won, placed by the level file or by the --tuning panel.
-#include "tests/support/level_scene_fixture.h"
+#include "tests/support/level_harness.h"
 
 #include "content/tuning_templates.h"
 #include "engine/platform/analytics.h"
@@ -31,10 +31,10 @@ protected:
     }
     // The test level with these overlays placed by its file, or with the whole panel.
     void LoadWith(std::vector<std::string> overlays, bool panel = false, json level = ValidLevel()) {
-        LevelSpec spec   = Spec(level);
-        spec.tuning      = std::move(overlays);
-        spec.tuningPanel = panel;
-        Load(spec);
+        LevelSpec lv   = Spec(level);
+        lv.tuning      = std::move(overlays);
+        lv.tuningPanel = panel;
+        Load(lv);
     }
     SceneObject* Overlay(const char* name) { return scene().Find(name, true); }
     template <class T> T* On(const char* name) {
@@ -57,7 +57,7 @@ protected:
     static void Send(int id) { Publish(MessageController::Create(nullptr, id)); }
     bool        HeardStop(const std::string& data) const {
         for (const auto& h : heard)
-            if (h.first == MessageService::stopGame && h.second == data) return true;
+            if (h.id == MessageService::stopGame && h.data == data) return true;
         return false;
     }
 };
@@ -132,7 +132,7 @@ TEST_F(TuningTest, PlacingTheSliderWritesNothingBackEvenWhenItsRangeClampsIt) {
 TEST_F(TuningTest, TheRunSliderChangesHowFastTheRunnerRuns) {
     LoadWith({"SliderRun"});
     Start();
-    ASSERT_TRUE(RunWhile([&] { return !Heard(MessageService::showTap); }, 20.0));
+    ASSERT_TRUE(RunWhile([&] { return !HeardAny(MessageService::showTap); }, 20.0));
     Frame();
     Input::FeedDown({540.0f, 900.0f});
     Input::FeedUp({540.0f, 900.0f}); // the tap that starts the race
@@ -231,7 +231,7 @@ TEST_F(TuningTest, TheStopButtonEndsTheLevelAsWonMidRace) {
     LoadWith({}, true);
     EXPECT_FALSE(Overlay("StopGame")->activeSelf());
     Start();
-    ASSERT_TRUE(RunWhile([&] { return !Heard(MessageService::showTap); }, 20.0));
+    ASSERT_TRUE(RunWhile([&] { return !HeardAny(MessageService::showTap); }, 20.0));
     Frame();
     Input::FeedDown({540.0f, 900.0f});
     Input::FeedUp({540.0f, 900.0f});
@@ -239,7 +239,7 @@ TEST_F(TuningTest, TheStopButtonEndsTheLevelAsWonMidRace) {
     ASSERT_NE(runner()->GetComponent<WallMove>(), nullptr);
     Input::FeedDown({540.0f, 900.0f}); // charging when the tester ends the level
     Frames(20);
-    EXPECT_FALSE(Heard(MessageService::stopGame));
+    EXPECT_FALSE(HeardAny(MessageService::stopGame));
 
     const double startedAt = sent.empty() ? -1.0 : sent.front().gameTime;
     On<Button>("StopGameButton")->Click();

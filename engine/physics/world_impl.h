@@ -1,0 +1,603 @@
+#pragma once
+// Inside the physics world (engine/physics/): the box maths, the bookkeeping records of colliders and
+// bodies, and the Bullet world with its sync, step and contacts (PhysicsWorld::Impl). Only the
+// physics sources include it; the files by thing:
+//   components.cpp  colliders and rigid bodies (the components)
+//   world.cpp       keeping Bullet in step with the scene, the physics step, trigger contacts,
+//                   install and the scene listener
+//   queries.cpp     ray casts, layer collisions, gravity
+//
+// How the scene maps onto Bullet
+// - A collider that is not part of a dynamic body is a collision object of its own: static when no
+//   rigid body owns it, kinematic when one does (kinematic bodies, and triggers that ride on a
+//   dynamic body). Its pose is pushed from its transform.
+// - A dynamic rigid body is one btRigidBody made of the solid colliders on its object and below it
+//   (its one box, or a compound of several). Its pose is written back to its transform after each
+//   step.
+// - Bullet does the dynamics and the broadphase. Trigger overlaps and ray hits are decided here,
+//   exactly, on the boxes: every collider is a box, so an oriented-box test is both exact and cheap,
+//   and it does not depend on Bullet's activation states (a kinematic object that moves into a
+//   static trigger must be seen whether or not Bullet thinks either of them is awake).
+#include "engine/physics/physics.h"
+
+#include "engine/core/log.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/scene_shape.h"
+
+#include <LinearMath/btPoolAllocator.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+
+namespace rr {
+
+// ---- Boxes -------------------------------------------------------------------------------------
+namespace physics_detail {
+
+struct Obb {
+    Vec3 c{0.0f};                                   // centre
+    Vec3 u[3] = {kRight, kUp, kForward};            // unit axes
+    Vec3 e{0.0f};                                   // half extents along the axes
+};
+
+inline Obb MakeObb(const Collider::WorldBox& b) {
+    Obb o;
+    o.c    = b.center;
+    o.u[0] = b.rotation * kRight;
+    o.u[1] = b.rotation * kUp;
+    o.u[2] = b.rotation * kForward;
+    o.e    = b.halfExtents;
+    return o;
+}
+
+// Separating-axis test of two oriented boxes (the 15 axes). Touching faces do not count as overlap.
+inline bool Overlap(const Obb& a, const Obb& b) {
+    constexpr float kEps = 1e-6f;
+    float           R[3][3], AbsR[3][3], AbsRe[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            R[i][j]     = glm::dot(a.u[i], b.u[j]);
+            AbsR[i][j]  = std::fabs(R[i][j]);
+            AbsRe[i][j] = AbsR[i][j] + kEps; // parallel edges make the cross axes degenerate
+        }
+    const Vec3 d = b.c - a.c;
+    const float t[3] = {glm::dot(d, a.u[0]), glm::dot(d, a.u[1]), glm::dot(d, a.u[2])};
+    float ra, rb;
+    for (int i = 0; i < 3; ++i) {
+        ra = a.e[i];
+        rb = b.e[0] * AbsR[i][0] + b.e[1] * AbsR[i][1] + b.e[2] * AbsR[i][2];
+        if (std::fabs(t[i]) >= ra + rb) return false;
+    }
+    for (int j = 0; j < 3; ++j) {
+        ra = a.e[0] * AbsR[0][j] + a.e[1] * AbsR[1][j] + a.e[2] * AbsR[2][j];
+        rb = b.e[j];
+        if (std::fabs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]) >= ra + rb) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            ra = a.e[i1] * AbsRe[i2][j] + a.e[i2] * AbsRe[i1][j];
+            rb = b.e[j1] * AbsRe[i][j2] + b.e[j2] * AbsRe[i][j1];
+            if (std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) >= ra + rb) return false;
+        }
+    }
+    return true;
+}
+
+// Where a ray (unit direction) enters a box, within [0, maxT]. A ray that starts inside gives no hit.
+inline bool RayEnter(const Obb& box, Vec3 origin, Vec3 dir, float maxT, float& tHit, Vec3& normal) {
+    const Vec3 p     = origin - box.c;
+    float      tNear = -std::numeric_limits<float>::infinity();
+    float      tFar  = std::numeric_limits<float>::infinity();
+    int        axis  = -1;
+    float      sign  = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float o = glm::dot(p, box.u[i]);
+        const float v = glm::dot(dir, box.u[i]);
+        if (std::fabs(v) < 1e-12f) {
+            if (o <= -box.e[i] || o >= box.e[i]) return false; // parallel and outside the slab
+            continue;
+        }
+        float t0 = (-box.e[i] - o) / v, t1 = (box.e[i] - o) / v;
+        float s  = -1.0f; // entering through the negative face
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1.0f;
+        }
+        if (t0 > tNear) {
+            tNear = t0;
+            axis  = i;
+            sign  = s;
+        }
+        tFar = std::min(tFar, t1);
+        if (tNear > tFar) return false;
+    }
+    if (axis < 0 || tNear < 0.0f || tNear > maxT) return false; // inside, behind or out of reach
+    tHit   = tNear;
+    normal = box.u[axis] * sign;
+    return true;
+}
+
+inline btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3      FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat         FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform  ToBt(Vec3 p, Quat q) { return btTransform(ToBt(q), ToBt(p)); }
+
+inline bool SamePose(Vec3 p0, Quat q0, Vec3 p1, Quat q1) {
+    // Equal rotations first: the dot of a unit quaternion with itself may round to just below the
+    // threshold, and an unmoved body must never count as moved (that wakes it at every step).
+    return SqrMagnitude(p0 - p1) < 1e-10f && (q0 == q1 || std::fabs(glm::dot(q0, q1)) > 1.0f - 1e-7f);
+}
+
+// Bullet boxes keep their margin inside the half extents; small boxes get a smaller margin so that
+// the box stays the size it was asked to be.
+inline std::unique_ptr<btBoxShape> MakeBox(Vec3 halfExtents) {
+    const float m   = std::min(0.04f, 0.25f * std::min({halfExtents.x, halfExtents.y, halfExtents.z}));
+    auto        box = std::make_unique<btBoxShape>(ToBt(halfExtents));
+    box->setMargin(m); // keeps the outer size
+    return box;
+}
+
+constexpr float kMinHalfExtent = 1e-4f;
+constexpr float kRayCap        = 10000.0f;
+
+// The layer collision matrix: bit b of row a says layers a and b collide. A change bumps the
+// version, so that every object takes its new filter at the next sync.
+struct LayerMatrix {
+    uint32_t rows[32];
+    uint32_t version = 1;
+    LayerMatrix() { std::fill(std::begin(rows), std::end(rows), ~0u); }
+};
+inline LayerMatrix& Layers() {
+    static LayerMatrix m;
+    return m;
+}
+inline bool InLayerRange(int layer) { return layer >= 0 && layer < 32; }
+// Bullet's filter group and mask of an object on `layer` (the pair filter below tests them).
+inline int FilterGroup(int layer) { return InLayerRange(layer) ? static_cast<int>(1u << layer) : -1; }
+inline int FilterMask(int layer) { return InLayerRange(layer) ? static_cast<int>(Layers().rows[layer]) : -1; }
+
+} // namespace physics_detail
+using namespace physics_detail;
+
+// ---- Bookkeeping records and the Bullet world ---------------------------------------------------
+enum class ColliderMode : uint8_t { Off, Standalone, InBody };
+
+namespace physics_detail {
+// Records side by side in memory: the sync walks every one of them at every physics step, in the
+// order they were made, and records scattered over the heap were a cache miss each. Blocks of
+// records are kept for the process (a free list of slots; a level has a few hundred at most).
+template <size_t Size, size_t Align> class RecordPool {
+public:
+    static void* Take() {
+        Pool& p = Instance();
+        if (!p.free) p.Grow();
+        Slot* s = p.free;
+        p.free  = s->next;
+        return s;
+    }
+    static void Give(void* ptr) {
+        Pool& p = Instance();
+        auto* s = static_cast<Slot*>(ptr);
+        s->next = p.free;
+        p.free  = s;
+    }
+
+private:
+    union alignas(Align) Slot {
+        Slot*         next;
+        unsigned char bytes[Size];
+    };
+    struct Pool {
+        Slot*                                    free = nullptr;
+        std::vector<std::unique_ptr<Slot[]>>     blocks;
+        void Grow() {
+            constexpr size_t kBlock = 64;
+            blocks.push_back(std::make_unique<Slot[]>(kBlock));
+            Slot* b = blocks.back().get();
+            for (size_t i = kBlock; i-- > 0;) {
+                b[i].next = free;
+                free      = &b[i];
+            }
+        }
+    };
+    static Pool& Instance() {
+        static Pool p;
+        return p;
+    }
+};
+} // namespace physics_detail
+using namespace physics_detail;
+
+struct PhysicsColliderRec {
+    static void* operator new(size_t n) { return n == sizeof(PhysicsColliderRec) ? RecordPool<sizeof(PhysicsColliderRec), alignof(PhysicsColliderRec)>::Take() : ::operator new(n); }
+    static void  operator delete(void* p, size_t n) {
+        if (n == sizeof(PhysicsColliderRec)) RecordPool<sizeof(PhysicsColliderRec), alignof(PhysicsColliderRec)>::Give(p);
+        else ::operator delete(p);
+    }
+    Collider*                          collider = nullptr;
+    uint32_t                           id       = 0;
+    ColliderMode                       mode     = ColliderMode::Off;
+    Rigidbody*                         rigidbody = nullptr; // attached body as of the last sync
+    bool                               trigger   = false;
+    bool                               dynamicBody = false;  // attached body is dynamic
+    std::unique_ptr<btCollisionObject> object;               // when standalone
+    std::unique_ptr<btBoxShape>        shape;
+    Vec3                               shapeHalf{-1.0f};
+    Collider::WorldBox                 box;                  // as of the last sync
+    Obb                                obb;
+    Vec3                               localPos{0.0f};       // pose in the body's frame (InBody)
+    Quat                               localRot = QuatIdentity();
+    int                                filterLayer   = 0;   // layer and matrix version of the
+    uint32_t                           filterVersion = 0;   // standalone object's filter
+    // What the box was worked out from: the transform's world stamp and the box's own centre and
+    // size. An unchanged box is not worked out again (most colliders stand still).
+    const BoxCollider*                 boxCollider = nullptr;
+    uint64_t                           stamp       = 0;
+    Vec3                               boxCenter{0.0f}, boxSize{0.0f};
+    bool                               boxChanged = false;  // in this sync
+    // SceneShape::switches() when the collider was last found taking no part (disabled or on an
+    // inactive object): until a flag or the scene's shape changes it stays out (most colliders
+    // of a level are the pieces of walls not broken yet).
+    uint64_t                           outAt = 0;
+};
+
+struct PhysicsBodyRec {
+    static void* operator new(size_t n) { return n == sizeof(PhysicsBodyRec) ? RecordPool<sizeof(PhysicsBodyRec), alignof(PhysicsBodyRec)>::Take() : ::operator new(n); }
+    static void  operator delete(void* p, size_t n) {
+        if (n == sizeof(PhysicsBodyRec)) RecordPool<sizeof(PhysicsBodyRec), alignof(PhysicsBodyRec)>::Give(p);
+        else ::operator delete(p);
+    }
+    Rigidbody*                       rb = nullptr;
+    std::unique_ptr<btRigidBody>     body;
+    std::unique_ptr<btCompoundShape> compound; // when it has more than one part (or none)
+    btCollisionShape*                shape = nullptr; // the compound, or the one part's box
+    std::vector<PhysicsColliderRec*> parts;           // solid colliders (compound children, in order)
+    Vec3                             offsetPos{0.0f}; // Bullet's body frame in the rigid body's frame
+    Quat                             offsetRot = QuatIdentity();
+    bool                             partsDirty = true;
+    bool                             inWorld    = false;
+    Vec3                             lastPos{0.0f}; // pose last written to the transform
+    Quat                             lastRot = QuatIdentity();
+    float                            massSet = -1.0f;
+    Vec3                             gravitySet{std::numeric_limits<float>::quiet_NaN()};
+    Vec3                             dampingSet{-1.0f}; // drag, angular drag and step they were set for
+    bool                             pulled = false;    // its pose was written back after this step
+    int                              filterLayer   = 0;  // layer and matrix version of its filter
+    uint32_t                         filterVersion = 0;
+    uint64_t                         stamp         = 0;  // transform's world stamp at the last pose sync
+    // SceneShape::activation() when the body was last found on an inactive object (out of the
+    // simulation until an active flag or the scene's shape changes).
+    uint64_t                         outAt = 0;
+    bool                             listedPushed = false; // in the world's list of pushed bodies
+};
+
+namespace physics_detail {
+// Which kind of record a Bullet object stands for.
+enum : int { kTagCollider = 1, kTagBody = 2 };
+
+inline PhysicsColliderRec* ColliderOf(const btCollisionObject* o) {
+    return o->getUserIndex() == kTagCollider ? static_cast<PhysicsColliderRec*>(o->getUserPointer()) : nullptr;
+}
+inline PhysicsBodyRec* BodyOf(const btCollisionObject* o) {
+    return o->getUserIndex() == kTagBody ? static_cast<PhysicsBodyRec*>(o->getUserPointer()) : nullptr;
+}
+
+// Broadphase pairs worth keeping: one side must move with a rigid body, not both on the same body,
+// and either a trigger is involved or one side is a dynamic body (static and kinematic solids
+// never need each other).
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        auto info = [](btBroadphaseProxy* p, Rigidbody*& rb, bool& trigger, bool& dynamic) {
+            auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+            if (auto* b = BodyOf(o)) {
+                rb = b->rb, trigger = false, dynamic = true;
+            } else if (auto* c = ColliderOf(o)) {
+                rb = c->rigidbody, trigger = c->trigger, dynamic = false;
+            } else {
+                rb = nullptr, trigger = false, dynamic = false;
+            }
+        };
+        // Layers that ignore each other (the filter groups and masks hold the layer matrix).
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+            return false;
+        Rigidbody *ra, *rb;
+        bool       ta, tb, da, db;
+        info(p0, ra, ta, da);
+        info(p1, rb, tb, db);
+        if (!ra && !rb) return false;
+        if (ra == rb) return false;
+        return ta || tb || da || db;
+    }
+};
+
+// Bullet's contacts only where something bounces: no narrowphase for triggers or for pairs with no
+// dynamic body.
+inline void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if ((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) return;
+    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+// Trigger-contact relay: the component behind OnTriggerEnterAsObservable.
+class TriggerRelay : public Component {
+public:
+    Subject<TriggerContact> subject;
+};
+
+inline PhysicsWorld*& InstanceSlot() {
+    static PhysicsWorld* s = nullptr;
+    return s;
+}
+inline Vec3& GravitySetting() {
+    static Vec3 g(0.0f, -9.81f, 0.0f);
+    return g;
+}
+} // namespace physics_detail
+using namespace physics_detail;
+
+namespace physics_detail {
+// Bullet's world with two passes that do nothing for our bodies left out:
+// - the motion prediction at the start of a step runs for every dynamic body, asleep or not; a
+//   sleeping body has no velocity (Bullet clears it when the island sleeps), so its prediction
+//   is its pose, and nothing reads it before the body wakes: a body woken by a contact gets its
+//   pose from the integration of that step, one woken by us is placed with both poses set.
+// - the predictive (continuous) contacts predict every awake body once more, only to compare the
+//   motion with its CCD threshold; with no threshold set there is nothing to compare.
+// The wall pieces asleep on the road are most of the bodies of a level.
+class StepWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+            body->applyDamping(timeStep);
+            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
+    }
+    void createPredictiveContacts(btScalar timeStep) override {
+        releasePredictiveContacts();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->getCcdSquareMotionThreshold() != btScalar(0)) createPredictiveContactsInternal(&body, 1, timeStep);
+            else body->setHitFraction(1.0f);
+        }
+    }
+};
+
+// Pools for contact manifolds and collision algorithms. Bullet's default of 4096 of each is
+// megabytes written through at every world's start; a level has a few hundred contacts at most,
+// and past the pool Bullet still works (it allocates).
+inline btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+}
+
+// The configuration (the pools and the collision algorithms' table) is the same for every world
+// and comes back whole when a world goes (its objects leave first, which frees every pair, its
+// algorithm and its manifold), so the worlds of a process share one instead of each writing
+// through a megabyte of fresh pools at its start.
+inline btDefaultCollisionConfiguration& SharedConfig() {
+    static btDefaultCollisionConfiguration config{PoolSizes()};
+    return config;
+}
+} // namespace physics_detail
+using namespace physics_detail;
+
+struct PhysicsWorld::Impl {
+    PairFilter                          filter; // outlives the broadphase that calls it
+    btDefaultCollisionConfiguration&    config = SharedConfig();
+    btCollisionDispatcher               dispatcher{&config};
+    btDbvtBroadphase                    broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    StepWorld                           world{&dispatcher, &broadphase, &solver, &config};
+
+    std::vector<std::unique_ptr<PhysicsColliderRec>> colliders;
+    std::vector<std::unique_ptr<PhysicsBodyRec>>     bodies;
+    uint32_t                                         nextId = 1;
+    bool                                             dirty  = false; // something joined or left since the last sync
+    int                                              bodiesIn = 0, collidersOn = 0; // in the simulation, taking part
+    int                                              riders   = 0; // standalone colliders on dynamic bodies (triggers)
+    // Bodies given a force, torque or velocity change since the last step: the step applies
+    // these and no others (most bodies are never pushed after their burst).
+    std::vector<PhysicsBodyRec*>                     pushed;
+    void ListPushed(PhysicsBodyRec& b) {
+        if (b.listedPushed) return;
+        b.listedPushed = true;
+        pushed.push_back(&b);
+    }
+    float                                            lastDt = 0.02f;
+
+    // Trigger overlaps: keys of the pairs that overlapped after the previous step, sorted.
+    struct Contact {
+        uint64_t            key;
+        PhysicsColliderRec* a;
+        PhysicsColliderRec* b;
+        bool operator<(const Contact& o) const { return key < o.key; }
+    };
+    std::vector<uint64_t> previous;
+    std::vector<Contact>  current;
+    std::vector<Contact>  entered;
+    std::vector<PhysicsColliderRec*> scratchA, scratchB;
+    // Shapes a compound may still point at; freed at the end of the sync that rebuilds it.
+    std::vector<std::unique_ptr<btBoxShape>> retired;
+
+    Impl() {
+        world.setGravity(ToBt(GravitySetting()));
+        world.setForceUpdateAllAabbs(false); // static boxes are updated when they move, not every step
+        // The contact solver stops iterating once an iteration changes the contacts' velocities
+        // by less than a hundredth of a unit per second all told (the sum of the squares under
+        // 1e-4), instead of always running its ten: a box resting on the road settles in a few,
+        // and the wall pieces were half of every step's cost.
+        world.getSolverInfo().m_leastSquaresResidualThreshold = 1e-4f;
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        dispatcher.setNearCallback(&NearCallback);
+        colliders.reserve(256);
+        bodies.reserve(256);
+        previous.reserve(256);
+        current.reserve(256);
+        entered.reserve(64);
+        pushed.reserve(64);
+        scratchA.reserve(16);
+        scratchB.reserve(16);
+    }
+    ~Impl() {
+        for (auto& r : colliders) RemoveFromWorld(*r);
+        for (auto& b : bodies) RemoveBodyFromWorld(*b);
+    }
+
+    // ---- Records
+    PhysicsColliderRec* Add(Collider* c) {
+        auto rec      = std::make_unique<PhysicsColliderRec>();
+        rec->collider    = c;
+        rec->boxCollider = dynamic_cast<const BoxCollider*>(c);
+        rec->id          = nextId++;
+        c->m_rec      = rec.get();
+        colliders.push_back(std::move(rec));
+        dirty = true;
+        return colliders.back().get();
+    }
+    PhysicsBodyRec* Add(Rigidbody* rb) {
+        auto rec = std::make_unique<PhysicsBodyRec>();
+        rec->rb  = rb;
+        rb->m_rec = rec.get();
+        if (rb->m_pending) ListPushed(*rec); // pushed before the world knew it
+        bodies.push_back(std::move(rec));
+        dirty = true;
+        return bodies.back().get();
+    }
+    void Remove(PhysicsColliderRec* rec) {
+        Unhook(*rec);
+        auto it = std::find_if(colliders.begin(), colliders.end(), [rec](auto& p) { return p.get() == rec; });
+        if (it != colliders.end()) colliders.erase(it);
+        dirty = true;
+    }
+    void Remove(PhysicsBodyRec* rec) {
+        Unhook(*rec);
+        auto it = std::find_if(bodies.begin(), bodies.end(), [rec](auto& p) { return p.get() == rec; });
+        if (it != bodies.end()) bodies.erase(it);
+        dirty = true;
+    }
+    // Everything of a scene that goes, in one pass over each list: removing them one by one
+    // would look each up in the list, the cost growing with the square of a level's walls. The
+    // records go in the same order as one by one (from the back).
+    void RemoveScene(const Scene* s) {
+        for (size_t i = colliders.size(); i-- > 0;)
+            if (colliders[i]->collider->gameObject()->scene() == s) Unhook(*colliders[i]), colliders[i].reset();
+        colliders.erase(std::remove(colliders.begin(), colliders.end(), nullptr), colliders.end());
+        for (size_t i = bodies.size(); i-- > 0;)
+            if (bodies[i]->rb->gameObject()->scene() == s) Unhook(*bodies[i]), bodies[i].reset();
+        bodies.erase(std::remove(bodies.begin(), bodies.end(), nullptr), bodies.end());
+        previous.clear();
+        dirty = true;
+    }
+    // Out of the world and of every list but the world's own record list.
+    void Unhook(PhysicsColliderRec& rec) {
+        Detach(rec);
+        if (rec.shape) retired.push_back(std::move(rec.shape));
+        rec.collider->m_rec = nullptr;
+    }
+    void Unhook(PhysicsBodyRec& rec) {
+        // Its colliders go back to being on their own until the next sync finds their new owner.
+        for (auto& c : colliders)
+            if (c->rigidbody == rec.rb || (c->mode == ColliderMode::InBody && IsPartOf(*c, rec))) Detach(*c);
+        RemoveBodyFromWorld(rec);
+        rec.rb->m_rec = nullptr;
+        if (rec.listedPushed) pushed.erase(std::remove(pushed.begin(), pushed.end(), &rec), pushed.end());
+    }
+    static bool IsPartOf(const PhysicsColliderRec& c, const PhysicsBodyRec& b) {
+        return std::find(b.parts.begin(), b.parts.end(), &c) != b.parts.end();
+    }
+
+    void RemoveFromWorld(PhysicsColliderRec& r) {
+        if (r.object && r.object->getBroadphaseHandle()) world.removeCollisionObject(r.object.get());
+    }
+    void RemoveBodyFromWorld(PhysicsBodyRec& b) {
+        if (b.inWorld) {
+            // Keep what the body was doing for when it comes back.
+            b.rb->m_velocity        = FromBt(b.body->getLinearVelocity());
+            b.rb->m_angularVelocity = FromBt(b.body->getAngularVelocity());
+            world.removeRigidBody(b.body.get());
+            b.inWorld = false;
+            --bodiesIn;
+        }
+    }
+
+    // Into the world with the filter of its layer.
+    void AddBody(PhysicsBodyRec& b) {
+        b.filterLayer   = b.rb->gameObject()->layer();
+        b.filterVersion = Layers().version;
+        world.addRigidBody(b.body.get(), FilterGroup(b.filterLayer), FilterMask(b.filterLayer));
+    }
+    void AddStandalone(PhysicsColliderRec& r) {
+        r.filterLayer   = r.collider->gameObject()->layer();
+        r.filterVersion = Layers().version;
+        world.addCollisionObject(r.object.get(), FilterGroup(r.filterLayer), FilterMask(r.filterLayer));
+    }
+    // A new layer or matrix: out and in again, so the broadphase finds its pairs anew.
+    void RefreshFilter(PhysicsBodyRec& b) {
+        if (b.filterVersion == Layers().version && b.filterLayer == b.rb->gameObject()->layer()) return;
+        world.removeRigidBody(b.body.get());
+        AddBody(b);
+    }
+    void RefreshFilter(PhysicsColliderRec& r) {
+        if (r.filterVersion == Layers().version && r.filterLayer == r.collider->gameObject()->layer()) return;
+        world.removeCollisionObject(r.object.get());
+        AddStandalone(r);
+    }
+
+    // Takes a collider out of whatever it was part of.
+    void Detach(PhysicsColliderRec& r) {
+        if (r.mode == ColliderMode::Standalone) RemoveFromWorld(r);
+        if (r.mode == ColliderMode::InBody && r.rigidbody && r.rigidbody->m_rec) {
+            auto& parts = r.rigidbody->m_rec->parts;
+            parts.erase(std::remove(parts.begin(), parts.end(), &r), parts.end());
+            r.rigidbody->m_rec->partsDirty = true;
+        }
+        if (r.mode != ColliderMode::Off) --collidersOn;
+        if (r.mode == ColliderMode::Standalone && r.dynamicBody) --riders;
+        r.mode        = ColliderMode::Off;
+        r.rigidbody   = nullptr;
+        r.dynamicBody = false;
+    }
+
+    // Works the collider's world box out again if its transform (or a parent's) was touched or
+    // its centre or size changed since, or when `force`d; says whether it did.
+    static bool RefreshBox(PhysicsColliderRec& r, bool force) {
+        const uint64_t     stamp = r.collider->transform()->worldStamp();
+        const BoxCollider* bc    = r.boxCollider;
+        if (!force && stamp == r.stamp && (!bc || (bc->center == r.boxCenter && bc->size == r.boxSize))) return false;
+        r.stamp = stamp;
+        if (bc) r.boxCenter = bc->center, r.boxSize = bc->size;
+        r.box = r.collider->worldBox();
+        r.obb = MakeObb(r.box);
+        return true;
+    }
+
+    void Sync();
+    void SyncCollider(PhysicsColliderRec& r);
+    void SyncBody(PhysicsBodyRec& b);
+    void PlaceBody(PhysicsBodyRec& b, uint64_t stamp);
+    void RebuildShape(PhysicsBodyRec& b);
+    void EnsureShape(PhysicsColliderRec& r);
+    void PushStandalone(PhysicsColliderRec& r, bool force);
+    void Step(float dt);
+    void FindContacts();
+    void Deliver();
+    int  Ray(Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, std::vector<RaycastHit>* all, RaycastHit* nearest);
+};
+
+
+} // namespace rr
