@@ -1,16 +1,9 @@
 #pragma once
-// The finish stages alone, built in code: a model (no runners, nothing spawned), the physics world
-// and the animation system, and a record of every hub message. Frames run at 50 per second
-// (the physics step), so one held frame is one damage-timer step of 0.02 s.
-#include "tests/support/scene_fixture.h"
-
-#include "engine/anim/animator.h"
-#include "engine/physics/physics.h"
-#include "engine/platform/haptics.h"
-#include "engine/platform/settings_store.h"
-#include "game/core/message.h"
-#include "game/core/model.h"
-#include "engine/rx/subscription.h"
+// The finish stages alone, built in code on the level harness: a model (no runners, nothing
+// spawned), the physics world and the animation system, every hub message with the model's IsWin
+// as it went out. Frames run at 50 per second (the physics step), so one held frame is one
+// damage-timer step of 0.02 s.
+#include "tests/support/level_harness.h"
 
 #include <functional>
 #include <string>
@@ -18,43 +11,31 @@
 
 namespace rr::test {
 
-struct FinishHeard {
-    int            id;
-    std::string    data;
-    bool           isWin; // the model's IsWin as the message went out
-    Ref<Component> sender;
-};
-
-class FinishTest : public SceneTest {
+// The model's IsWin as each message went out, by the message's place in `heard`.
+class FinishTest : public LevelHarness {
 protected:
     static constexpr float kStep = 0.02f;
 
+    FinishTest() : LevelHarness({.phoneScreen = true}) {}
+
     void SetUp() override {
-        PhysicsWorld::Install();
-        AnimationSystem::Install();
-        SettingsStore::DeleteAll();
-        Model::ResetProcessStatics();
-        Haptics::ResetCount();
-        Input::SetScreenSize(1080, 1920);
+        LevelHarness::SetUp();
         Messages()
-            .Subscribe([this](const MessageController& m) {
+            .Subscribe([this](const MessageController&) {
                 const Model* model = Model::Instance();
-                heard.push_back({m.ID(), m.Data(), model && model->IsWin(), m.Sender()});
+                isWin.push_back(model && model->IsWin());
             })
-            .AddTo(m_subs);
+            .AddTo(m_finishSubs);
     }
     void TearDown() override {
-        m_subs.Dispose();
-        SceneTest::TearDown();
-        AnimationSystem::Uninstall();
-        PhysicsWorld::Uninstall();
-        Model::ResetProcessStatics();
-        SettingsStore::DeleteAll();
+        m_finishSubs.Dispose();
+        LevelHarness::TearDown();
     }
 
     // A scene with a bare model (deleteAllSaves; no runners, no finish sets) and what `build` adds.
     void Build(std::function<void(Scene&)> build) {
         heard.clear();
+        isWin.clear();
         LoadScene([build](Scene& s) {
             auto* m           = s.CreateObject("Level")->AddComponent<Model>();
             m->deleteAllSaves = true;
@@ -75,19 +56,19 @@ protected:
     void        Drag(float vx) { Input::FeedMove(At(vx)); }
     void        Release() { Input::FeedUp(Input::feedPosition()); }
 
-    std::vector<int> Ids(int id) const {
-        std::vector<int> out;
+    // Places in `heard` of the messages with identifier `id`.
+    std::vector<size_t> Ids(int id) const {
+        std::vector<size_t> out;
         for (size_t i = 0; i < heard.size(); ++i)
-            if (heard[i].id == id) out.push_back(static_cast<int>(i));
+            if (heard[i].id == id) out.push_back(i);
         return out;
     }
     size_t Count(int id) const { return Ids(id).size(); }
 
-    std::vector<FinishHeard> heard;
-    LogCapture               log; // the model's notes on its empty set-up
+    std::vector<bool> isWin;
 
 private:
-    SubscriptionSet m_subs;
+    SubscriptionSet m_finishSubs;
 };
 
 } // namespace rr::test

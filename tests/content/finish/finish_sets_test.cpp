@@ -1,7 +1,7 @@
 // The finish sets as the levels spawn them: what each stage is made of and that it can be played
 // (every fire within the jet's reach and in its sight, flames burning, targets on movers, bullets
 // that meet only the range).
-#include "tests/support/level_scene_fixture.h"
+#include "tests/support/level_harness.h"
 
 #include "content/finish_templates.h"
 #include "engine/render/particles.h"

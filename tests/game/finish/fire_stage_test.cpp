@@ -222,8 +222,9 @@ TEST_F(FireStage, TheLastFireOutPublishesStopGameOnceWithIsWinSetAndSwitchesTheJ
     Steps(5);
     ASSERT_TRUE(fire(1).isDie);
     ASSERT_EQ(Count(MessageService::stopGame), 1u);
-    const FinishHeard& stop = heard[Ids(MessageService::stopGame)[0]];
-    EXPECT_TRUE(stop.isWin);
+    const size_t stopAt = Ids(MessageService::stopGame)[0];
+    const Heard& stop   = heard[stopAt];
+    EXPECT_TRUE(isWin[stopAt]);
     EXPECT_EQ(stop.data, "");
     EXPECT_EQ(stop.sender.Get(), static_cast<Component*>(controller.Get()));
     EXPECT_FALSE(jet()->activeSelf());
@@ -242,8 +243,7 @@ TEST_F(FireStage, EmptyFiresEndTheStageAtTheFirstHeldFrame) {
     StartStage();
     EXPECT_EQ(Count(MessageService::stopGame), 1u);
     EXPECT_TRUE(model()->IsWin());
-    const auto order = std::vector<int>{Ids(MessageService::startToShot)[0], Ids(MessageService::stopGame)[0]};
-    EXPECT_LT(order[0], order[1]);
+    EXPECT_LT(Ids(MessageService::startToShot)[0], Ids(MessageService::stopGame)[0]);
 }
 
 TEST_F(FireStage, AFireThatIsSwitchedOffNeverBurnsDownAndAStopGameFromElsewhereEndsTheHose) {
