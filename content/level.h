@@ -18,7 +18,7 @@
 #include "content/finish_templates.h"
 #include "engine/core/math.h"
 #include "game/core/runner_type.h"
-#include "game/core/level_info.h"
+#include "game/race/runner_tuning.h"
 #include "game/race/wall/wall_type.h"
 
 #include <optional>

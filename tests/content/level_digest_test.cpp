@@ -96,11 +96,13 @@ struct LevelDigest {
 // scenes gained the win and lose panels (hidden objects: the race itself plays as before); again
 // when the level object gained its GA reporter (one more component's enabled flag per frame); again
 // when the win panel gained its fill label and the list its narrower rows (hidden objects); again
+// when the level object lost its LevelInfo, which nothing read (one component's enabled flag fewer
+// per frame: the digests with LevelInfo skipped before its removal are these); again
 // when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x96022592ed95fb38ull}, {1, 32.0, 0x4efa65f9392524fbull}, {2, 39.0, 0xd9d2159def6b0c4eull},
-    {3, 42.0, 0xcab069dd8a87090bull}, {4, 54.0, 0x1fb0e4a1ca1a0e94ull}, {5, 56.0, 0xc84553b9787cc480ull},
-    {6, 63.0, 0x3c876f32b6a5a7beull}, {7, 76.0, 0xbbb4918c4ba6cd62ull},
+    {0, 24.0, 0x80cbb96ba24c7d5full}, {1, 32.0, 0x7bab64850b664f4eull}, {2, 39.0, 0x22af06df7126eb11ull},
+    {3, 42.0, 0xcedb649d88a07644ull}, {4, 54.0, 0x561af2cc9534f215ull}, {5, 56.0, 0xb65a4341739fe311ull},
+    {6, 63.0, 0xaa375c187eefa083ull}, {7, 76.0, 0x00865c8854c9d4a9ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
