@@ -113,7 +113,7 @@ void BM_RaceFrameManyWalls(benchmark::State& state) {
 BENCHMARK(BM_RaceFrameManyWalls)->Arg(10)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Loading and unloading a level by its walls per lane: both linear in the walls (load_ms and
-// unload_ms per wall stay flat from 100 to 4000).
+// unload_ms per wall stay flat from 100 to 9990, the count that once took 47 s to load).
 void BM_LoadManyWalls(benchmark::State& state) {
     bench::SilenceLog();
     const int walls = static_cast<int>(state.range(0));
@@ -151,7 +151,7 @@ void BM_LoadManyWalls(benchmark::State& state) {
     state.counters["load_us_per_wall"] = load * 1e6 / static_cast<double>(runs) / (2.0 * walls);
     state.counters["unload_us_per_wall"] = unload * 1e6 / static_cast<double>(runs) / (2.0 * walls);
 }
-BENCHMARK(BM_LoadManyWalls)->Arg(10)->Arg(100)->Arg(1000)->Arg(4000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadManyWalls)->Arg(10)->Arg(100)->Arg(1000)->Arg(4000)->Arg(9990)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace rr
