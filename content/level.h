@@ -16,7 +16,7 @@
 // Every finding names the file (as the caller labels it), the field and the reason:
 //   levels/3.json: player.walls[2].wallType: unknown material "Steel" (expected Glass, Wood, Block, Brick or Rock)
 #include "engine/core/math.h"
-#include "game/core/level_info.h"
+#include "game/race/runner_tuning.h"
 #include "game/race/wall/wall_type.h"
 
 #include <optional>

@@ -15,7 +15,6 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
 #include "game/analytics/ga.h"
-#include "game/core/level_info.h"
 #include "game/core/model.h"
 #include "game/race/camera_controller.h"
 #include "game/race/enemy_controller.h"
@@ -230,15 +229,6 @@ void BuildModel(Scene& scene, const LevelSpec& lv) {
     model->finishers = FinisherTemplates();
 
     level->AddComponent<GA>(); // the level's progression events
-
-    auto* info          = level->AddComponent<LevelInfo>();
-    info->levelName     = lv.name;
-    info->file          = lv.file;
-    info->_delay        = lv.enemy.delay;
-    info->playerRunner  = lv.player.runner;
-    info->enemyRunner   = lv.enemy.runner;
-    info->playerFinishZ = lv.player.finishLine;
-    info->enemyFinishZ  = lv.enemy.finishLine;
 }
 
 void BuildLane(Scene& scene, const char* name, const LaneSpec& lane) {

@@ -5,7 +5,7 @@
 //   - the light, the ground (with a collider the wall pieces land on), the lanes and some scenery;
 //   - "Level": the Model (editor values from the file, spawn points and track points as child
 //     transforms, the runner templates with the level's tuning, the finish sets, the skin
-//     pictures) and the LevelInfo the opponent's controller reads;
+//     pictures) and the level's progression events (GA);
 //   - each lane's walls (WallTemplate at their z, with canShowInProgress and maxGetCoin), stop
 //     lines and finish line; the opponent's lane only when the level has an opponent;
 //   - the camera rig at the player's start (its speed and the sky colour from the file) and the

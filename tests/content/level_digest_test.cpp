@@ -95,11 +95,13 @@ struct LevelDigest {
 // Recorded from main (commit 70cf405) with the game as it plays today; again when the level
 // scenes gained the win and lose panels (hidden objects: the race itself plays as before); again
 // when the level object gained its GA reporter (one more component's enabled flag per frame); again
-// when the win panel gained its fill label and the list its narrower rows (hidden objects).
+// when the win panel gained its fill label and the list its narrower rows (hidden objects); again
+// when the level object lost its LevelInfo, which nothing read (one component's enabled flag fewer
+// per frame: the digests with LevelInfo skipped before its removal are these).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x2db08215db03de90ull}, {1, 32.0, 0x55fe65d7107be92eull}, {2, 39.0, 0x971e034cb98454e2ull},
-    {3, 42.0, 0xc4d39273506aa43bull}, {4, 54.0, 0x164f3f2c5cecf98dull}, {5, 56.0, 0xe55abf2bcc8cacc5ull},
-    {6, 63.0, 0x137999efdb2548d2ull}, {7, 76.0, 0x7ca4794ac187e4b5ull},
+    {0, 24.0, 0x24ef738a14ce8a7dull}, {1, 32.0, 0x353f6f48e30e5967ull}, {2, 39.0, 0x1b509ec076bbd9f5ull},
+    {3, 42.0, 0x6aa8d66931c314a2ull}, {4, 54.0, 0xc2440c58ff693828ull}, {5, 56.0, 0x06ac1fe4a47ad9e8ull},
+    {6, 63.0, 0xaebc61e07b9667adull}, {7, 76.0, 0xd8151e575bcd52beull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
