@@ -4,7 +4,8 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 ARGS  ?=
 
-.PHONY: play test deps configure build bench sanitize tsan clang-release format check-format check-layers check clean
+.PHONY: play test deps configure build bench bench-peer sanitize tsan clang-release format check-format check-layers check clean \
+        fuzz fuzz-corpus crash-test soak
 
 deps:
 	@tools/install-deps.sh
@@ -25,6 +26,12 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The peer workload on this engine and, when godot3-server is installed, on Godot 3, interleaved;
+# prints the per-frame costs, their ratio and whether the checks match (docs/performance.md).
+# PEER=DIR names the peer-bench folder when it is not ../shared/peer-bench; ARGS pass through.
+bench-peer: build
+	tools/bench-peer.py --ramrun $(BUILD)/bench/bench_peer $(if $(PEER),--peer $(PEER)) $(ARGS)
 
 sanitize: deps
 	cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRAMRUN_SANITIZE=ON
@@ -60,5 +67,23 @@ check-layers:
 
 check: check-format check-layers
 
+# Reliability (docs/reliability.md): the parsers under libFuzzer for FUZZ_SECONDS each; the saved
+# fuzz corpus once (as CI does); the save path under kill -9; 10,000 bot levels in one process.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	JOBS=$(JOBS) tools/fuzz.sh $(FUZZ_SECONDS)
+
+fuzz-corpus: build
+	$(BUILD)/fuzz/fuzz_level fuzz/corpus/level
+	$(BUILD)/fuzz/fuzz_input_script fuzz/corpus/input_script
+
+CRASH_RUNS ?= 1000
+crash-test: build
+	$(BUILD)/stress/crash_test $(CRASH_RUNS)
+
+SOAK_LEVELS ?= 10000
+soak: build
+	$(BUILD)/stress/soak $(SOAK_LEVELS)
+
 clean:
-	rm -rf $(BUILD) build-san build-tsan build-clang
+	rm -rf $(BUILD) build-san build-tsan build-clang build-fuzz

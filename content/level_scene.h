@@ -5,7 +5,7 @@
 //   - the light, the ground (with a collider the wall pieces land on), the lanes and some scenery;
 //   - "Level": the Model (editor values from the file, spawn points and track points as child
 //     transforms, the runner templates with the level's tuning, the finish sets, the skin
-//     pictures) and the LevelInfo the opponent's controller reads;
+//     pictures) and the level's progression events (GA);
 //   - each lane's walls (WallTemplate at their z, with canShowInProgress and maxGetCoin), stop
 //     lines and finish line; the opponent's lane only when the level has an opponent;
 //   - the camera rig at the player's start (its speed and the sky colour from the file) and the
@@ -31,8 +31,13 @@ Template TunedEnemy(const Template& base, const RunnerTuning& tuning, float dela
 // the volume to charge) is not stopped by the same line again.
 Template LevelStopLineTemplate();
 
-// The finish-stage sets of the model: [0] for the Fireman type, [1] for the Policeman type.
-std::vector<Template> FinisherTemplates();
+// The finish-stage sets of the model with the level's tuning: [0] for the Fireman type, [1] for the
+// Policeman type.
+std::vector<Template> FinisherTemplates(const LevelSpec& level);
+
+// The model's `players` (WornRunners) with the level's tuning and bullet; with "player.playerType"
+// each skin of the other type gives way to the nearest skin of that type.
+std::vector<Template> PlayerTemplates(const LevelSpec& level);
 
 // The model's `players`: entry k is the runner in the skin the player has opened last while skin
 // k is the one being unlocked (entry 0: the starting skin), so the runner wears the skin just

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when an #include runs against the layering (docs/architecture.md, "Layers"):
-#   - between the layers: engine < game < content < app; tests/ and bench/ may include any layer,
-#     no layer includes them;
+#   - between the layers: engine < game < content < app; tests/, bench/, fuzz/, stress/ and tools/
+#     may include any layer, no layer includes them;
 #   - inside the engine: a folder includes only its own and lower folders, in ENGINE_ORDER below;
 #   - inside the game: game/core includes no other subsystem, and no subsystems include each other
 #     in a circle (race -> screens -> race), however long;
@@ -16,6 +16,8 @@ cd "$root"
 # Lowest first: a folder may include the folders before it, never those after it.
 ENGINE_ORDER=(core input routine rx scene camera physics anim ui render platform)
 LAYER_ORDER=(engine game content app)
+# Programs and checks standing on the layers: they may include any layer, no layer includes them.
+PROGRAM_FOLDERS=(tests bench fuzz stress tools)
 # Headers of the platform libraries the game side must not see (paths as written in #include <...>).
 FORBIDDEN_SYSTEM='^(SDL2?/|SDL[_.]|bullet/|Bullet|btBullet|LinearMath/|BulletCollision/|BulletDynamics/|sqlite3|GLES|GL/|EGL/|KHR/)'
 
@@ -25,7 +27,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-declare -A engine_rank layer_rank
+declare -A engine_rank layer_rank program_folder
+for f in "${PROGRAM_FOLDERS[@]}"; do program_folder[$f]=1; done
 for i in "${!ENGINE_ORDER[@]}"; do engine_rank[${ENGINE_ORDER[i]}]=$i; done
 for i in "${!LAYER_ORDER[@]}"; do layer_rank[${LAYER_ORDER[i]}]=$i; done
 second() { # second PATH -> its second component (engine/scene/ref.h -> scene)
@@ -58,12 +61,10 @@ while IFS=$'\t' read -r file line target; do
     [[ -z $file ]] && continue
     from=${file%%/*}
     to=${target%%/*}
-    case $to in
-    tests | bench)
-        fail "$file:$line: includes $target (no layer includes tests/ or bench/)"
+    if [[ -n ${program_folder[$to]:-} ]]; then
+        fail "$file:$line: includes $target (no layer includes ${PROGRAM_FOLDERS[*]// //, }: they stand on the layers)"
         continue
-        ;;
-    esac
+    fi
     from_rank=${layer_rank[$from]}
     to_rank=${layer_rank[$to]:--1}
     ((to_rank < 0)) && continue

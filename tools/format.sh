@@ -9,7 +9,11 @@ command -v clang-format >/dev/null || {
     echo "clang-format is missing: run tools/install-deps.sh" >&2
     exit 2
 }
-files() { find engine game content app tests bench -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) | sort; }
+# Every C++ source of ours: the whole tree but third_party/, the build folders and git's own.
+files() {
+    find . \( -path ./third_party -o -path './build*' -o -path ./.git -o -path ./out \) -prune -o \
+        -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) -print | sed 's|^\./||' | sort
+}
 
 if [[ $mode == --check ]]; then
     # One clang-format per file, in parallel; a file is listed when its formatted text differs.

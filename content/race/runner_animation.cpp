@@ -12,8 +12,6 @@
 #include "engine/anim/curve.h"
 
 #include <cmath>
-#include <cstring>
-#include <iterator>
 
 namespace rr {
 
@@ -35,52 +33,14 @@ struct Pose {
     float head = 0.0f;   // head roll (dazed wobble)
 };
 
-// The bones a pose turns, per runner, and the last turn worked out for each: both runners are
-// posed every frame, and looking the bones up by name and making the same quaternion again from
-// the same angles (a leg at rest, the lean of a state) was most of it. A bone is looked up again
-// while the animator does not have it (it may be made later) or once it is gone.
+// The bones a pose turns, by index; each runner's animator binds them (Animator::SetBones).
 enum Bone { kLegL, kLegR, kArmL, kArmR, kTorso, kHead, kRig, kBones };
 constexpr const char* kBoneNames[kBones] = {"LegL", "LegR", "ArmL", "ArmR", "Torso", "Head", "Rig"};
 
-struct RigCache {
-    Handle         animator;
-    Ref<Transform> bones[kBones];
-    Vec3           euler[kBones];
-    Quat           turn[kBones];
-    bool           turned[kBones] = {};
-};
-
-RigCache& RigOf(Animator& a) {
-    static RigCache caches[4]; // a level poses two runners; a few more spare
-    static size_t   next = 0;
-    for (RigCache& c : caches)
-        if (c.animator == a.handle()) return c;
-    RigCache& c = caches[next++ % std::size(caches)];
-    c           = RigCache{};
-    c.animator  = a.handle();
-    return c;
-}
-
-Transform* BoneOf(Animator& a, RigCache& rig, Bone b) {
-    if (Transform* t = rig.bones[b].Get()) return t;
-    Transform* t = a.Child(kBoneNames[b]);
-    rig.bones[b] = t;
-    return t;
-}
-
-Quat TurnOf(RigCache& rig, Bone b, Vec3 euler) {
-    if (!rig.turned[b] || std::memcmp(&rig.euler[b], &euler, sizeof(Vec3)) != 0) {
-        rig.euler[b]  = euler;
-        rig.turn[b]   = QuatFromEuler(euler);
-        rig.turned[b] = true;
-    }
-    return rig.turn[b];
-}
-
 void Apply(Animator& a, const Pose& p, float w) {
-    RigCache& rig  = RigOf(a);
-    auto      turn = [&](Bone b, Vec3 euler) {
-        if (Transform* t = BoneOf(a, rig, b)) t->SetLocalRotation(Blend(t->localRotation(), TurnOf(rig, b, euler), w));
+    if (a.boneCount() != kBones) a.SetBones(kBoneNames);
+    auto turn = [&](Bone b, Vec3 euler) {
+        if (Transform* t = a.Bone(b)) t->SetLocalRotation(Blend(t->localRotation(), a.BoneTurn(b, euler), w));
     };
     // Limbs hang down from their pivots: a forward swing is a negative turn about x.
     turn(kLegL, {-p.legL, 0.0f, 0.0f});
@@ -89,8 +49,8 @@ void Apply(Animator& a, const Pose& p, float w) {
     turn(kArmR, {-p.armR, 0.0f, p.armOut});
     turn(kTorso, {p.torso, 0.0f, 0.0f});
     turn(kHead, {0.0f, 0.0f, p.head});
-    if (Transform* t = BoneOf(a, rig, kRig)) {
-        t->SetLocalRotation(Blend(t->localRotation(), TurnOf(rig, kRig, {p.rig, 0.0f, 0.0f}), w));
+    if (Transform* t = a.Bone(kRig)) {
+        t->SetLocalRotation(Blend(t->localRotation(), a.BoneTurn(kRig, {p.rig, 0.0f, 0.0f}), w));
         t->SetLocalPosition(Blend(t->localPosition(), p.offset, w));
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace rr {
 namespace {
@@ -92,7 +93,7 @@ void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
 }
 
 Transform* Animator::Child(std::string_view name) {
-    for (Bone& b : m_bones)
+    for (NamedChild& b : m_children)
         if (b.name == name) {
             if (Transform* t = b.transform.Get()) return t;
             b.transform = FindDepthFirst(transform(), name);
@@ -100,8 +101,32 @@ Transform* Animator::Child(std::string_view name) {
         }
     Transform* t = FindDepthFirst(transform(), name);
     // Misses are not remembered: the child may be made later.
-    if (t) m_bones.push_back(Bone{std::string(name), t});
+    if (t) m_children.push_back(NamedChild{std::string(name), t});
     return t;
+}
+
+void Animator::SetBones(std::span<const char* const> names) {
+    m_rig.assign(names.size(), RigBone{});
+    for (size_t i = 0; i < names.size(); ++i) m_rig[i].name = names[i];
+}
+
+Transform* Animator::Bone(size_t index) {
+    RigBone& b = m_rig[index];
+    if (Transform* t = b.transform.Get()) return t;
+    Transform* t = Child(b.name);
+    b.transform  = t;
+    return t;
+}
+
+Quat Animator::BoneTurn(size_t index, Vec3 euler) {
+    RigBone& b = m_rig[index];
+    // Compared bit for bit: the same angles give the same rotation as before.
+    if (!b.turned || std::memcmp(&b.euler, &euler, sizeof(Vec3)) != 0) {
+        b.euler  = euler;
+        b.turn   = QuatFromEuler(euler);
+        b.turned = true;
+    }
+    return b.turn;
 }
 
 void Animator::Step(float deltaTime) {

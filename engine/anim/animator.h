@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,16 @@ public:
     // depth first; remembered after the first look-up. nullptr when there is none.
     Transform* Child(std::string_view name);
 
+    // The bones a controller's samplers pose, by the controller's own indices (an enum of its rig):
+    // SetBones names them once, Bone(i) is the transform of that name under this animator (as
+    // Child), bound at its first use and again once it is gone or while it is missing, and
+    // BoneTurn(i, euler) the rotation of those angles (degrees, as QuatFromEuler), made again only
+    // when they change: a limb at rest or the lean of a state repeats frame after frame.
+    void       SetBones(std::span<const char* const> names);
+    size_t     boneCount() const { return m_rig.size(); }
+    Transform* Bone(size_t index);
+    Quat       BoneTurn(size_t index, Vec3 euler);
+
     // Whether the animation step would evaluate it this frame.
     bool isPlaying() const { return m_started && isActiveAndEnabled(); }
 
@@ -115,11 +126,20 @@ private:
     std::vector<Param<float>> m_floats;
     std::vector<Param<bool>>  m_triggers;
 
-    struct Bone {
+    struct NamedChild {
         std::string    name;
         Ref<Transform> transform;
     };
-    std::vector<Bone> m_bones;
+    std::vector<NamedChild> m_children; // found by Child
+
+    struct RigBone {
+        const char*    name = nullptr;
+        Ref<Transform> transform;
+        Vec3           euler{0.0f};
+        Quat           turn = QuatIdentity();
+        bool           turned = false;
+    };
+    std::vector<RigBone> m_rig;
 
     std::shared_ptr<AnimatorController> m_controller;
     AnimatorPlayback                    m_playback;

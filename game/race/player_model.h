@@ -8,19 +8,20 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "game/race/movable.h"
+#include "game/race/runner_tuning.h"
 
 namespace rr {
 
 class PlayerModel : public Component {
 private:
-    float _speedForRun      = 8.0f; // current run speed, units per second
-    float _speedForCharging = 2.0f; // current backward walking speed while charging
+    float _speedForRun      = RunnerTuning{}.SpeedForRun;      // current run speed, units per second
+    float _speedForCharging = RunnerTuning{}.SpeedForCharging; // current backward walking speed while charging
 
 public:
-    float            stunTime = 2.3f; // seconds a stun lasts
+    float            stunTime = RunnerTuning{}.stunTime; // seconds a stun lasts
     Ref<Animator>    animator;        // the runner's animation ("Run_b", "Backward_b", ...)
     int              damage      = 0;      // damage of the current charge, dealt to walls
-    float            maxDistance = 163.0f; // squared charge distance that counts as a full charge
+    float            maxDistance = RunnerTuning{}.maxDistance; // squared charge distance of a full charge
     const int        maxDamage   = 10;     // a constant; nothing reads it
     Ref<SceneObject> stunEffect;           // shown while the runner is stunned
     Ref<Transform>   pointForGun;          // where the gun sits and shots start

@@ -172,7 +172,7 @@ Routine LeaderboardView::Sequence() {
 Routine LeaderboardView::SelectPlayer() {
     const int p     = PlayerIndex();
     float     scale = 1.0f;
-    co_await WaitForSeconds(1.0f);
+    co_await WaitForSeconds{1.0f};
     while (scale < 1.1f) {
         co_await NextPhysicsTick();
         scale = Ease(scale, 1.15f);

@@ -13,6 +13,9 @@
 // space of the interface (screen pixels under a screen canvas), its distances scaled by the
 // content's own scale so that it lands on the rows' slots at any window size.
 //
+// Every routine of the show (the sequence, the row move, the scroll moves) runs on the view, so
+// all of them end when the view goes with its scene.
+//
 // The passed rows of a loss aim at 77 units a slot above the anchor row, as the rows are laid
 // out, so that each lands one slot toward the player's old row.
 //

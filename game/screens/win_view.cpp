@@ -44,7 +44,7 @@ void WinView::State() {
 }
 
 Routine WinView::Wait(Ref<WinView> self) {
-    co_await WaitForSeconds(2.0f);
+    co_await WaitForSeconds{2.0f};
     WinView* view = self.Get();
     if (!view) co_return; // the scene went in the meantime
     view->Show();
@@ -91,7 +91,7 @@ Routine WinView::SkinFill() {
         img->SetFillAmount(std::min(aim, fill + std::max(0.0f, step)));
         if (img->fillAmount() >= 0.9999f) {
             if (Animator* anim = _animOpenedSkin.Get()) anim->SetEnabled(true);
-            co_await WaitForSeconds(3.0f);
+            co_await WaitForSeconds{3.0f};
             co_return;
         }
         if (img->fillAmount() >= aim) co_return;

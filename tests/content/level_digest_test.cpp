@@ -96,11 +96,14 @@ struct LevelDigest {
 // scenes gained the win and lose panels (hidden objects: the race itself plays as before); again
 // when the level object gained its GA reporter (one more component's enabled flag per frame); again
 // when the win panel gained its fill label and the list its narrower rows (hidden objects); again
+// when the level object lost its LevelInfo, which nothing read (one component's enabled flag fewer
+// per frame: the digests with LevelInfo skipped before its removal are these); again
+// when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects; again
 // when every break of the player's got its camera jolt (the camera rig moves; the race does not).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0xc803fb1b00df7c60ull}, {1, 32.0, 0x44e3b062aa426408ull}, {2, 39.0, 0xa1c46158667a6073ull},
-    {3, 42.0, 0x63569bf5bed82746ull}, {4, 54.0, 0xa18bc90d2db91fedull}, {5, 56.0, 0x4f808e33794fb307ull},
-    {6, 63.0, 0x518a48ba1a807ac2ull}, {7, 76.0, 0x2adc97bee2da349cull},
+    {0, 24.0, 0xde589da0f92dde09ull}, {1, 32.0, 0xff4e8af455934b7aull}, {2, 39.0, 0x7f91f621c0821fc4ull},
+    {3, 42.0, 0x7a0f18748819d255ull}, {4, 54.0, 0xd126d6b28365b5c7ull}, {5, 56.0, 0xf18ab8aaaf320921ull},
+    {6, 63.0, 0x0b30067fbc38ed1full}, {7, 76.0, 0x95cd9bb54284c5b4ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

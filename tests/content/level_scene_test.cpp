@@ -59,13 +59,6 @@ TEST_F(LevelScene, TheModelGetsTheLevelsEditorValuesAndSpawnsTheTunedRunners) {
     ASSERT_NE(controller, nullptr);
     EXPECT_FLOAT_EQ(controller->Delay(), 0.75f);
 
-    LevelInfo* info = LevelInfo::Current();
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->levelName, "Tuned");
-    EXPECT_FLOAT_EQ(info->_delay, 0.75f);
-    EXPECT_FLOAT_EQ(info->enemyRunner.SpeedForRun, 7.0f);
-    EXPECT_FLOAT_EQ(info->playerRunner.maxDistance, 150.0f);
-
     // The finish set for the starting skin (a firefighter) stands at pointForFinisher.
     SceneObject* finisher = scene().Find("FireFinish");
     ASSERT_NE(finisher, nullptr);

@@ -25,7 +25,6 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_system.h"
-#include "game/core/level_info.h"
 #include "game/core/message.h"
 #include "game/core/model.h"
 #include "game/race/player_controller.h"

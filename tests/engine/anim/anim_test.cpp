@@ -6,6 +6,7 @@
 #include "engine/anim/state_machine.h"
 #include "engine/scene/scene.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -390,6 +391,40 @@ TEST_F(AnimTest, ACrossFadeHandsThePoseOverFromTheOldClipToTheNew) {
         EXPECT_EQ(frames[f][0].weight, 1.0f);
     }
     EXPECT_FLOAT_EQ(body->localPosition().x, 1.0f);
+}
+
+// The bones a controller poses by index: bound by name under the animator when first asked, looked
+// for again while missing or once gone; a bone's turn is the rotation of its angles, made again when
+// they change.
+TEST_F(AnimTest, BonesAreBoundByNameAndFoundAgainWhenMadeOrMadeAgain) {
+    Animator*    animator = nullptr;
+    SceneObject* root     = nullptr;
+    LoadScene([&](Scene& s) {
+        root     = s.CreateObject("rig");
+        animator = root->AddComponent<Animator>();
+        s.CreateObject("Arm", s.CreateObject("Body", root->transform())->transform());
+    });
+    constexpr const char* kNames[] = {"Arm", "Leg"};
+    animator->SetBones(kNames);
+    ASSERT_EQ(animator->boneCount(), 2u);
+    ASSERT_NE(animator->Bone(0), nullptr);
+    EXPECT_EQ(animator->Bone(0)->gameObject()->name(), "Arm");
+    EXPECT_EQ(animator->Bone(1), nullptr); // not made yet
+
+    SceneObject* leg = scene().CreateObject("Leg", root->transform());
+    EXPECT_EQ(animator->Bone(1), leg->transform());
+    Destroy(leg);
+    Frame();
+    EXPECT_EQ(animator->Bone(1), nullptr);
+    SceneObject* again = scene().CreateObject("Leg", root->transform());
+    EXPECT_EQ(animator->Bone(1), again->transform());
+
+    for (Vec3 euler : {Vec3(10, 0, 0), Vec3(10, 0, 0), Vec3(0, 20, -5), Vec3(-0.0f, 0, 0)}) {
+        SCOPED_TRACE(euler.y);
+        const Quat q = animator->BoneTurn(0, euler);
+        const Quat e = QuatFromEuler(euler);
+        EXPECT_EQ(std::memcmp(&q, &e, sizeof(Quat)), 0);
+    }
 }
 
 TEST(AnimCurve, InterpolatesBetweenKeysAndHoldsItsEnds) {

@@ -1,0 +1,188 @@
+// Pass 6: the interface draw list as textured quads in one batch: sprites (nine-sliced, filled,
+// clipped), glyphs and untextured runs.
+#include "engine/render/renderer_impl.h"
+
+namespace rr {
+
+// ---- Interface ----------------------------------------------------------------------------------------
+namespace {
+// Clips an axis-aligned quad (with its uv rect) to [lo, hi]; false when nothing is left.
+bool ClipQuad(Vec2& p0, Vec2& p1, Vec2& uvTL, Vec2& uvBR, Vec2 lo, Vec2 hi) {
+    Vec2 q0 = glm::max(p0, lo), q1 = glm::min(p1, hi);
+    if (q0.x >= q1.x || q0.y >= q1.y) return false;
+    Vec2 size = p1 - p0;
+    auto lerpU = [&](float x) { return uvTL.x + (uvBR.x - uvTL.x) * (size.x > 0 ? (x - p0.x) / size.x : 0.0f); };
+    // y up on screen, v down in the atlas: p0.y (bottom) has uvBR.y, p1.y (top) has uvTL.y.
+    auto lerpV = [&](float y) { return uvBR.y + (uvTL.y - uvBR.y) * (size.y > 0 ? (y - p0.y) / size.y : 0.0f); };
+    Vec2 nTL(lerpU(q0.x), lerpV(q1.y)), nBR(lerpU(q1.x), lerpV(q0.y));
+    p0 = q0, p1 = q1, uvTL = nTL, uvBR = nBR;
+    return true;
+}
+} // namespace
+
+void Renderer::Impl::EmitQuad(Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, uint32_t color, float mode, const UiDrawCmd& cmd) {
+    if (cmd.clip && cmd.rotation == 0.0f && !ClipQuad(p0, p1, uvTL, uvBR, cmd.clipMin, cmd.clipMax)) return;
+    Vec2 v[4]  = {{p0.x, p0.y}, {p1.x, p0.y}, {p1.x, p1.y}, {p0.x, p1.y}};
+    Vec2 uv[4] = {{uvTL.x, uvBR.y}, {uvBR.x, uvBR.y}, {uvBR.x, uvTL.y}, {uvTL.x, uvTL.y}};
+    if (cmd.rotation != 0.0f) {
+        Vec2  pivot = cmd.min + (cmd.max - cmd.min) * cmd.pivot;
+        float a = glm::radians(cmd.rotation), c = std::cos(a), s = std::sin(a);
+        for (Vec2& p : v) {
+            Vec2 d = p - pivot;
+            p      = pivot + Vec2(d.x * c - d.y * s, d.x * s + d.y * c);
+        }
+    }
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    for (int k : order) ui.push_back({v[k], uv[k], color, mode});
+    ++stats.uiQuads;
+}
+
+void Renderer::Impl::AppendSprite(const UiDrawCmd& cmd) {
+    const AtlasEntry& e = Sprite(cmd.sprite);
+    const uint32_t    color = PackColor(cmd.color);
+    Vec2              lo = cmd.min, hi = cmd.max;
+    if (hi.x <= lo.x || hi.y <= lo.y || cmd.color.a <= 0.0f) return;
+    float amount = std::clamp(cmd.fillAmount, 0.0f, 1.0f);
+    if (cmd.fill != FillMethod::None && amount <= 0.0f) return;
+
+    if (cmd.fill == FillMethod::Radial360 && amount < 1.0f) {
+        // A fan around the centre from the top (or the bottom with fillOrigin), clockwise.
+        Vec2  c = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+        float start = cmd.fillOrigin ? -1.5707963f : 1.5707963f;
+        float sweep = amount * 6.2831853f;
+        auto  edge  = [&](float a) {
+            Vec2  d(std::cos(a), std::sin(a));
+            float t = 1.0f / std::max(std::fabs(d.x) / half.x, std::fabs(d.y) / half.y);
+            return c + d * t;
+        };
+        float angles[8];
+        int   n = 0;
+        angles[n++] = 0.0f;
+        // Corners inside the sweep, in sweep order.
+        float cornerOffsets[4];
+        int   nc = 0;
+        for (Vec2 k : {Vec2(1, 1), Vec2(1, -1), Vec2(-1, -1), Vec2(-1, 1)}) {
+            float a   = std::atan2(k.y * half.y, k.x * half.x);
+            float off = std::fmod(start - a + 4.0f * 3.14159265f, 6.2831853f);
+            if (off > 0.0f && off < sweep) cornerOffsets[nc++] = off;
+        }
+        for (int a = 1; a < nc; ++a) // at most four: insertion sort
+            for (int b = a; b > 0 && cornerOffsets[b - 1] > cornerOffsets[b]; --b) std::swap(cornerOffsets[b - 1], cornerOffsets[b]);
+        for (int k = 0; k < nc; ++k) angles[n++] = cornerOffsets[k];
+        angles[n++] = sweep;
+        auto uvAt = [&](Vec2 p) {
+            Vec2 t = (p - lo) / (hi - lo);
+            return Vec2(e.uv0.x + (e.uv1.x - e.uv0.x) * t.x, e.uv1.y + (e.uv0.y - e.uv1.y) * t.y);
+        };
+        Vec2  pivot = lo + (hi - lo) * cmd.pivot;
+        float ra = glm::radians(cmd.rotation), rc = std::cos(ra), rsn = std::sin(ra);
+        auto  rot = [&](Vec2 p) {
+            if (cmd.rotation == 0.0f) return p;
+            Vec2 d = p - pivot;
+            return pivot + Vec2(d.x * rc - d.y * rsn, d.x * rsn + d.y * rc);
+        };
+        for (int k = 0; k + 1 < n; ++k) {
+            Vec2 a = edge(start - angles[k]), b = edge(start - angles[k + 1]);
+            ui.push_back({rot(c), uvAt(c), color, kModeSprite});
+            ui.push_back({rot(a), uvAt(a), color, kModeSprite});
+            ui.push_back({rot(b), uvAt(b), color, kModeSprite});
+        }
+        ++stats.uiQuads;
+        return;
+    }
+
+    // Horizontal and vertical fills clip the sprite to the filled part.
+    Vec2 fillLo = lo, fillHi = hi;
+    if (cmd.fill == FillMethod::Horizontal && amount < 1.0f) {
+        float w = (hi.x - lo.x) * amount;
+        if (cmd.fillOrigin) fillLo.x = hi.x - w;
+        else fillHi.x = lo.x + w;
+    } else if (cmd.fill == FillMethod::Vertical && amount < 1.0f) {
+        float h = (hi.y - lo.y) * amount;
+        if (cmd.fillOrigin) fillLo.y = hi.y - h;
+        else fillHi.y = lo.y + h;
+    }
+
+    const uint32_t middleColor = e.solidMiddle ? PackColor(cmd.color * e.middle) : color;
+    auto piece = [&](Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, bool middle) {
+        if (!ClipQuad(p0, p1, uvTL, uvBR, fillLo, fillHi)) return;
+        if (middle && e.solidMiddle) EmitQuad(p0, p1, uvTL, uvBR, middleColor, kModeSolid, cmd);
+        else EmitQuad(p0, p1, uvTL, uvBR, color, kModeSprite, cmd);
+    };
+    if (e.border <= 0) {
+        piece(lo, hi, e.uv0, e.uv1, true);
+        return;
+    }
+    // Nine-slice: corners keep their shape; the border scales with the screen like the canvas.
+    Vec2  size  = hi - lo;
+    float scale = std::max(0.25f, static_cast<float>(width) / 1080.0f);
+    float b     = std::min({static_cast<float>(e.border) * scale, size.x * 0.5f, size.y * 0.5f});
+    Vec2  ub    = Vec2(static_cast<float>(e.border)) / e.size * (e.uv1 - e.uv0);
+    float xs[4] = {lo.x, lo.x + b, hi.x - b, hi.x};
+    float ys[4] = {hi.y, hi.y - b, lo.y + b, lo.y}; // top to bottom, matching v
+    float us[4] = {e.uv0.x, e.uv0.x + ub.x, e.uv1.x - ub.x, e.uv1.x};
+    float vs[4] = {e.uv0.y, e.uv0.y + ub.y, e.uv1.y - ub.y, e.uv1.y};
+    // The middle first: its pieces do not overlap, and a plain middle then makes one run and the
+    // eight border pieces another.
+    for (int k = 0; k < 9; ++k) {
+        const int cell = (k + 4) % 9, r = cell / 3, c = cell % 3;
+        if (xs[c + 1] <= xs[c] || ys[r] <= ys[r + 1]) continue;
+        piece(Vec2(xs[c], ys[r + 1]), Vec2(xs[c + 1], ys[r]), Vec2(us[c], vs[r]), Vec2(us[c + 1], vs[r + 1]), cell == 4);
+    }
+}
+
+void Renderer::Impl::AppendText(const UiDrawCmd& cmd) {
+    if (cmd.color.a <= 0.0f) return;
+    glyphs.clear();
+    text.Layout(cmd, glyphs);
+    for (const GlyphQuad& q : glyphs) EmitQuad(q.min, q.max, q.uv0, q.uv1, PackColor(q.color), kModeGlyph, cmd);
+}
+
+void Renderer::Impl::AppendUi(const UiDrawCmd& cmd) {
+    if (cmd.kind == UiDrawCmd::Kind::Text) AppendText(cmd);
+    else AppendSprite(cmd);
+}
+
+void Renderer::Impl::FlushUi() {
+    if (ui.empty()) return;
+    // Glyphs rasterised since the last upload.
+    if (text.dirtyBegin() < text.dirtyEnd()) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, glyphTex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        int y0 = text.dirtyBegin(), y1 = text.dirtyEnd();
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, TextEngine::kAtlasSize, y1 - y0, GL_RED, GL_UNSIGNED_BYTE,
+                        &text.atlas()[static_cast<size_t>(y0) * TextEngine::kAtlasSize]);
+        text.ClearDirty();
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(uiSolidProg);
+    glUniform2f(uiSolidScreen, static_cast<float>(width), static_cast<float>(height));
+    glUseProgram(uiProg);
+    glUniform2f(uiScreen, static_cast<float>(width), static_cast<float>(height));
+    GLuint bound = uiProg;
+    glActiveTexture(GL_TEXTURE0);
+    EnsureBuffer(uiVbo, ui.size() * sizeof(UiVertex), uiCapacity);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ui.size() * sizeof(UiVertex)), ui.data());
+    glBindVertexArray(uiVao);
+    // One draw per run of sprites, glyphs or plain quads, each with its texture, in the list's order.
+    size_t begin = 0;
+    while (begin < ui.size()) {
+        const float mode = ui[begin].mode;
+        size_t      end  = begin;
+        while (end < ui.size() && ui[end].mode == mode) ++end;
+        const GLuint prog = mode == kModeSolid ? uiSolidProg : uiProg;
+        if (prog != bound) glUseProgram(bound = prog);
+        if (mode != kModeSolid) glBindTexture(GL_TEXTURE_2D, mode == kModeSprite ? atlasTex : glyphTex);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(begin), static_cast<GLsizei>(end - begin));
+        ++stats.drawCalls;
+        begin = end;
+    }
+    glBindVertexArray(0);
+    ui.clear();
+}
+
+} // namespace rr

@@ -1,0 +1,183 @@
+#pragma once
+// Inside the renderer (engine/render/): its GPU state (Renderer::Impl) and the kinds it batches.
+// Only the renderer's sources include it; one file per part of the frame:
+//   renderer.cpp          set-up (shaders, the sprite atlas, mesh uploads), pass timing, the Renderer
+//   background_pass.cpp   1. the sky gradient and the endless ground
+//   scene_pass.cpp        2.-4. opaque renderers, blob shadows, transparent renderers (one walk of the
+//                         scene fills all three, so they share a file), 5. particles
+//   interface_pass.cpp    6. the interface draw list
+//
+// The window mode's renderer. Each frame (Render hook):
+//   1. the sky gradient and the endless ground (or the camera's background colour); 2. the opaque
+//   renderers in view, one instanced draw per mesh kind, nearest first; 3. blob shadows on the
+//   ground; 4. transparent renderers back to front; 5. particles (alpha-blended, then additive);
+//   6. the interface draw list.
+// The GUI labels follow at the end of the GUI pass (EndGUI), before ImGui's windows.
+//
+// Measured on llvmpipe (the software rasteriser CI and the benchmark run on), which decides most
+// choices here: a pass costs by the pixels it touches whatever its shader does, tiles cut by many
+// triangle edges cost more than whole ones, and a texture fetch about doubles a pixel's cost.
+//
+// The view is left-handed: Camera::viewMatrix mirrors x, which turns counter-clockwise model
+// triangles clockwise on screen, so the front face is GL_CW (objects with a mirroring scale of
+// their own flip it back and are batched apart).
+#include "engine/render/renderer.h"
+
+#include "engine/camera/camera.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/render/gl_common.h"
+#include "engine/render/gui.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/shaders.h"
+#include "engine/render/text.h"
+#include "engine/scene/scene_object.h"
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace rr {
+namespace render_detail {
+
+inline Renderer* g_renderer = nullptr;
+
+struct MeshInstance {
+    Mat4 model;
+    Vec4 color;
+    Vec4 emissive;
+};
+static_assert(sizeof(MeshInstance) == 96);
+
+struct ParticleInstance {
+    Vec4  posSize;
+    Vec4  color;
+    Vec4  velRot;
+    float shape;
+};
+
+struct UiVertex {
+    Vec2     pos;
+    Vec2     uv;
+    uint32_t color; // RGBA8
+    float    mode;  // 0 atlas, 1 glyphs: which texture its draw binds; 2 solid: no texture at all
+};
+
+struct GpuMesh {
+    GLuint  vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    MeshPtr keep;
+};
+
+struct Bucket {
+    const GpuMesh*            mesh = nullptr;
+    bool                      flipped = false;
+    bool                      vertexFog = false; // small things: fog worked out per vertex
+    std::vector<MeshInstance> instances;
+    std::vector<std::pair<float, uint32_t>> order; // far depth, index into instances
+    float                     farDepth = 0.0f;     // the median of its instances' far depths
+};
+
+struct TransparentItem {
+    float        depth;
+    uint64_t     key;
+    MeshInstance inst;
+};
+
+struct AtlasEntry {
+    Vec2 uv0{0.0f}, uv1{0.0f}; // top-left, bottom-right
+    Vec2 size{0.0f};
+    int  border = 0;
+    // The middle (inside the border; all of it without one) is one colour: it is drawn as a
+    // plain quad of that colour, with no texture fetch (half the cost of a sprite pixel).
+    bool solidMiddle = false;
+    Vec4 middle{1.0f};
+};
+
+inline constexpr float kModeSprite = 0.0f, kModeGlyph = 1.0f, kModeSolid = 2.0f;
+
+inline uint32_t PackColor(Vec4 c) {
+    c = glm::clamp(c, Vec4(0.0f), Vec4(1.0f));
+    auto b = [](float v) { return static_cast<uint32_t>(std::lround(v * 255.0f)); };
+    return b(c.r) | (b(c.g) << 8) | (b(c.b) << 16) | (b(c.a) << 24);
+}
+
+} // namespace render_detail
+using namespace render_detail;
+
+// ---- Renderer state -----------------------------------------------------------------------------------
+struct Renderer::Impl {
+    int width = 1, height = 1;
+    GLuint uiSolidProg = 0, meshProg = 0, meshVertexFogProg = 0, skyProg = 0, shadowProg = 0, particleProg = 0, uiProg = 0;
+    GLuint instanceVbo = 0, quadVbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
+    GLuint skyVao = 0, uiVao = 0, uiVbo = 0;
+    GLuint atlasTex = 0, glyphTex = 0;
+    size_t instanceCapacity = 0, shadowCapacity = 0, particleCapacity = 0, uiCapacity = 0;
+
+    std::unordered_map<uint32_t, GpuMesh>  meshes;
+    std::unordered_map<uint64_t, Bucket>   buckets;
+    std::vector<Bucket*>                   activeBuckets;
+    std::vector<TransparentItem>           transparent;
+    std::vector<MeshInstance>              run; // one run of transparent instances of one mesh
+    std::vector<Vec4>                      shadows;
+    std::vector<ParticleInstance>          particlesAlpha, particlesAdd;
+    std::vector<std::pair<float, ParticleEmitter*>> emitterOrder;
+    std::vector<UiVertex>                  ui;
+    std::vector<GlyphQuad>                 glyphs;
+    std::unordered_map<std::string, AtlasEntry> atlas;
+    AtlasEntry                             white;
+    TextEngine                             text;
+    const UiDrawList*                      uiOverride = nullptr;
+    RenderStats                            stats;
+
+    struct Uniforms {
+        GLint viewProj, toLight, lightColor, skyAmbient, groundAmbient, camPos, camForward, fogColor, fog;
+    } mu{}, muVertexFog{};
+    GLint shViewProj = -1, shCam = -1, shForward = -1, shFog = -1;
+    GLuint skyVbo = 0, skyIbo = 0;
+    // Rows are dense enough for the ground's fog, which changes fastest toward the horizon; the
+    // colour hardly changes along a row. Few, wide cells: llvmpipe fills whole tiles of a big
+    // triangle far faster than tiles cut by many edges (a 9 × 65 grid cost half as much again).
+    static constexpr int kSkyCols = 3, kSkyRows = 33;
+    struct SkyVertex {
+        Vec2 ndc;
+        Vec3 color;
+    };
+    std::vector<SkyVertex> sky;
+    // What the lit passes share: the light, the ambient and the fog.
+    struct Lighting {
+        Vec3 toLight, lightColor, skyAmbient, groundAmbient, fog;
+    };
+    void DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camForward, const Lighting& lit);
+    // Packs the rows of the sky grid that are needed to the front of `sky`; returns how many.
+    int  MergeSkyRows();
+    void SetLighting(GLuint prog, const Uniforms& u, const Mat4& viewProj, Vec3 camPos, Vec3 camForward, const Lighting& lit);
+
+    bool                                  passTiming = false;
+    std::chrono::steady_clock::time_point passStart;
+    void BeginPasses();
+    void EndPass(RenderPass pass);
+    GLint paViewProj = -1, paRight = -1, paUp = -1, paForward = -1;
+    GLint uiScreen = -1, uiSolidScreen = -1;
+
+    bool Init(std::string& error);
+    bool BuildAtlas(std::string& error);
+    const GpuMesh* Upload(const MeshPtr& mesh);
+    void EnsureBuffer(GLuint buffer, size_t bytes, size_t& capacity);
+    void DrawScene(Camera* cam);
+    void DrawMeshBatch(const GpuMesh& gm, bool flipped, const MeshInstance* inst, size_t count);
+    void DrawParticles(const std::vector<ParticleInstance>& list, bool additive, const Mat4& viewProj, Camera* cam);
+    void AppendUi(const UiDrawCmd& cmd);
+    void AppendSprite(const UiDrawCmd& cmd);
+    void AppendText(const UiDrawCmd& cmd);
+    void EmitQuad(Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, uint32_t color, float mode, const UiDrawCmd& cmd);
+    void FlushUi();
+    const AtlasEntry& Sprite(const std::string& name);
+};
+
+} // namespace rr

@@ -1,0 +1,246 @@
+// Passes 2-5: one walk of the scene sorts the renderers in view into opaque buckets (one instanced
+// draw per mesh kind, nearest first), blob shadows and transparent items (back to front); then the
+// particles, alpha-blended and additive. One file: the three draw from the same walk.
+#include "engine/render/renderer_impl.h"
+
+namespace rr {
+
+void Renderer::Impl::DrawMeshBatch(const GpuMesh& gm, bool flipped, const MeshInstance* inst, size_t count) {
+    if (count == 0 || gm.count == 0) return;
+    glFrontFace(flipped ? GL_CCW : GL_CW);
+    EnsureBuffer(instanceVbo, count * sizeof(MeshInstance), instanceCapacity);
+    // Orphan-and-write: the driver may still read last frame's contents.
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(MeshInstance)), inst);
+    glBindVertexArray(gm.vao);
+    const GLsizei st = sizeof(MeshInstance);
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, st, reinterpret_cast<void*>(offsetof(MeshInstance, model) + c * sizeof(Vec4)));
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, st, reinterpret_cast<void*>(offsetof(MeshInstance, color)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, st, reinterpret_cast<void*>(offsetof(MeshInstance, emissive)));
+    glDrawElementsInstanced(GL_TRIANGLES, gm.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+    ++stats.drawCalls;
+}
+
+void Renderer::Impl::DrawScene(Camera* cam) {
+    const RenderSettings& rs       = RenderSettings::Current();
+    const Mat4            view     = cam->viewMatrix();
+    const Mat4            proj     = cam->projectionMatrix();
+    const Mat4            viewProj = proj * view;
+    const Vec3            camPos   = cam->transform()->position();
+    const Vec3            camFwd   = glm::normalize(cam->transform()->forward());
+
+    // Things smaller than this share of the fog's range get their fog per vertex.
+    constexpr float kVertexFogSpan = 0.1f;
+    const float     fogRange       = std::max(0.001f, rs.fogEnd - rs.fogStart);
+
+    // The view's six planes (inside: dot(n, p) + d >= 0), to leave out what it cannot see.
+    Vec4 planes[6];
+    for (int i = 0; i < 3; ++i) {
+        const Vec4 row(viewProj[0][i], viewProj[1][i], viewProj[2][i], viewProj[3][i]);
+        const Vec4 w(viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]);
+        planes[2 * i]     = w + row;
+        planes[2 * i + 1] = w - row;
+    }
+    for (Vec4& p : planes) p /= std::max(1e-12f, glm::length(Vec3(p)));
+    auto outOfView = [&](Vec3 centre, float radius) {
+        for (const Vec4& p : planes)
+            if (glm::dot(Vec3(p), centre) + p.w < -radius) return true;
+        return false;
+    };
+
+    // Gather renderers into batches.
+    for (Bucket* b : activeBuckets) b->instances.clear();
+    activeBuckets.clear();
+    transparent.clear();
+    shadows.clear();
+    for (MeshRenderer* r : MeshRenderer::All()) {
+        if (!r->mesh || !r->gameObject() || !r->isActiveAndEnabled()) continue;
+        const GpuMesh* gm = Upload(r->mesh);
+        const Transform* t = r->transform();
+        MeshInstance inst{t->localToWorldMatrix(), r->color, Vec4(r->emissive, 0.0f)};
+        const bool flipped = glm::determinant(glm::mat3(inst.model)) < 0.0f;
+        const uint64_t key = (static_cast<uint64_t>(r->mesh->id()) << 1) | (flipped ? 1u : 0u);
+        const Vec3 centre = Vec3(inst.model * Vec4((r->mesh->boundsMin() + r->mesh->boundsMax()) * 0.5f, 1.0f));
+        const float depth = glm::dot(centre - camPos, camFwd);
+        const float radius = 0.5f * glm::length((r->mesh->boundsMax() - r->mesh->boundsMin()) * t->lossyScale());
+        // Its blob shadow may still be in view.
+        if (r->castShadow) {
+            Vec3  pos = Vec3(inst.model[3]);
+            float shadowRadius = r->shadowRadius;
+            if (shadowRadius <= 0.0f) {
+                Vec3 ext     = (r->mesh->boundsMax() - r->mesh->boundsMin()) * t->lossyScale();
+                shadowRadius = 0.5f * std::max(std::fabs(ext.x), std::fabs(ext.z)) * 1.1f;
+            }
+            float fade = rs.shadowFadeHeight > 0.0f ? std::clamp(1.0f - std::max(0.0f, pos.y) / rs.shadowFadeHeight, 0.0f, 1.0f) : 1.0f;
+            if (fade > 0.0f && shadowRadius > 0.0f) shadows.push_back(Vec4(pos.x, pos.z, shadowRadius, rs.shadowOpacity * fade));
+        }
+        if (outOfView(centre, radius)) {
+            ++stats.culled;
+            continue;
+        }
+        if (r->transparent) {
+            transparent.push_back({depth, key, inst});
+        } else {
+            inst.color.a = 1.0f;
+            const bool  vertexFog = 2.0f * radius < kVertexFogSpan * fogRange;
+            Bucket&     b         = buckets[(key << 1) | (vertexFog ? 1u : 0u)];
+            if (b.instances.empty()) {
+                b.mesh      = gm;
+                b.flipped   = flipped;
+                b.vertexFog = vertexFog;
+                b.order.clear();
+                activeBuckets.push_back(&b);
+            }
+            // Opaque things go nearest first so the depth test turns away what they hide; by
+            // the far side of their bounds, so that the ground, reaching from under the camera
+            // to the horizon, comes after what stands on it.
+            b.order.push_back({depth + radius, static_cast<uint32_t>(b.instances.size())});
+            b.instances.push_back(inst);
+        }
+        ++stats.meshInstances;
+    }
+
+    // Lit passes share one set of uniforms.
+    Light* light    = Light::main();
+    Vec3   lightDir = light ? light->direction() : glm::normalize(rs.lightDirection);
+    Vec3   lightCol = light ? light->color * light->intensity : rs.lightColor * rs.lightIntensity;
+    const Lighting lit{-lightDir, lightCol, (rs.skyTop + rs.skyHorizon) * 0.5f * rs.ambientIntensity,
+                       rs.groundAmbient * rs.ambientIntensity, Vec3(rs.fogStart, 1.0f / fogRange, rs.fog ? 1.0f : 0.0f)};
+    const Vec3     fog = lit.fog;
+    SetLighting(meshProg, mu, viewProj, camPos, camFwd, lit);
+    SetLighting(meshVertexFogProg, muVertexFog, viewProj, camPos, camFwd, lit);
+
+    // 1. The sky (and the endless ground) over the whole screen with no depth test: llvmpipe
+    // shades such a pass far cheaper than a depth-tested one behind the scene, even though the
+    // scene then covers most of it.
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    if (rs.skyGradient) DrawBackground(viewProj, camPos, camFwd, lit);
+    EndPass(RenderPass::Background);
+
+    // 2. Opaque: each mesh kind is one instanced draw, so the order is front to back within a
+    // kind, and between kinds by their median far depth.
+    for (Bucket* b : activeBuckets) {
+        std::sort(b->order.begin(), b->order.end());
+        b->farDepth = b->order[b->order.size() / 2].first;
+    }
+    std::sort(activeBuckets.begin(), activeBuckets.end(), [](const Bucket* a, const Bucket* b) { return a->farDepth < b->farDepth; });
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    for (Bucket* b : activeBuckets) {
+        glUseProgram(b->vertexFog ? meshVertexFogProg : meshProg);
+        run.clear();
+        for (const auto& [d, i] : b->order) run.push_back(b->instances[i]);
+        DrawMeshBatch(*b->mesh, b->flipped, run.data(), run.size());
+    }
+    glDisable(GL_CULL_FACE);
+    EndPass(RenderPass::Opaque);
+
+    // 3. Blob shadows on the ground.
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    if (!shadows.empty()) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -2.0f);
+        glUseProgram(shadowProg);
+        glUniformMatrix4fv(shViewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform3fv(shCam, 1, &camPos[0]);
+        glUniform3fv(shForward, 1, &camFwd[0]);
+        glUniform3fv(shFog, 1, &fog[0]);
+        EnsureBuffer(shadowVbo, shadows.size() * sizeof(Vec4), shadowCapacity);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(shadows.size() * sizeof(Vec4)), shadows.data());
+        glBindVertexArray(shadowVao);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(shadows.size()));
+        ++stats.drawCalls;
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    EndPass(RenderPass::Shadows);
+
+    // 4. Transparent, back to front; runs of one mesh kind share a draw.
+    if (!transparent.empty()) {
+        std::sort(transparent.begin(), transparent.end(),
+                  [](const TransparentItem& a, const TransparentItem& b) { return a.depth > b.depth; });
+        glUseProgram(meshProg);
+        glEnable(GL_CULL_FACE);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        size_t i = 0;
+        while (i < transparent.size()) {
+            size_t j = i;
+            run.clear();
+            while (j < transparent.size() && transparent[j].key == transparent[i].key) run.push_back(transparent[j++].inst);
+            uint32_t id = static_cast<uint32_t>(transparent[i].key >> 1);
+            DrawMeshBatch(meshes[id], (transparent[i].key & 1u) != 0, run.data(), run.size());
+            i = j;
+        }
+        // The billboards below face the camera either way round: culling must not eat half of them.
+        glDisable(GL_CULL_FACE);
+    }
+
+    EndPass(RenderPass::Transparent);
+
+    // 5. Particles, far emitters first.
+    emitterOrder.clear();
+    for (ParticleEmitter* e : ParticleEmitter::All()) {
+        if (!e->gameObject() || e->particleCount() == 0 || !e->isActiveAndEnabled()) continue;
+        emitterOrder.push_back({glm::dot(e->transform()->position() - camPos, camFwd), e});
+    }
+    std::sort(emitterOrder.begin(), emitterOrder.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    particlesAlpha.clear();
+    particlesAdd.clear();
+    for (auto& [d, e] : emitterOrder) {
+        auto& list = e->blend == ParticleBlend::Additive ? particlesAdd : particlesAlpha;
+        float shape = static_cast<float>(static_cast<int>(e->shape));
+        for (const Particle& p : e->particles())
+            list.push_back({Vec4(p.position, p.size), p.color, Vec4(p.velocity, p.rotation), shape});
+    }
+    stats.particles = static_cast<int>(particlesAlpha.size() + particlesAdd.size());
+    DrawParticles(particlesAlpha, false, viewProj, cam);
+    DrawParticles(particlesAdd, true, viewProj, cam);
+    EndPass(RenderPass::Particles);
+
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+}
+
+void Renderer::Impl::SetLighting(GLuint prog, const Uniforms& u, const Mat4& viewProj, Vec3 camPos, Vec3 camForward,
+                                 const Lighting& lit) {
+    const RenderSettings& rs = RenderSettings::Current();
+    glUseProgram(prog);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3fv(u.toLight, 1, &lit.toLight[0]);
+    glUniform3fv(u.lightColor, 1, &lit.lightColor[0]);
+    glUniform3fv(u.skyAmbient, 1, &lit.skyAmbient[0]);
+    glUniform3fv(u.groundAmbient, 1, &lit.groundAmbient[0]);
+    glUniform3fv(u.camPos, 1, &camPos[0]);
+    glUniform3fv(u.camForward, 1, &camForward[0]);
+    glUniform3fv(u.fogColor, 1, &rs.fogColor[0]);
+    glUniform3fv(u.fog, 1, &lit.fog[0]);
+}
+
+void Renderer::Impl::DrawParticles(const std::vector<ParticleInstance>& list, bool additive, const Mat4& viewProj, Camera* cam) {
+    if (list.empty()) return;
+    glUseProgram(particleProg);
+    glUniformMatrix4fv(paViewProj, 1, GL_FALSE, &viewProj[0][0]);
+    Vec3 right = glm::normalize(cam->transform()->right()), up = glm::normalize(cam->transform()->up()),
+         fwd = glm::normalize(cam->transform()->forward());
+    glUniform3fv(paRight, 1, &right[0]);
+    glUniform3fv(paUp, 1, &up[0]);
+    glUniform3fv(paForward, 1, &fwd[0]);
+    if (additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    EnsureBuffer(particleVbo, list.size() * sizeof(ParticleInstance), particleCapacity);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.size() * sizeof(ParticleInstance)), list.data());
+    glBindVertexArray(particleVao);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(list.size()));
+    ++stats.drawCalls;
+}
+
+} // namespace rr

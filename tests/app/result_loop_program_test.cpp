@@ -1,0 +1,117 @@
+// The game loop as the ramrun program plays it headless from an input script: a lost level, the
+// lose screen and RETRY; a won level, the win screen, RANKING and CONTINUE into the next level.
+// The saved progress is read from settings.db in the run's data folder.
+#include "content/level.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace rr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ResultLoopProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/ramrun-resultloop-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // Runs ramrun headless with `script` over the levels `files`; its exit status.
+    int Run(const std::string& script, const std::vector<std::string>& files) {
+        std::ofstream(dir / "script.txt") << script;
+        std::string levels;
+        for (const std::string& f : files) levels += " --level-file " + f;
+        const std::string cmd = std::string(RAMRUN_BINARY) + " --headless --seed 3 --log-time --max-seconds 300" + levels +
+                                " --input " + (dir / "script.txt").string() + " --data-dir " + (dir / "data").string() +
+                                " >" + (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
+        const int raw = std::system(cmd.c_str());
+        std::ifstream      out(dir / "out.txt"), err(dir / "err.txt");
+        std::ostringstream o, e;
+        o << out.rdbuf();
+        e << err.rdbuf();
+        log    = o.str();
+        errors = e.str();
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    // Game times of the log lines that contain `text`.
+    std::vector<double> Times(const std::string& text) const {
+        std::vector<double> out;
+        std::istringstream  in(log);
+        std::string         line;
+        const std::regex    stamp(R"(^\[([0-9.]+)\])");
+        while (std::getline(in, line)) {
+            std::smatch m;
+            if (line.find(text) != std::string::npos && std::regex_search(line, m, stamp)) out.push_back(std::stod(m[1]));
+        }
+        return out;
+    }
+    std::map<std::string, double> Stored() const {
+        std::map<std::string, double> out;
+        sqlite3*                      db = nullptr;
+        if (sqlite3_open_v2((dir / "data" / "settings.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* q = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &q, nullptr) == SQLITE_OK)
+                while (sqlite3_step(q) == SQLITE_ROW)
+                    out[reinterpret_cast<const char*>(sqlite3_column_text(q, 0))] = sqlite3_column_double(q, 1);
+            sqlite3_finalize(q);
+        }
+        sqlite3_close(db);
+        return out;
+    }
+    static std::string Level(int n) { return (fs::path(ContentDir()) / "levels" / (std::to_string(n) + ".json")).string(); }
+
+    fs::path    dir;
+    std::string log, errors;
+};
+
+TEST_F(ResultLoopProgram, AnIdleRunLosesShowsTheLoseScreenAndRetryReplaysTheLevel) {
+    const int status = Run("click b_Start\n"
+                           "wait showTap\n"
+                           "tap\n"                  // the race starts; the player's runner stays put
+                           "wait stopGame\n"        // the rival crosses its line
+                           "after 3 click b_button\n"
+                           "after 0.5 click b_Start\n"
+                           "wait showTap\n"
+                           "after 0.5 quit\n",
+                           {Level(1)});
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_EQ(Times("Enemy first!").size(), 1u);
+    EXPECT_EQ(Times("End counting").size(), 1u) << "the lose screen's leaderboard ran";
+    ASSERT_EQ(Times("Retry").size(), 1u);
+    const std::vector<double> starts = Times("Start game");
+    ASSERT_EQ(starts.size(), 2u) << "the level is played again";
+    EXPECT_GT(starts[1], Times("Retry")[0]);
+    auto db = Stored();
+    EXPECT_EQ(db["Level"], 2) << "the level number goes up after a loss";
+    EXPECT_EQ(db["TotalCountMoney"], 0) << "a new player has no coins to lose";
+    EXPECT_EQ(db["CurrentLeaderPosition"], 10000);
+}
+
+TEST_F(ResultLoopProgram, ACutShortRunStoresNothingOfTheLevel) {
+    const int status = Run("click b_Start\nwait showTap\ntap\nwait stopGame\nafter 2 quit\n", {Level(1)});
+    ASSERT_EQ(status, 0) << errors;
+    const auto db = Stored();
+    for (const char* key : {"SkinIndex", "SkinIndexBG", "SkinProgress", "SkinIsOpen", "Level", "TotalCountMoney",
+                            "CurrentLeaderPosition"})
+        EXPECT_EQ(db.count(key), 0u) << key;
+}
+
+} // namespace
+} // namespace rr::test

@@ -1,0 +1,196 @@
+// The interface toolkit: layout in screen pixels, and world-space labels seen through the camera.
+#include "tests/engine/ui/ui_test_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace rr::test {
+namespace {
+
+// ---- Layout -------------------------------------------------------------------------------------------
+
+TEST_F(UiTest, ScaleFactorMatchesWidthByDefaultAndBlendsInLogSpace) {
+    const Vec2 ref = Canvas::kReferenceResolution;
+    EXPECT_FLOAT_EQ(Canvas::ScaleFactorFor({1080, 1920}, ref, 0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(Canvas::ScaleFactorFor({540, 960}, ref, 0.0f), 0.5f);
+    EXPECT_FLOAT_EQ(Canvas::ScaleFactorFor({1080, 2340}, ref, 0.0f), 1.0f); // a taller phone: same width
+    EXPECT_FLOAT_EQ(Canvas::ScaleFactorFor({1080, 2340}, ref, 1.0f), 2340.0f / 1920.0f);
+    EXPECT_NEAR(Canvas::ScaleFactorFor({2160, 960}, ref, 0.5f), 1.0f, 1e-5f); // double width, half height
+    EXPECT_GT(Canvas::ScaleFactorFor({0, 0}, ref, 0.0f), 0.0f);               // a minimised window stays finite
+}
+
+// One layout, seen at several window sizes: where each element's pivot and rectangle land in
+// screen pixels (origin bottom-left).
+TEST_F(UiTest, AnchorsAndPivotsPlaceElementsInScreenPixelsAtEveryWindowSize) {
+    RectTransform *topLeft = nullptr, *centre = nullptr, *stretch = nullptr, *bottomRight = nullptr, *child = nullptr;
+    Canvas*        canvas  = nullptr;
+    LoadScene([&](Scene& s) {
+        canvas    = MakeCanvas(s);
+        Transform* root = canvas->transform();
+        // 200×100, its top-left corner 20 units in from the left and 30 down from the top.
+        topLeft   = MakeRect(s, "topLeft", root, {0, 1}, {0, 1}, {0, 1}, {20, -30}, {200, 100});
+        centre    = MakeRect(s, "centre", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, -50}, {300, 300});
+        // The full canvas less 40 units each side, 100 units tall, along the bottom.
+        stretch   = MakeRect(s, "stretch", root, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {-80, 100});
+        bottomRight = MakeRect(s, "bottomRight", root, {1, 0}, {1, 0}, {1, 0}, {-10, 10}, {50, 50});
+        // Centred on the stretched bar's right end.
+        child     = MakeRect(s, "child", stretch->transform(), {1, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {20, 20});
+    });
+    struct Case {
+        int w, h;
+    };
+    for (Case c : {Case{1080, 1920}, Case{540, 960}, Case{1080, 2340}, Case{720, 1600}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        Input::SetScreenSize(c.w, c.h);
+        Frame();
+        const float W = static_cast<float>(c.w), H = static_cast<float>(c.h), s = W / 1080.0f;
+        EXPECT_NEAR(canvas->scaleFactor(), s, 1e-5f);
+        EXPECT_NEAR(canvas->rect().height(), H / s, 1e-2f);
+
+        EXPECT_VEC2_NEAR(topLeft->worldPivot(), Vec2(20 * s, H - 30 * s));
+        EXPECT_VEC2_NEAR(topLeft->worldRect().min, Vec2(20 * s, H - 130 * s));
+        EXPECT_VEC2_NEAR(topLeft->worldRect().max, Vec2(220 * s, H - 30 * s));
+        // The Transform reads the same screen pixels.
+        EXPECT_VEC2_NEAR(Vec2(topLeft->transform()->position()), topLeft->worldPivot());
+
+        EXPECT_VEC2_NEAR(Vec2(centre->transform()->position()), Vec2(W / 2 + 100 * s, H / 2 - 50 * s));
+        EXPECT_VEC2_NEAR(centre->worldRect().size(), Vec2(300 * s, 300 * s));
+
+        EXPECT_VEC2_NEAR(stretch->worldRect().min, Vec2(40 * s, 0));
+        EXPECT_VEC2_NEAR(stretch->worldRect().max, Vec2(W - 40 * s, 100 * s));
+        EXPECT_NEAR(stretch->rect().width(), 1000.0f, 1e-2f); // in canvas units whatever the window
+
+        EXPECT_VEC2_NEAR(bottomRight->worldRect().max, Vec2(W - 10 * s, 60 * s));
+        EXPECT_VEC2_NEAR(child->worldPivot(), Vec2(W - 40 * s, 50 * s));
+        // The anchored position is kept through every resize.
+        EXPECT_VEC2_NEAR(topLeft->anchoredPosition(), Vec2(20, -30));
+    }
+}
+
+TEST_F(UiTest, AnElementMovedThroughItsTransformStaysWhereItWasPut) {
+    RectTransform* coin = nullptr;
+    LoadScene([&](Scene& s) {
+        Input::SetScreenSize(540, 960);
+        Canvas* canvas = MakeCanvas(s);
+        coin           = MakeRect(s, "coin", canvas->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {60, 60});
+    });
+    Frame();
+    // A coin flying across the screen writes its pixel position each frame.
+    coin->transform()->SetPosition(Vec3(100.0f, 200.0f, 7.0f));
+    Frame();
+    EXPECT_VEC2_NEAR(Vec2(coin->transform()->position()), Vec2(100, 200));
+    EXPECT_NEAR(coin->transform()->position().z, 7.0f, kEps);
+    // Seen as layout values: (100 - 270, 200 - 480) pixels at scale 0.5.
+    EXPECT_VEC2_NEAR(coin->anchoredPosition(), Vec2(-340, -560));
+    EXPECT_VEC2_NEAR(coin->worldRect().center(), Vec2(100, 200));
+}
+
+TEST_F(UiTest, ResizingAParentMovesItsChildrenBeforeAnyFrame) {
+    RectTransform* corner = nullptr;
+    LoadScene([&](Scene& s) {
+        RectTransform* panel = MakeRect(s, "panel", MakeCanvas(s)->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
+                                        {0, 0}, {200, 200});
+        corner = MakeRect(s, "corner", panel->transform(), {1, 1}, {1, 1}, {1, 1}, {0, 0}, {10, 10});
+        panel->SetSizeDelta({400, 600}); // after the child was placed
+    });
+    // Start hooks read positions before the first layout pass.
+    EXPECT_VEC2_NEAR(Vec2(corner->transform()->position()), Vec2(540 + 200, 960 + 300));
+}
+
+TEST_F(UiTest, SetNativeSizeUsesTheSpriteTable) {
+    Image* img = nullptr;
+    LoadScene([&](Scene& s) { img = MakeBox(s, "img", MakeCanvas(s)->transform(), {0, 0}, {10, 10}); });
+    img->SetSprite(Sprites::kCoin);
+    EXPECT_TRUE(img->SetNativeSize());
+    EXPECT_VEC2_NEAR(img->rectTransform()->rect().size(), *SpriteNativeSize(Sprites::kCoin));
+    img->SetSprite("no such sprite");
+    EXPECT_FALSE(img->SetNativeSize());
+    EXPECT_VEC2_NEAR(img->rectTransform()->rect().size(), *SpriteNativeSize(Sprites::kCoin));
+    RegisterSprite("badge", {40, 24});
+    img->SetSprite("badge");
+    EXPECT_TRUE(img->SetNativeSize());
+    EXPECT_VEC2_NEAR(img->rectTransform()->sizeDelta(), Vec2(40, 24));
+}
+
+TEST_F(UiTest, FillAmountIsClampedToZeroToOne) {
+    Image* img = nullptr;
+    LoadScene([&](Scene& s) { img = MakeBox(s, "bar", MakeCanvas(s)->transform(), {0, 0}, {400, 40}); });
+    img->SetFillMethod(FillMethod::Horizontal);
+    struct Case {
+        float in, out;
+    };
+    for (Case c : {Case{-0.5f, 0.0f}, Case{0.0f, 0.0f}, Case{0.3f, 0.3f}, Case{1.0f, 1.0f}, Case{1.7f, 1.0f},
+                   Case{std::numeric_limits<float>::quiet_NaN(), 0.0f}, Case{std::numeric_limits<float>::infinity(), 1.0f}}) {
+        img->SetFillAmount(c.in);
+        EXPECT_FLOAT_EQ(img->fillAmount(), c.out) << c.in;
+    }
+    img->SetFillAmount(0.25f);
+    Frame();
+    ASSERT_EQ(UiSystem::drawList().cmds.size(), 1u);
+    EXPECT_EQ(UiSystem::drawList().cmds[0].fill, FillMethod::Horizontal);
+    EXPECT_FLOAT_EQ(UiSystem::drawList().cmds[0].fillAmount, 0.25f);
+}
+
+// ---- World-space labels ---------------------------------------------------------------------------
+
+TEST_F(UiTest, AWorldLabelIsProjectedThroughTheCameraAndScaledByDistance) {
+    Camera*      cam    = nullptr;
+    Canvas*      world  = nullptr;
+    SceneObject* wall   = nullptr;
+    LoadScene([&](Scene& s) {
+        Input::SetScreenSize(540, 960);
+        SceneObject* camObj = s.CreateObject("Main Camera");
+        camObj->SetTag("MainCamera");
+        camObj->transform()->SetPosition({0, 3, -10});
+        cam  = camObj->AddComponent<Camera>();
+        wall = s.CreateObject("wall");
+        wall->transform()->SetPosition({2, 0, 5});
+        SceneObject* canvasObj = s.CreateObject("canvas", wall->transform());
+        canvasObj->transform()->SetLocalPosition({0, 2, 0});
+        canvasObj->transform()->SetLocalScale(Vec3(0.01f));
+        world             = canvasObj->AddComponent<Canvas>();
+        world->renderMode = RenderMode::WorldSpace;
+        canvasObj->AddComponent<RectTransform>()->SetSizeDelta({200, 100});
+        Text* hp = MakeRect(s, "hp", canvasObj->transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0})
+                       ->gameObject()
+                       ->AddComponent<Text>();
+        hp->SetText("12");
+        hp->SetFontSize(50);
+        MakeBox(s, "hud", MakeCanvas(s)->transform(), {0, 0}, {10, 10});
+    });
+    world->worldCamera = cam;
+    Frame();
+    auto pixelsPerUnit = [&](float depth) { return 960.0f / (2.0f * depth * std::tan(glm::radians(cam->fieldOfView) * 0.5f)); };
+
+    const auto& cmds = UiSystem::drawList().cmds;
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(cmds[0].kind, UiDrawCmd::Kind::Text); // world labels first, the screen-space HUD over them
+    Vec3 p = cam->WorldToScreenPoint({2, 2, 5});
+    EXPECT_VEC2_NEAR((cmds[0].min + cmds[0].max) * 0.5f, Vec2(p));
+    EXPECT_NEAR(cmds[0].max.x - cmds[0].min.x, 2.0f * pixelsPerUnit(p.z), 1e-2f); // 200 units × 0.01 = 2 world units
+    EXPECT_NEAR(cmds[0].fontSize, 0.5f * pixelsPerUnit(p.z), 1e-3f);
+    const float nearWidth = cmds[0].max.x - cmds[0].min.x;
+    EXPECT_VEC2_NEAR(*UiSystem::ElementCenter("hp"), Vec2(p));
+
+    // Twice as far: half as big, and still where the camera sees the point.
+    wall->transform()->SetPosition({2, 0, 20});
+    Frame();
+    p = cam->WorldToScreenPoint({2, 2, 20});
+    ASSERT_EQ(UiSystem::drawList().cmds.size(), 2u);
+    const UiDrawCmd& far = UiSystem::drawList().cmds[0];
+    EXPECT_VEC2_NEAR((far.min + far.max) * 0.5f, Vec2(p));
+    EXPECT_NEAR((far.max.x - far.min.x) / nearWidth, 0.5f, 1e-3f);
+
+    // Behind the camera: not drawn, not found.
+    wall->transform()->SetPosition({2, 0, -20});
+    Frame();
+    ASSERT_EQ(UiSystem::drawList().cmds.size(), 1u);
+    EXPECT_EQ(UiSystem::drawList().cmds[0].kind, UiDrawCmd::Kind::Sprite);
+    EXPECT_FALSE(UiSystem::ElementCenter("hp").has_value());
+}
+
+} // namespace
+} // namespace rr::test
