@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 ARGS  ?=
 
-.PHONY: play test deps configure build bench sanitize tsan clang-release format check-format check-layers check clean \
+.PHONY: play test deps configure build bench bench-peer sanitize tsan clang-release format check-format check-layers check clean \
         fuzz fuzz-corpus crash-test soak
 
 deps:
@@ -26,6 +26,12 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The peer workload on this engine and, when godot3-server is installed, on Godot 3, interleaved;
+# prints the per-frame costs, their ratio and whether the checks match (docs/performance.md).
+# PEER=DIR names the peer-bench folder when it is not ../shared/peer-bench; ARGS pass through.
+bench-peer: build
+	tools/bench-peer.py --ramrun $(BUILD)/bench/bench_peer $(if $(PEER),--peer $(PEER)) $(ARGS)
 
 sanitize: deps
 	cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRAMRUN_SANITIZE=ON

@@ -11,6 +11,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/imgui_layer.h"
 #include "engine/scene/frame_loop.h"
+#include "game/core/message_trace.h"
 
 #include <cstdio>
 
@@ -40,6 +41,9 @@ int RunApp(int argc, char** argv) {
 
     // ImGui works headless too (OnGUI may call it).
     ImGuiLayer::Install();
+    // Every publication from the first scene's load on, so `startGame` … `stopGame` are all there.
+    Subscription trace;
+    if (opts->traceMessages) trace = TraceMessages();
     // The levels, the settings store, the servers and the first scene.
     if (!SetUpGame(*opts)) {
         ImGuiLayer::Uninstall();
@@ -63,6 +67,7 @@ int RunApp(int argc, char** argv) {
             LogWarning("the headless run ended at its game-time limit of " + ShortNumber(opts->maxSeconds) +
                        " s (--max-seconds)");
     }
+    trace.Dispose();
     const int scriptStatus = scripts.Close(atLimit, opts->maxSeconds);
     ShutDownGame();
     ImGuiLayer::Uninstall();

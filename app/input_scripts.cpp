@@ -38,14 +38,16 @@ template <class T> std::optional<T> Whole(const std::string& s) {
 } // namespace
 
 std::vector<std::string> RecordingHeader(const Options& o, uint64_t seed) {
-    const std::string fps = std::to_string(o.fps);
-    std::string replay = "Replay: ramrun --headless --fps " + fps + " --seed " + std::to_string(seed);
+    const std::string fps    = std::to_string(o.fps);
+    std::string       replay = "Replay: ramrun --headless --fps " + fps + " --seed " + std::to_string(seed);
     if (o.scene != 0) replay += " --scene " + std::to_string(o.scene);
     for (const std::string& f : o.levelFiles) replay += " --level-file " + f;
     replay += " --input " + o.recordFile;
-    std::vector<std::string> h{"Pointer input recorded by ramrun at " + fps + " frames per second.", replay,
+    std::vector<std::string> h{"Pointer input recorded by ramrun at " + fps + " frames per second.",
+                               replay,
                                "Start from the same settings store (a fresh --data-dir for a new game).",
-                               std::string(kFps) + fps, std::string(kSeed) + std::to_string(seed),
+                               std::string(kFps) + fps,
+                               std::string(kSeed) + std::to_string(seed),
                                std::string(kScene) + std::to_string(o.scene)};
     for (const std::string& f : o.levelFiles) h.push_back(std::string(kLevelFile) + f);
     return h;
@@ -65,10 +67,10 @@ void InputScripts::CheckRecordedHeader(const Options& o, const InputScript& scri
         else if (Starts(h, kLevelFile)) levels.push_back(h.substr(kLevelFile.size())), recorded = true;
     }
     if (!recorded) return; // a hand-written script
-    const std::string file = Excerpt(script.fileName(), 200);
-    auto differs = [&](const std::string& what, const std::string& then, const std::string& now) {
+    const std::string file    = Excerpt(script.fileName(), 200);
+    auto              differs = [&](const std::string& what, const std::string& then, const std::string& now) {
         LogWarning(file + " was recorded with " + what + " " + then + ", this run has " + now +
-                   ": the replay may not be the same run");
+                                ": the replay may not be the same run");
     };
     if (seed && !o.seed) Random::Seed(*seed); // the recorded seed unless the replay asks for another
     else if (seed && *o.seed != *seed) differs("--seed", std::to_string(*seed), std::to_string(*o.seed));
@@ -127,8 +129,9 @@ int InputScripts::Close(bool atLimit, double limit) {
     int status = 0;
     if (m_player && !m_player->finished()) {
         if (atLimit) {
-            std::fprintf(stderr, "ramrun: %s: still waiting at the game-time limit of %s s; the run ended there "
-                                 "(--max-seconds S allows longer)\n",
+            std::fprintf(stderr,
+                         "ramrun: %s: still waiting at the game-time limit of %s s; the run ended there "
+                         "(--max-seconds S allows longer)\n",
                          m_player->where().c_str(), ShortNumber(limit).c_str());
             status = 1;
         } else {
@@ -148,8 +151,7 @@ int InputScripts::Close(bool atLimit, double limit) {
 
 void InputScripts::CheckEnd() {
     // The frame in which `quit` (or the last line) is done still runs; it is the last one.
-    if (m_player && (m_player->quitRequested() || (m_endWithScript && m_player->finished())))
-        FrameLoop::RequestQuit();
+    if (m_player && (m_player->quitRequested() || (m_endWithScript && m_player->finished()))) FrameLoop::RequestQuit();
 }
 
 } // namespace rr

@@ -17,7 +17,7 @@ namespace rr {
 
 class InputScripts {
 public:
-    InputScripts() = default;
+    InputScripts()                               = default;
     InputScripts(const InputScripts&)            = delete;
     InputScripts& operator=(const InputScripts&) = delete;
     // The hub outlives us: never leave it a handler into a dead object, whatever way the run ends.

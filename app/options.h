@@ -25,6 +25,7 @@ struct Options {
     bool                     maxSecondsGiven = false;
     int                      fps     = 60;
     bool                     logTime = false;
+    bool                     traceMessages = false; // --trace-messages: every hub publication as a log line
     // Window mode
     int                      windowWidth  = 540;
     int                      windowHeight = 960;

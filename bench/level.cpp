@@ -78,8 +78,42 @@ LevelSpec ManyWalls(int walls) {
     return lv;
 }
 
+// Per-frame logic and physics by walls per lane: level 1 with ManyWalls(walls) played by the bot,
+// the FrameLoop::Frame time of its race frames (the first 1200 at most: the same stretch of road
+// whatever the length of the level). The goal is a flat cost: a frame at 1,000 walls within twice
+// one at 10, since only the walls near the runners do anything.
+void BM_RaceFrameManyWalls(benchmark::State& state) {
+    bench::SilenceLog();
+    bench::WarmUp();
+    const int                    walls = static_cast<int>(state.range(0));
+    const std::vector<LevelSpec> levels{ManyWalls(walls)};
+    std::vector<double>          raceMs;
+    double                       loadMs = 0.0;
+    long                         runs   = 0;
+    for (auto _ : state) {
+        const auto          t0 = std::chrono::steady_clock::now();
+        bench::LevelSession session(0, levels);
+        loadMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        long race = 0;
+        while (session.phase() != bench::LevelSession::Phase::Done && race < 1200 && Time::timeAsDouble() < 240.0) {
+            const bench::FrameSample s = session.Step();
+            if (s.race) raceMs.push_back(s.seconds * 1e3), ++race;
+        }
+        ++runs;
+    }
+    const double median = bench::Quantile(raceMs, 0.5), p90 = bench::Quantile(raceMs, 0.9);
+    state.counters["race_frames"] = static_cast<double>(raceMs.size()) / static_cast<double>(runs);
+    state.counters["median_ms"]   = median;
+    state.counters["p90_ms"]      = p90;
+    state.counters["load_ms"]     = loadMs / static_cast<double>(runs);
+    std::printf("%d walls per lane: race frame median %.4f ms, p90 %.4f ms over %zu race frames; scene load %.2f ms\n",
+                walls, median, p90, raceMs.size(), loadMs / static_cast<double>(runs));
+    std::fflush(stdout);
+}
+BENCHMARK(BM_RaceFrameManyWalls)->Arg(10)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // Loading and unloading a level by its walls per lane: both linear in the walls (load_ms and
-// unload_ms per wall stay flat from 100 to 4000).
+// unload_ms per wall stay flat from 100 to 9990, the count that once took 47 s to load).
 void BM_LoadManyWalls(benchmark::State& state) {
     bench::SilenceLog();
     const int walls = static_cast<int>(state.range(0));
@@ -117,7 +151,7 @@ void BM_LoadManyWalls(benchmark::State& state) {
     state.counters["load_us_per_wall"] = load * 1e6 / static_cast<double>(runs) / (2.0 * walls);
     state.counters["unload_us_per_wall"] = unload * 1e6 / static_cast<double>(runs) / (2.0 * walls);
 }
-BENCHMARK(BM_LoadManyWalls)->Arg(100)->Arg(1000)->Arg(4000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadManyWalls)->Arg(10)->Arg(100)->Arg(1000)->Arg(4000)->Arg(9990)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace rr

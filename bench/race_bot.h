@@ -87,7 +87,8 @@ class LevelSession {
 public:
     using Phase = test::LevelBot::Phase;
 
-    explicit LevelSession(int sceneIndex = 0) {
+    // The levels default to the shipped build's; a benchmark may play levels made in code.
+    explicit LevelSession(int sceneIndex = 0, const std::vector<LevelSpec>& levels = BuildLevels()) {
         Random::Seed(1);
         // Fresh process state: the first level of a process shows the opening camera flight.
         Model::ResetProcessStatics();
@@ -97,7 +98,7 @@ public:
         PhysicsWorld::Install();
         AnimationSystem::Install();
         UiSystem::Install();
-        SceneManager::SetBuildList(LevelBuildList(BuildLevels()));
+        SceneManager::SetBuildList(LevelBuildList(levels));
 
         m_hub = Messages().Subscribe([this](const MessageController& m) { OnMessage(m); });
         Scene::AddListener(&m_events);

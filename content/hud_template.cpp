@@ -15,6 +15,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sprites.h"
 #include "game/screens/disable_me.h"
+#include "game/screens/finish_clock.h"
 #include "game/screens/move_to_ui.h"
 #include "game/screens/progress_presenter.h"
 #include "game/screens/progress_view.h"
@@ -328,6 +329,30 @@ void BuildInfinity(SceneObject& content, ProgressView& view) {
     view.Infinity = &hint;
 }
 
+// The finish stage's clock: a pill with a stopwatch and the seconds left, under the progress bar,
+// shown from the start of the stage (FinishClock).
+void BuildFinishClock(SceneObject& content) {
+    using namespace ui_build;
+    SceneObject& holder = *MakeRect(content, "FinishClockHolder", Vec2(0.5f, 1.0f), Vec2(0.0f), Vec2(10.0f))->gameObject();
+    RectTransform* rt   = MakeRect(content, "FinishClock", Vec2(0.5f, 1.0f), Vec2(0.0f, -425.0f), Vec2(310.0f, 110.0f));
+    SceneObject&   pill = *rt->gameObject();
+    auto*          bg   = pill.AddComponent<Image>();
+    bg->SetSprite(Sprites::kPanel);
+    bg->SetColor(kPill);
+    bg->SetRaycastTarget(false);
+    const Vec2 face(-92.0f, 0.0f);
+    MakeImage(pill, "WatchRim", Sprites::kCircle, kWhite, Vec2(0.5f), face, Vec2(86.0f));
+    MakeImage(pill, "WatchFace", Sprites::kCircle, kPill, Vec2(0.5f), face, Vec2(64.0f));
+    MakeImage(pill, "WatchCrown", Sprites::kWhite, kWhite, Vec2(0.5f), face + Vec2(0.0f, 50.0f), Vec2(22.0f, 12.0f));
+    MakeImage(pill, "HandUp", Sprites::kWhite, kWhite, Vec2(0.5f), face + Vec2(0.0f, 12.0f), Vec2(7.0f, 26.0f));
+    MakeImage(pill, "HandSide", Sprites::kWhite, kWhite, Vec2(0.5f), face + Vec2(9.0f, 0.0f), Vec2(20.0f, 7.0f));
+    Text* seconds = MakeLabel(pill, "Seconds", "", 76.0f, kWhite, Vec2(0.5f), Vec2(52.0f, 4.0f), Vec2(200.0f, 110.0f));
+    auto* clock   = holder.AddComponent<FinishClock>();
+    clock->clock  = &pill;
+    clock->label  = seconds;
+    clock->color  = kWhite;
+}
+
 } // namespace
 
 void BuildHudPanel(SceneObject& canvas) {
@@ -357,6 +382,7 @@ void BuildHudPanel(SceneObject& canvas) {
     BuildMessage(content, *view);
     BuildTap(content, *view);
     BuildInfinity(content, *view);
+    BuildFinishClock(content);
 }
 
 Template HudCanvasTemplate(std::vector<PanelBuilder> more) {

@@ -15,7 +15,9 @@
 //     or line concerned and says what will happen in play.
 // Every finding names the file (as the caller labels it), the field and the reason:
 //   levels/3.json: player.walls[2].wallType: unknown material "Steel" (expected Glass, Wood, Block, Brick or Rock)
+#include "content/finish_templates.h"
 #include "engine/core/math.h"
+#include "game/core/runner_type.h"
 #include "game/race/runner_tuning.h"
 #include "game/race/wall/wall_type.h"
 
@@ -73,6 +75,12 @@ struct LevelSpec {
     float pointEnd         = 0.0f;
     float pointForFinisher = 0.0f;
     LaneSpec player, enemy;
+    // "player.playerType": the player's runner is of this type whatever its skin (empty: the
+    // skin's own type).
+    std::optional<PlayerType> playerType;
+    // "finish.fire" and "finish.shooting": the finish stages.
+    FireStageTuning     fire;
+    ShootingStageTuning shooting;
     // The camera rig.
     float cameraSpeed = 2.5f;
     Vec4  sky{0.55f, 0.75f, 0.95f, 1.0f};

@@ -2,6 +2,7 @@
 // lines of each lane, the camera rig and the canvas.
 #include "content/level_scene.h"
 
+#include "content/finish_templates.h"
 #include "content/game_sprites.h"
 #include "content/hud_template.h"
 #include "content/race_templates.h"
@@ -18,6 +19,7 @@
 #include "game/core/model.h"
 #include "game/race/camera_controller.h"
 #include "game/race/enemy_controller.h"
+#include "game/race/player_controller.h"
 #include "game/race/player_model.h"
 #include "game/race/stop_line_once.h"
 #include "game/race/wall/wall_controller.h"
@@ -54,19 +56,47 @@ Template TunedEnemy(const Template& base, const RunnerTuning& tuning, float dela
     });
 }
 
-std::vector<Template> FinisherTemplates() {
-    // The finish stages build their sets here; until then each is an empty, named object.
-    return {Template("FireFinish", [](SceneObject&) {}), Template("ShotFinish", [](SceneObject&) {})};
+namespace {
+// The skin the model's entry `target` wears: entry 0 until a skin has opened, then the entry of
+// the skin being unlocked now; the skin it opened last is the one before that target (the last
+// skin once the targets have started again at 1).
+size_t WornSkin(size_t target, size_t skins) { return target == 0 ? 0 : target == 1 ? skins - 1 : target - 1; }
+} // namespace
+
+std::vector<Template> FinisherTemplates(const LevelSpec& level) {
+    return {FireFinishTemplate(level.fire), ShotFinishTemplate(level.shooting)};
+}
+
+std::vector<Template> PlayerTemplates(const LevelSpec& level) {
+    const std::vector<Template>&   looks = RunnerTemplates();
+    const std::vector<RunnerSkin>& skins = RunnerSkins();
+    std::vector<Template>          out;
+    for (size_t target = 0; target < looks.size(); ++target) {
+        // A pinned type takes the nearest skin of that type, so the runner looks the part.
+        const size_t worn = WornSkin(target, looks.size());
+        size_t       pick = worn;
+        if (level.playerType && worn < skins.size() && skins[worn].type != *level.playerType) {
+            for (size_t d = 1; d < skins.size(); ++d) {
+                if (worn + d < skins.size() && skins[worn + d].type == *level.playerType) { pick = worn + d; break; }
+                if (d <= worn && skins[worn - d].type == *level.playerType) { pick = worn - d; break; }
+            }
+        }
+        const Template tuned = TunedRunner(looks[pick], level.player.runner);
+        out.emplace_back(tuned.name(), [tuned, level](SceneObject& root) {
+            tuned.Build(root);
+            if (auto* model = root.GetComponent<PlayerModel>())
+                model->bullet = BulletTemplate(level.shooting.bulletSpeed, level.shooting.bulletDamage);
+            if (level.playerType)
+                if (auto* controller = root.GetComponent<PlayerController>()) controller->playerType = *level.playerType;
+        });
+    }
+    return out;
 }
 
 std::vector<Template> WornRunners() {
-    // The model spawns entry 0 until a skin has opened, then the entry of the skin being unlocked
-    // now; the skin it opened last is the one before that target (the last skin once the targets
-    // have started again at 1).
     const std::vector<Template> skins = RunnerTemplates();
     std::vector<Template>       worn;
-    for (size_t target = 0; target < skins.size(); ++target)
-        worn.push_back(skins[target == 0 ? 0 : target == 1 ? skins.size() - 1 : target - 1]);
+    for (size_t target = 0; target < skins.size(); ++target) worn.push_back(skins[WornSkin(target, skins.size())]);
     return worn;
 }
 
@@ -224,9 +254,9 @@ void BuildModel(Scene& scene, const LevelSpec& lv) {
     model->pointEnd         = Point(scene, t, "PointEnd", {lv.player.x, 0.0f, lv.pointEnd});
     model->skinSprites      = SkinSpriteNames();
     model->skinSpritesBG    = SkinBackgroundNames();
-    for (const Template& runner : WornRunners()) model->players.push_back(TunedRunner(runner, lv.player.runner));
+    model->players   = PlayerTemplates(lv);
     model->enemies   = {TunedEnemy(EnemyRunnerTemplate(), lv.enemy.runner, lv.enemy.delay)};
-    model->finishers = FinisherTemplates();
+    model->finishers = FinisherTemplates(lv);
 
     level->AddComponent<GA>(); // the level's progression events
 }

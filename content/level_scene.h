@@ -31,8 +31,13 @@ Template TunedEnemy(const Template& base, const RunnerTuning& tuning, float dela
 // the volume to charge) is not stopped by the same line again.
 Template LevelStopLineTemplate();
 
-// The finish-stage sets of the model: [0] for the Fireman type, [1] for the Policeman type.
-std::vector<Template> FinisherTemplates();
+// The finish-stage sets of the model with the level's tuning: [0] for the Fireman type, [1] for the
+// Policeman type.
+std::vector<Template> FinisherTemplates(const LevelSpec& level);
+
+// The model's `players` (WornRunners) with the level's tuning and bullet; with "player.playerType"
+// each skin of the other type gives way to the nearest skin of that type.
+std::vector<Template> PlayerTemplates(const LevelSpec& level);
 
 // The model's `players`: entry k is the runner in the skin the player has opened last while skin
 // k is the one being unlocked (entry 0: the starting skin), so the runner wears the skin just

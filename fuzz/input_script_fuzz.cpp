@@ -8,8 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const rr::InputScript::NameList names = {"startGame", "stopGame", "showTap", "run", "damage"};
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    rr::InputScriptResult  r = rr::InputScript::Parse(text, "fuzz.txt", names);
+    const std::string_view                 text(reinterpret_cast<const char*>(data), size);
+    rr::InputScriptResult                  r = rr::InputScript::Parse(text, "fuzz.txt", names);
     if (r) {
         rr::ScriptPlayer player(std::move(*r.script));
         (void)player.where();

@@ -34,8 +34,8 @@ using Clock  = std::chrono::steady_clock;
 namespace {
 
 // The progress the game keeps (the model's seven keys), as read by the game's own store.
-constexpr const char* kIntKeys[] = {"SkinIndex", "SkinIndexBG", "SkinIsOpen", "Level", "TotalCountMoney",
-                                    "CurrentLeaderPosition"};
+constexpr const char* kIntKeys[] = {"SkinIndex", "SkinIndexBG",     "SkinIsOpen",
+                                    "Level",     "TotalCountMoney", "CurrentLeaderPosition"};
 constexpr const char* kFloatKey  = "SkinProgress";
 
 using State = std::map<std::string, std::string>; // key -> value as text; absent keys are absent
@@ -46,14 +46,15 @@ struct Opened {
 };
 
 Opened ReadState(const fs::path& dir) {
-    Opened o;
+    Opened      o;
     rr::LogSink old = rr::SetLogSink([&](rr::LogLevel level, std::string_view text) {
         if (level != rr::LogLevel::Info) o.errors.emplace_back(text);
     });
     rr::SettingsStore::Open(dir.string());
     for (const char* k : kIntKeys)
         if (rr::SettingsStore::HasKey(k)) o.state[k] = std::to_string(rr::SettingsStore::GetInt(k, -999999));
-    if (rr::SettingsStore::HasKey(kFloatKey)) o.state[kFloatKey] = std::to_string(rr::SettingsStore::GetFloat(kFloatKey));
+    if (rr::SettingsStore::HasKey(kFloatKey))
+        o.state[kFloatKey] = std::to_string(rr::SettingsStore::GetFloat(kFloatKey));
     rr::SettingsStore::Close();
     rr::SettingsStore::DeleteAll(); // the memory copy; the file is closed
     rr::SetLogSink(std::move(old));
@@ -73,7 +74,7 @@ pid_t Spawn(const fs::path& dir, const fs::path& script, const fs::path& log) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     const std::string data = dir.string(), input = script.string();
-    std::FILE*        out  = std::fopen(log.c_str(), "w");
+    std::FILE*        out = std::fopen(log.c_str(), "w");
     if (out) {
         dup2(fileno(out), 1);
         dup2(fileno(out), 2);
@@ -87,9 +88,10 @@ pid_t Spawn(const fs::path& dir, const fs::path& script, const fs::path& log) {
 // makes an empty journal, which is no write).
 std::string Stamp(const fs::path& dir) {
     std::string s;
-    struct stat st{};
+    struct stat st {};
     if (::stat((dir / "settings.db").c_str(), &st) == 0)
-        s += std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+        s += std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+             std::to_string(st.st_mtim.tv_nsec);
     if (::stat((dir / "settings.db-wal").c_str(), &st) == 0 && st.st_size > 0) s += ";" + std::to_string(st.st_size);
     return s;
 }
@@ -112,14 +114,14 @@ struct Calibration {
 std::optional<Calibration> Calibrate(const fs::path& dir, const fs::path& script, const fs::path& work) {
     const fs::path copy = work / "reference";
     CopyStore(dir, copy);
-    std::string       seen = Stamp(copy);
-    Calibration       c;
-    const auto        t0  = Clock::now();
-    const pid_t       pid = Spawn(copy, script, work / "reference.log");
-    int               status = 0;
+    std::string seen = Stamp(copy);
+    Calibration c;
+    const auto  t0     = Clock::now();
+    const pid_t pid    = Spawn(copy, script, work / "reference.log");
+    int         status = 0;
     for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        const double t   = std::chrono::duration<double>(Clock::now() - t0).count();
+        const pid_t  done = waitpid(pid, &status, WNOHANG);
+        const double t    = std::chrono::duration<double>(Clock::now() - t0).count();
         if (const std::string now = Stamp(copy); now != seen) {
             if (c.writeSeconds == 0.0) c.writeSeconds = t;
             c.lastSeconds = t;
@@ -160,7 +162,8 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     // The level is lost by standing still; the lose screen's button saves and replays it. START
     // is pressed after the first frames: a returning player's first scene is replaced at once.
-    std::ofstream(script) << "after 0.2 click b_Start\nwait showTap\ntap\nwait stopGame\nafter 3 click b_button\nafter 0.5 quit\n";
+    std::ofstream(script)
+        << "after 0.2 click b_Start\nwait showTap\ntap\nwait stopGame\nafter 3 click b_button\nafter 0.5 quit\n";
 
     // A player with coins and a place: a save then changes the level and the coins together, so a
     // store that kept one change and lost the other would show.
@@ -177,7 +180,7 @@ int main(int argc, char** argv) {
     std::optional<Calibration> cal;
     int                        keptOld = 0, tookNew = 0, calibrations = 0;
     double                     writeSum = 0.0, spanSum = 0.0;
-    const auto                 start    = Clock::now();
+    const auto                 start = Clock::now();
     for (int run = 1; run <= runs; ++run) {
         if (!cal) {
             cal = Calibrate(dir, script, work);
@@ -186,7 +189,8 @@ int main(int argc, char** argv) {
             writeSum += cal->writeSeconds;
             spanSum += cal->lastSeconds - cal->writeSeconds;
             if (cal->next == state) {
-                std::fprintf(stderr, "crash_test: a whole run did not change the store (%s): the save path did not run\n",
+                std::fprintf(stderr,
+                             "crash_test: a whole run did not change the store (%s): the save path did not run\n",
                              Text(state).c_str());
                 return 1;
             }

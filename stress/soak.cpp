@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -30,13 +31,16 @@ long HeapKiB() {
 
 int main(int argc, char** argv) {
     const long levels = argc > 1 ? std::atol(argv[1]) : 10000;
+    // --trim: hand the allocator's free memory back after each level, to tell memory the game
+    // keeps from memory the allocator keeps.
+    const bool trim = argc > 2 && std::string(argv[2]) == "--trim";
     if (levels <= 0) {
-        std::fprintf(stderr, "usage: soak [LEVELS]\n");
+        std::fprintf(stderr, "usage: soak [LEVELS] [--trim]\n");
         return 2;
     }
     rr::bench::SilenceLog();
-    const int scenes = static_cast<int>(rr::bench::BuildLevels().size());
-    const auto start = std::chrono::steady_clock::now();
+    const int  scenes = static_cast<int>(rr::bench::BuildLevels().size());
+    const auto start  = std::chrono::steady_clock::now();
     // After a first round of every scene: pools and caches have their working size.
     long   base = 0, heapBase = 0, finished = 0;
     double simSeconds = 0.0;
@@ -47,21 +51,24 @@ int main(int argc, char** argv) {
             simSeconds += rr::Time::timeAsDouble();
             if (session.finishedRace()) ++finished;
         }
+        if (trim) malloc_trim(0);
         if (i + 1 == scenes) base = RssKiB(), heapBase = HeapKiB();
         if ((i + 1) % (levels >= 10000 ? 1000 : 100) == 0 || i + 1 == levels) {
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::printf("soak: %ld levels in %.0f s, RSS %ld KiB (%+ld KiB since the first %d), heap in use %ld KiB "
                         "(%+ld KiB)\n",
-                        i + 1, s, RssKiB(), base ? RssKiB() - base : 0, scenes, HeapKiB(), heapBase ? HeapKiB() - heapBase : 0);
+                        i + 1, s, RssKiB(), base ? RssKiB() - base : 0, scenes, HeapKiB(),
+                        heapBase ? HeapKiB() - heapBase : 0);
             std::fflush(stdout);
         }
     }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double perLevel = 1.0 / static_cast<double>(levels > scenes ? levels - scenes : 1);
-    std::printf("soak: %ld bot levels (%.0f simulated s, %ld to the finish line) in %.0f s; RSS %ld KiB after the first "
-                "%d levels, %ld KiB at the end: %+ld KiB (%+.2f KiB a level); heap in use %+ld KiB (%+.2f KiB a level)\n",
-                levels, simSeconds, finished, s, base, scenes, RssKiB(), RssKiB() - base,
-                static_cast<double>(RssKiB() - base) * perLevel, HeapKiB() - heapBase,
-                static_cast<double>(HeapKiB() - heapBase) * perLevel);
+    std::printf(
+        "soak: %ld bot levels (%.0f simulated s, %ld to the finish line) in %.0f s; RSS %ld KiB after the first "
+        "%d levels, %ld KiB at the end: %+ld KiB (%+.2f KiB a level); heap in use %+ld KiB (%+.2f KiB a level)\n",
+        levels, simSeconds, finished, s, base, scenes, RssKiB(), RssKiB() - base,
+        static_cast<double>(RssKiB() - base) * perLevel, HeapKiB() - heapBase,
+        static_cast<double>(HeapKiB() - heapBase) * perLevel);
     return 0;
 }

@@ -200,7 +200,8 @@ void ReadStopLines(Reader& r, const json* lane, const std::string& base, std::ve
 // back on the player's (`finishFallback`).
 void ReadLane(Reader& r, const json* root, const char* key, bool enemy, const LaneDefaults& d, LaneSpec& lane,
               const float* finishFallback) {
-    const std::initializer_list<const char*> playerKeys = {"x", "spawn", "runner", "wall", "walls", "stopLines", "finishLine"};
+    const std::initializer_list<const char*> playerKeys = {"x",     "spawn",     "runner",     "wall",
+                                                           "walls", "stopLines", "finishLine", "playerType"};
     const std::initializer_list<const char*> enemyKeys  = {"x",    "spawn",     "_delay",    "runner",
                                                            "wall", "walls",     "stopLines", "finishLine"};
     const json* l = r.Object(root, "", key, !enemy, enemy ? enemyKeys : playerKeys);
@@ -218,6 +219,42 @@ void ReadLane(Reader& r, const json* root, const char* key, bool enemy, const La
     ReadStopLines(r, l, key, lane.stopLines);
     if (finishFallback) lane.finishLine = *finishFallback;
     r.Number(l, key, "finishLine", lane.finishLine, !enemy, -kFar, kFar);
+}
+
+// "player.playerType": "Fireman" or "Policeman".
+void ReadPlayerType(Reader& r, const json* root, std::optional<PlayerType>& type) {
+    if (!root || !root->is_object()) return;
+    const auto it = root->find("player");
+    if (it == root->end() || !it->is_object()) return; // reported with the lane
+    const json* l = &*it;
+    std::string name;
+    if (!r.String(l, "player", "playerType", name)) return;
+    if (name == "Fireman") type = PlayerType::Fireman;
+    else if (name == "Policeman") type = PlayerType::Policeman;
+    else r.Error("player.playerType", "unknown runner type " + Quote(name) + " (expected Fireman or Policeman)");
+}
+
+// "finish": {"fire": {...}, "shooting": {...}}.
+void ReadFinish(Reader& r, const json* root, FireStageTuning& fire, ShootingStageTuning& shot) {
+    const json* f = r.Object(root, "", "finish", false, {"fire", "shooting"});
+    const json* o = r.Object(f, "finish", "fire", false, {"hp", "damage", "cooldown", "count"});
+    r.Int(o, "finish.fire", "hp", fire.hp, 1, 1000);
+    r.Int(o, "finish.fire", "damage", fire.damage, 1, 1000);
+    r.Number(o, "finish.fire", "cooldown", fire.cooldown, false, 0.0, 60.0);
+    r.Int(o, "finish.fire", "count", fire.count, FireStageTuning::kMinFires, FireStageTuning::kMaxFires);
+
+    const json* s = r.Object(f, "finish", "shooting", false,
+                             {"HP", "point1", "point2", "speed", "bulletSpeed", "bulletDamage", "count"});
+    r.Int(s, "finish.shooting", "HP", shot.HP, 1, 1000);
+    const bool p1 = r.Number(s, "finish.shooting", "point1", shot.point1, false, -6.0, 6.0);
+    const bool p2 = r.Number(s, "finish.shooting", "point2", shot.point2, false, -6.0, 6.0);
+    if ((p1 || p2) && shot.point1 >= shot.point2)
+        r.Error(p1 ? "finish.shooting.point1" : "finish.shooting.point2",
+                "point1 (x " + Fmt(shot.point1) + ") must be below point2 (x " + Fmt(shot.point2) + ")");
+    r.Number(s, "finish.shooting", "speed", shot.speed, false, 0.0, 20.0);
+    r.Number(s, "finish.shooting", "bulletSpeed", shot.bulletSpeed, false, 0.0, 1000.0, true);
+    r.Int(s, "finish.shooting", "bulletDamage", shot.bulletDamage, 1, 1000);
+    r.Int(s, "finish.shooting", "count", shot.count, ShootingStageTuning::kMinTargets, ShootingStageTuning::kMaxTargets);
 }
 
 // "tuning": the names of the tuning overlays the level carries, each at most once.
@@ -252,7 +289,7 @@ std::optional<LevelSpec> ParseLevel(std::string_view text, const std::string& fi
         return std::nullopt;
     }
     const json* root = &doc;
-    r.CheckKeys(doc, "", {"name", "model", "track", "player", "enemy", "camera", "tuning"});
+    r.CheckKeys(doc, "", {"name", "model", "track", "player", "enemy", "camera", "finish", "tuning"});
 
     LevelSpec lv;
     lv.file = file;
@@ -275,6 +312,8 @@ std::optional<LevelSpec> ParseLevel(std::string_view text, const std::string& fi
 
     ReadLane(r, root, "player", false, d.player, lv.player, nullptr);
     ReadLane(r, root, "enemy", true, d.enemy, lv.enemy, &lv.player.finishLine);
+    ReadPlayerType(r, root, lv.playerType);
+    ReadFinish(r, root, lv.fire, lv.shooting);
 
     lv.cameraSpeed = d.cameraSpeed;
     lv.sky         = d.sky;

@@ -8,6 +8,7 @@
 //   3. Runners
 #include "content/race_templates.h"
 
+#include "content/finish_templates.h"
 #include "content/race/runner_animation.h"
 #include "content/race/template_parts.h"
 #include "engine/anim/animator.h"
@@ -230,6 +231,7 @@ void BuildRunner(SceneObject& root, const Look& look) {
     model->pointForGun = muzzle->transform();
     model->gun         = gun;
     model->gunEffect   = MuzzleFlashTemplate();
+    model->bullet      = BulletTemplate();
 }
 
 } // namespace

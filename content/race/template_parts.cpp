@@ -1,6 +1,7 @@
 // Building blocks of the race templates.
 #include "content/race/template_parts.h"
 
+#include "engine/anim/animator.h"
 #include "engine/render/mesh_renderer.h"
 
 #include <cstdint>
@@ -28,6 +29,14 @@ float Jitter(int i, int salt) {
     h *= 0x5bd1e995u;
     h ^= h >> 15;
     return static_cast<float>(h % 2001u) / 1000.0f - 1.0f;
+}
+
+void AddOneShotClip(SceneObject& obj, float length, std::function<void(Animator&)> onStart, Sampler sample) {
+    auto sm = std::make_shared<StateMachine>();
+    sm->AddState("Play", length, false, std::move(sample));
+    sm->AddEvent("Play", 0.0f, ClipEventFn(std::move(onStart)));
+    sm->AddEvent("Play", length, [](Animator& a) { a.gameObject()->SetActive(false); });
+    obj.AddComponent<Animator>()->SetController(sm);
 }
 
 } // namespace rr::parts

@@ -1,10 +1,13 @@
 #pragma once
-// Building blocks of the race templates (runner, wall, track): scene nodes, coloured parts made
-// of the built-in meshes, and a fixed jitter so a template builds the same way every time.
-// Not a public header of content.
+// Building blocks of the templates (runner, wall, track, finish sets): scene nodes, coloured parts
+// made of the built-in meshes, a fixed jitter so a template builds the same way every time, and
+// two small effect helpers. Not a public header of content.
+#include "engine/anim/state_machine.h"
 #include "engine/render/mesh.h"
+#include "engine/scene/component.h"
 #include "engine/scene/scene.h"
 
+#include <functional>
 #include <string>
 
 namespace rr::parts {
@@ -21,5 +24,10 @@ inline Vec4 Rgb(float r, float g, float b, float a = 1.0f) { return Vec4(r, g, b
 // A small, fixed jitter in -1..1 from an index, so a template builds the same way every time and
 // never draws from the game's seeded random generator.
 float Jitter(int i, int salt);
+
+// An effect object that plays once each time it is switched on, then switches itself off: an
+// animator whose only clip fires `onStart` when it begins and deactivates the object at its end.
+// (The animator starts over whenever its object is re-activated.)
+void AddOneShotClip(SceneObject& obj, float length, std::function<void(Animator&)> onStart, Sampler sample = {});
 
 } // namespace rr::parts

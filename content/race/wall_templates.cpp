@@ -40,17 +40,7 @@ using namespace parts;
 
 namespace {
 
-// ---- 1. The one-shot clip ----------------------------------------------------------------------------------
-// An effect object that plays once each time it is switched on, then switches itself off: an
-// animator whose only clip fires `onStart` when it begins and deactivates the object at its end.
-// (The animator starts over whenever its object is re-activated.)
-void AddOneShotClip(SceneObject& obj, float length, std::function<void(Animator&)> onStart, Sampler sample = {}) {
-    auto sm = std::make_shared<StateMachine>();
-    sm->AddState("Play", length, false, std::move(sample));
-    sm->AddEvent("Play", 0.0f, ClipEventFn(std::move(onStart)));
-    sm->AddEvent("Play", length, [](Animator& a) { a.gameObject()->SetActive(false); });
-    obj.AddComponent<Animator>()->SetController(sm);
-}
+// ---- 1. The one-shot clip is parts::AddOneShotClip (template_parts.h) ---------------------------------------
 
 // ---- 2. Looks of the five materials -------------------------------------------------------------------------
 struct WallLook {

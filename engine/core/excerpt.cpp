@@ -6,7 +6,7 @@
 namespace rr {
 
 std::string Excerpt(std::string_view text, size_t maxChars) {
-    std::string out;
+    std::string  out;
     const size_t shown = text.size() > maxChars ? maxChars : text.size();
     for (size_t i = 0; i < shown; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);

@@ -47,7 +47,7 @@ std::optional<std::string> ReadInputFile(const std::string& path, std::string& t
     // file is then looked at on the open descriptor (no window for a swap in between).
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) return errno == ENOENT ? std::string("no such file") : std::string(std::strerror(errno));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return std::string(std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return "it is " + KindOf(st.st_mode) + ", not a regular file";
     if (static_cast<unsigned long long>(st.st_size) > limit)

@@ -13,8 +13,7 @@ inline constexpr size_t kInputFileLimit = 16u << 20; // 16 MiB
 
 // Reads the whole file into `text`. On failure returns the reason, without the path (the caller
 // names the file): "no such file", "it is a folder, not a file", "it is larger than 16 MiB" ...
-std::optional<std::string> ReadInputFile(const std::string& path, std::string& text,
-                                         size_t limit = kInputFileLimit);
+std::optional<std::string> ReadInputFile(const std::string& path, std::string& text, size_t limit = kInputFileLimit);
 
 // "16 MiB", "512 KiB" or "100 bytes".
 std::string SizeText(size_t bytes);

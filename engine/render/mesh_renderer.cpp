@@ -9,8 +9,9 @@ namespace rr {
 namespace {
 // Registered from the constructor to the destructor, so the list never holds a freed renderer
 // whatever hooks a subclass overrides. A renderer knows its slot: leaving empties the slot at
-// once, and the list closes its gaps (in creation order) when it is next asked for, so unloading
-// a level of n renderers costs n steps, not n * n.
+// once, and the list closes its gaps (in creation order) when it is next asked for or when half
+// of it is gaps (a headless run never asks), so unloading a level of n renderers costs n steps,
+// not n * n, and the list never outgrows the renderers alive.
 struct RendererList {
     std::vector<MeshRenderer*> list;
     size_t                     gaps = 0;
@@ -34,24 +35,26 @@ void MeshRenderer::Enlist() {
 
 MeshRenderer::MeshRenderer() { Enlist(); }
 MeshRenderer::MeshRenderer(MeshPtr m, Vec4 c) : mesh(std::move(m)), color(c) { Enlist(); }
+void MeshRenderer::CloseGaps() {
+    RendererList& r    = Renderers();
+    size_t        kept = 0;
+    for (MeshRenderer* m : r.list) {
+        if (!m) continue;
+        m->m_slot      = kept;
+        r.list[kept++] = m;
+    }
+    r.list.resize(kept);
+    r.gaps = 0;
+}
+
 MeshRenderer::~MeshRenderer() {
     RendererList& r = Renderers();
     r.list[m_slot]  = nullptr;
-    ++r.gaps;
+    if (++r.gaps * 2 > r.list.size()) CloseGaps();
 }
 const std::vector<MeshRenderer*>& MeshRenderer::All() {
-    RendererList& r = Renderers();
-    if (r.gaps > 0) {
-        size_t kept = 0;
-        for (MeshRenderer* m : r.list) {
-            if (!m) continue;
-            m->m_slot      = kept;
-            r.list[kept++] = m;
-        }
-        r.list.resize(kept);
-        r.gaps = 0;
-    }
-    return r.list;
+    if (Renderers().gaps > 0) CloseGaps();
+    return Renderers().list;
 }
 
 Light::Light() { Lights().push_back(this); }

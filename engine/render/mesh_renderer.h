@@ -33,8 +33,9 @@ public:
     static const std::vector<MeshRenderer*>& All();
 
 private:
-    void   Enlist();
-    size_t m_slot = 0; // where this renderer stands in All()
+    static void CloseGaps();
+    void        Enlist();
+    size_t      m_slot = 0; // where this renderer stands in All()
 };
 
 // The scene's directional light (only the first enabled one counts).

@@ -179,6 +179,8 @@ void Renderer::Impl::DrawScene(Camera* cam) {
             DrawMeshBatch(meshes[id], (transparent[i].key & 1u) != 0, run.data(), run.size());
             i = j;
         }
+        // The billboards below face the camera either way round: culling must not eat half of them.
+        glDisable(GL_CULL_FACE);
     }
 
     EndPass(RenderPass::Transparent);

@@ -4,20 +4,10 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/core/log.h"
+#include "game/core/fire_offer.h"
 #include "game/race/player_model.h"
 #include "game/race/race_rules.h"
 #include "game/race/wall_move.h"
-
-// The finish stages build on the race; until a build carries them, the hand-over has nobody to
-// hand over to (and says so) instead of not building.
-#if __has_include("game/finish/fire_controller.h")
-#include "game/finish/fire_controller.h"
-#define RR_HAS_FIRE_CONTROLLER 1
-#endif
-#if __has_include("game/finish/player_shooting.h")
-#include "game/finish/player_shooting.h"
-#define RR_HAS_PLAYER_SHOOTING 1
-#endif
 
 namespace rr {
 
@@ -73,12 +63,12 @@ void PlayerController::CheckLine(Collider& collider) {
 
     if (auto* move = GetComponent<WallMove>()) RemoveMovement(move); // the runner stops where it is
 
+    // The fireman leaves the scene to the hose; the police runner stays, and the shooting stage
+    // hands it its gun a second later (it listens for `viewToShot`).
     int id = MessageService::viewToShot;
     if (playerType == PlayerType::Fireman) {
         Routines::StartGlobal(WaitForDisable());
         id = MessageService::viewToFire;
-    } else {
-        Routines::StartGlobal(WaitForShot());
     }
 
     Publish(MessageController::Create(this, id, "<color=yellow>Finish</color>"));
@@ -91,26 +81,11 @@ Routine PlayerController::WaitForDisable() {
     gameObject()->SetActive(false); // the fireman leaves the scene to the hose
 }
 
-Routine PlayerController::WaitForShot() {
-    Ref<PlayerController> self(this);
-    co_await WaitForSeconds{1.0f};
-    if (!self) co_return;
-#ifdef RR_HAS_PLAYER_SHOOTING
-    gameObject()->AddComponent<PlayerShooting>();
-#else
-    LogError("PlayerController: this build has no shooting finish; " + ToString() + " stays where it is");
-#endif
-}
-
 void PlayerController::SetFireController(const Ref<Component>& data) {
-#ifdef RR_HAS_FIRE_CONTROLLER
-    auto* controller = dynamic_cast<FireController*>(data.Get());
-    if (!controller || controller->playerSide == PlayerSide::Enemy) return;
-    fireController = controller;
+    auto* offer = dynamic_cast<IFireOffer*>(data.Get());
+    if (!offer || !offer->IsPlayerSide()) return; // anything else is ignored; the offer stays open
+    fireController = data;
     _disposables.Dispose(); // later offers are not heard
-#else
-    (void)data; // without the fire finish no sender can be a fire controller
-#endif
 }
 
 } // namespace rr

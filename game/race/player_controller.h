@@ -1,7 +1,8 @@
 #pragma once
 // PlayerController: turns the level's messages into the life of the player's runner. At `run` the
 // runner gets its wall-runner movement; at `stopGame` it stops; at the finish line it stops the
-// opponent and hands the runner over to the finish stage of its type (fire hose or shooting).
+// opponent and announces the finish stage of its type (fire hose or shooting); the stage takes
+// it from there (the shooting stage in game/finish hands the runner its gun).
 #include "engine/physics/physics.h"
 #include "engine/routine/routine.h"
 #include "engine/rx/subscription.h"
@@ -12,12 +13,12 @@
 namespace rr {
 
 class PlayerModel;
-class FireController;
 
 class PlayerController : public Component, public IRunnerTypeSource {
 public:
     Ref<PlayerModel>    model;          // empty: taken from the same scene object at activation
-    Ref<FireController> fireController; // handed over by a `sendWithObject`; nothing else reads it
+    Ref<Component>      fireController; // a player-side fire controller (IFireOffer) handed over by a
+                                        // `sendWithObject`; nothing else reads it
     PlayerType          playerType = PlayerType::Fireman; // chooses the finish stage
 
 private:
@@ -34,7 +35,6 @@ private:
     void    StopGame();
     void    CheckLine(Collider& collider);
     Routine WaitForDisable();
-    Routine WaitForShot();
     void    SetFireController(const Ref<Component>& data);
 };
 

@@ -32,8 +32,8 @@ protected:
         return s.str();
     }
     int Ramrun(const std::string& args, const std::string& out) {
-        const std::string cmd = "cd '" + dir.string() + "' && timeout 120 '" RAMRUN_BINARY "' " + args + " >" + out +
-                                " 2>&1";
+        const std::string cmd =
+            "cd '" + dir.string() + "' && timeout 120 '" RAMRUN_BINARY "' " + args + " >" + out + " 2>&1";
         const int st = std::system(cmd.c_str());
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
@@ -62,7 +62,8 @@ protected:
     }
     // The queued events as the run made them (install, session, event id and wall-clock time aside).
     std::string Events(const std::string& data) const {
-        return Rows(data + "/analytics.db", "SELECT seq, status, progression, score, game_time FROM queue ORDER BY seq");
+        return Rows(data + "/analytics.db",
+                    "SELECT seq, status, progression, score, game_time FROM queue ORDER BY seq");
     }
     fs::path dir;
 };

@@ -98,11 +98,12 @@ struct LevelDigest {
 // when the level object gained its GA reporter (one more component's enabled flag per frame); again
 // when the win panel gained its fill label and the list its narrower rows (hidden objects); again
 // when the level object lost its LevelInfo, which nothing read (one component's enabled flag fewer
-// per frame: the digests with LevelInfo skipped before its removal are these).
+// per frame: the digests with LevelInfo skipped before its removal are these); again
+// when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x24ef738a14ce8a7dull}, {1, 32.0, 0x353f6f48e30e5967ull}, {2, 39.0, 0x1b509ec076bbd9f5ull},
-    {3, 42.0, 0x6aa8d66931c314a2ull}, {4, 54.0, 0xc2440c58ff693828ull}, {5, 56.0, 0x06ac1fe4a47ad9e8ull},
-    {6, 63.0, 0xaebc61e07b9667adull}, {7, 76.0, 0xd8151e575bcd52beull},
+    {0, 24.0, 0x80cbb96ba24c7d5full}, {1, 32.0, 0x7bab64850b664f4eull}, {2, 39.0, 0x22af06df7126eb11ull},
+    {3, 42.0, 0xcedb649d88a07644ull}, {4, 54.0, 0x561af2cc9534f215ull}, {5, 56.0, 0xb65a4341739fe311ull},
+    {6, 63.0, 0xaa375c187eefa083ull}, {7, 76.0, 0x00865c8854c9d4a9ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

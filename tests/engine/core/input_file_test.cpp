@@ -18,7 +18,7 @@ protected:
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void        TearDown() override { std::filesystem::remove_all(dir); }
     std::string dir;
 };
 

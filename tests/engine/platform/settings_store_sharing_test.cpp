@@ -54,8 +54,9 @@ TEST_F(SettingsStoreSharing, AStoreWithADamagedIndexIsSetAside) {
         sqlite3* h = nullptr;
         ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
         sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
-                                        "WHERE type = 'index' AND tbl_name = 'settings'",
+        ASSERT_EQ(sqlite3_prepare_v2(h,
+                                     "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                                     "WHERE type = 'index' AND tbl_name = 'settings'",
                                      -1, &st, nullptr),
                   SQLITE_OK);
         ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);

@@ -6,11 +6,6 @@
 #include "engine/render/mesh_renderer.h"
 #include "game/race/fire_move.h"
 
-#if __has_include("game/finish/player_shooting.h")
-#include "game/finish/player_shooting.h"
-#define RR_TEST_PLAYER_SHOOTING 1
-#endif
-
 #include <set>
 
 namespace rr::test {
@@ -168,12 +163,7 @@ TEST_P(RacePlayerFinish, CrossingTheFinishLineStopsTheOpponentThenHandsOverByTyp
     if (c.view == MessageService::viewToFire) {
         EXPECT_FALSE(r->activeSelf());
     } else {
-        EXPECT_TRUE(r->activeSelf());
-#ifdef RR_TEST_PLAYER_SHOOTING
-        EXPECT_NE(r->GetComponent<PlayerShooting>(), nullptr);
-#else
-        EXPECT_TRUE(log.Contains("no shooting finish"));
-#endif
+        EXPECT_TRUE(r->activeSelf()); // it stays for the shooting stage, which hands it its gun
     }
     EXPECT_EQ(heard.size(), 2u);
 }
@@ -182,18 +172,6 @@ INSTANTIATE_TEST_SUITE_P(Types, RacePlayerFinish,
                          ::testing::Values(FinishCase{"Fireman", kFiremanSkin, MessageService::viewToFire},
                                            FinishCase{"Policeman", kPolicemanSkin, MessageService::viewToShot}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-#ifdef RR_TEST_PLAYER_SHOOTING
-TEST_F(RacePlayer, ThePoliceRunnerGetsItsShootingComponentOneSecondAfterTheLine) {
-    Build({.skin = static_cast<int>(kPolicemanSkin), .finishZ = 6.0f});
-    StartRace();
-    ASSERT_TRUE(ChargeAndRelease(2.0f));
-    ASSERT_TRUE(StepUntil([&] { return !Of(MessageService::viewToShot).empty(); }));
-    const double crossed = Time::timeAsDouble();
-    ASSERT_TRUE(StepUntil([&] { return runner()->GetComponent<PlayerShooting>() != nullptr; }, 120));
-    EXPECT_NEAR(Time::timeAsDouble() - crossed, 1.0, kFrame * 1.5);
-}
-#endif
 
 TEST_F(RacePlayer, TheHandOverIsHarmlessWhenTheLevelGoesBeforeItsWaitEnds) {
     Build({.finishZ = 3.0f});
