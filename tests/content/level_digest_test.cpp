@@ -8,7 +8,8 @@
 // A change of the engine's insides (a cache, a list, a file cut in two) must leave every digest as
 // it is: the game plays bit for bit the same. A change that means to change what the game does
 // updates the table in the same commit and says why. The debris of broken walls is part of it:
-// Bullet steps the same bodies in the same order to the same bits run after run.
+// Bullet steps the same bodies in the same order to the same bits run after run (and the Debug
+// build under the sanitizers, `make sanitize`, plays to the same digests).
 #include "bench/race_bot.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
