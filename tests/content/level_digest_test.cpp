@@ -100,11 +100,12 @@ struct LevelDigest {
 // when the level object lost its LevelInfo, which nothing read (one component's enabled flag fewer
 // per frame: the digests with LevelInfo skipped before its removal are these); again
 // when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects; again
-// when every break of the player's got its camera jolt (the camera rig moves; the race does not).
+// when every break of the player's got its camera jolt (the camera rig moves; the race does not);
+// again when the start screen gained its sound and vibration switches (objects of the start panel).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0xde589da0f92dde09ull}, {1, 32.0, 0xff4e8af455934b7aull}, {2, 39.0, 0x7f91f621c0821fc4ull},
-    {3, 42.0, 0x7a0f18748819d255ull}, {4, 54.0, 0xd126d6b28365b5c7ull}, {5, 56.0, 0xf18ab8aaaf320921ull},
-    {6, 63.0, 0x0b30067fbc38ed1full}, {7, 76.0, 0x95cd9bb54284c5b4ull},
+    {0, 24.0, 0x4deda54339f8c851ull}, {1, 32.0, 0x9a3ad865fe7e6f22ull}, {2, 39.0, 0x262ce28b096aefe4ull},
+    {3, 42.0, 0x2c0fc97ae2ab8525ull}, {4, 54.0, 0xa9782f27414e3c97ull}, {5, 56.0, 0x605cf781f5ae9651ull},
+    {6, 63.0, 0x4871d88aa80c00a9ull}, {7, 76.0, 0x32b3db24abb6351cull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
