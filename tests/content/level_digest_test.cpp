@@ -99,11 +99,12 @@ struct LevelDigest {
 // when the win panel gained its fill label and the list its narrower rows (hidden objects); again
 // when the level object lost its LevelInfo, which nothing read (one component's enabled flag fewer
 // per frame: the digests with LevelInfo skipped before its removal are these); again
-// when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects.
+// when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects; again
+// when every break of the player's got its camera jolt (the camera rig moves; the race does not).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x80cbb96ba24c7d5full}, {1, 32.0, 0x7bab64850b664f4eull}, {2, 39.0, 0x22af06df7126eb11ull},
-    {3, 42.0, 0xcedb649d88a07644ull}, {4, 54.0, 0x561af2cc9534f215ull}, {5, 56.0, 0xb65a4341739fe311ull},
-    {6, 63.0, 0xaa375c187eefa083ull}, {7, 76.0, 0x00865c8854c9d4a9ull},
+    {0, 24.0, 0xde589da0f92dde09ull}, {1, 32.0, 0xff4e8af455934b7aull}, {2, 39.0, 0x7f91f621c0821fc4ull},
+    {3, 42.0, 0x7a0f18748819d255ull}, {4, 54.0, 0xd126d6b28365b5c7ull}, {5, 56.0, 0xf18ab8aaaf320921ull},
+    {6, 63.0, 0x0b30067fbc38ed1full}, {7, 76.0, 0x95cd9bb54284c5b4ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
