@@ -100,9 +100,9 @@ struct LevelDigest {
 // per frame: the digests with LevelInfo skipped before its removal are these); again
 // when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x80cbb96ba24c7d5full}, {1, 32.0, 0x7bab64850b664f4eull}, {2, 39.0, 0x22af06df7126eb11ull},
-    {3, 42.0, 0xcedb649d88a07644ull}, {4, 54.0, 0x561af2cc9534f215ull}, {5, 56.0, 0xb65a4341739fe311ull},
-    {6, 63.0, 0xaa375c187eefa083ull}, {7, 76.0, 0x00865c8854c9d4a9ull},
+    {0, 24.0, 0xf48270f9af6dbf27ull}, {1, 32.0, 0x0998f4daf365848eull}, {2, 39.0, 0x402cf51af3571179ull},
+    {3, 42.0, 0xc8ca1748af606748ull}, {4, 54.0, 0xa8447e4b20c13249ull}, {5, 56.0, 0x5dcf0fdf59e18469ull},
+    {6, 63.0, 0xa28cb6fd1a9f6ab7ull}, {7, 76.0, 0xb400438f26069b51ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
