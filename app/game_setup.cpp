@@ -6,12 +6,14 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/analytics.h"
+#include "engine/platform/audio.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/settings_store.h"
 #include "engine/routine/routine.h"
 #include "engine/rx/watch.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
+#include "game/sound/sound_map.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -107,6 +109,11 @@ bool SetUpGame(const Options& o) {
     const std::string dataDir = ResolveDataDir(o.dataDir);
     SettingsStore::Open(dataDir);
     StartAnalytics(o, dataDir);
+    // A window run opens the sound device (or says in one line why it runs silently); a headless
+    // run plays to the silent sink, which still counts and traces every sound.
+    Audio::SetTrace(o.traceSounds);
+    Audio::Open(!o.headless);
+    SoundMap::Install();
 
     PhysicsWorld::Install();
     AnimationSystem::Install();
@@ -120,6 +127,8 @@ bool SetUpGame(const Options& o) {
 
 void ShutDownGame() {
     SceneManager::UnloadActive();
+    SoundMap::Uninstall();
+    Audio::Close();
     // Routines on the global dispatcher may still be waiting (a hand-over, a stun); end them
     // with the game rather than leave their frames behind.
     Routines::StopAll();

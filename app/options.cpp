@@ -78,6 +78,7 @@ std::string UsageText() {
            "  --fps N               frames per second of the headless clock (default 60)\n"
            "  --log-time            prefix every log line with the game time\n"
            "  --trace-messages      log every message of the hub (name, sender, data)\n"
+           "  --trace-sounds        a log line \"sound NAME\" for every sound played\n"
            "  --window WxH          window size in pixels (default 540x960)\n"
            "  --no-vsync            do not wait for the display (for measuring)\n"
            "  --screenshot FILE     save the frame shown at --at S as PNG and quit\n"
@@ -114,6 +115,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--log-time") o.logTime = true;
         else if (a == "--trace-messages") o.traceMessages = true;
+        else if (a == "--trace-sounds") o.traceSounds = true;
         else if (a == "--no-vsync") o.vsync = false;
         else if (a == "--seed") {
             if (!(v = need(i, "--seed"))) return std::nullopt;

@@ -26,6 +26,7 @@ struct Options {
     int                      fps     = 60;
     bool                     logTime = false;
     bool                     traceMessages = false; // --trace-messages: every hub publication as a log line
+    bool                     traceSounds = false; // --trace-sounds: a log line per sound played
     // Window mode
     int                      windowWidth  = 540;
     int                      windowHeight = 960;

@@ -79,7 +79,7 @@ LevelSpec ManyWalls(int walls) {
 }
 
 // Per-frame logic and physics by walls per lane: level 1 with ManyWalls(walls) played by the bot,
-// the FrameLoop::Frame time of its race frames (the first 1200 at most: the same stretch of road
+// (300 is the most a level file may hold), the FrameLoop::Frame time of its race frames (the first 1200 at most: the same stretch of road
 // whatever the length of the level). The goal is a flat cost: a frame at 1,000 walls within twice
 // one at 10, since only the walls near the runners do anything.
 void BM_RaceFrameManyWalls(benchmark::State& state) {
@@ -110,7 +110,7 @@ void BM_RaceFrameManyWalls(benchmark::State& state) {
                 walls, median, p90, raceMs.size(), loadMs / static_cast<double>(runs));
     std::fflush(stdout);
 }
-BENCHMARK(BM_RaceFrameManyWalls)->Arg(10)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceFrameManyWalls)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Loading and unloading a level by its walls per lane: both linear in the walls (load_ms and
 // unload_ms per wall stay flat from 100 to 9990, the count that once took 47 s to load).

@@ -35,11 +35,11 @@
 namespace rr {
 namespace {
 
-constexpr int    kMovers         = 300;
-constexpr int    kBoxes          = 100;
+constexpr int    kMovers          = 300;
+constexpr int    kBoxes           = 100;
 constexpr int    kSleepCheckEvery = 60; // frames
-constexpr double kFrame          = 1.0 / 60.0;
-const char*      kConfigs[]      = {"empty", "scripts", "boxes", "boxes_nosleep", "rays", "full"};
+constexpr double kFrame           = 1.0 / 60.0;
+const char*      kConfigs[]       = {"empty", "scripts", "boxes", "boxes_nosleep", "rays", "full"};
 
 double ThreadCpuSeconds() {
     timespec ts{};
@@ -48,7 +48,7 @@ double ThreadCpuSeconds() {
 }
 
 struct Config {
-    bool floor = false, boxes = false, movers = false, rays = false, noSleep = false;
+    bool        floor = false, boxes = false, movers = false, rays = false, noSleep = false;
     static bool Parse(const std::string& name, Config& c) {
         c         = Config{};
         c.floor   = name == "boxes" || name == "boxes_nosleep" || name == "rays" || name == "full";
@@ -65,7 +65,7 @@ struct Result {
     int                              frames = 0, physicsFrames = 0;
     int                              stepsHist[4] = {};
     float                            deltaMin = 1e9f, deltaMax = 0.0f;
-    double                           loopCpu = 0.0; // main thread, frame 1's update to frame N's
+    double                           loopCpu   = 0.0; // main thread, frame 1's update to frame N's
     bool                             hasMovers = false, hasBoxes = false, hasRays = false;
     double                           moversSumX = 0.0, moversSumY = 0.0, moversSumBasisXZ = 0.0;
     int                              boxesAsleepEnd = 0, boxesOnFloor = 0, allAsleepFrame = -1;
@@ -148,7 +148,8 @@ public:
 
 private:
     int Asleep() const {
-        return static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [](Rigidbody* b) { return b->IsSleeping(); }));
+        return static_cast<int>(
+            std::count_if(boxes.begin(), boxes.end(), [](Rigidbody* b) { return b->IsSleeping(); }));
     }
     void Finish(double cpu) {
         out->frames        = m_frame;
@@ -186,7 +187,8 @@ private:
 // turned about the world's up axis.
 void PlaceBox(Transform* t, int i) {
     const int c = i % 25, l = i / 25;
-    t->SetPosition(Vec3(2.0f * static_cast<float>(c % 5 - 2), 2.0f + 1.5f * static_cast<float>(l) + 0.1f * static_cast<float>(c),
+    t->SetPosition(Vec3(2.0f * static_cast<float>(c % 5 - 2),
+                        2.0f + 1.5f * static_cast<float>(l) + 0.1f * static_cast<float>(c),
                         2.0f * static_cast<float>(c / 5 - 2)));
     const float yaw  = glm::radians(7.0f * static_cast<float>(i));
     const float tilt = glm::radians(20.0f * static_cast<float>(i % 3 - 1));
@@ -227,7 +229,7 @@ void Build(Scene& s, const Config& cfg, int nFrames, Result& out) {
         }
     }
     if (cfg.rays) {
-        out.hasRays = true;
+        out.hasRays  = true;
         driver->rays = s.CreateObject("Rays")->AddComponent<Rays>();
     }
     out.hasBoxes = cfg.boxes;
@@ -255,7 +257,7 @@ Result RunOnce(const std::string& name, int nFrames) {
 
 std::string Json(const std::string& cfg, const Result& r) {
     char        buf[256];
-    std::string s = "{\"engine\": \"ramrun\", \"cfg\": \"" + cfg + "\"";
+    std::string s   = "{\"engine\": \"ramrun\", \"cfg\": \"" + cfg + "\"";
     auto        add = [&](const char* fmt, auto... v) {
         std::snprintf(buf, sizeof buf, fmt, v...);
         s += buf;
@@ -264,13 +266,14 @@ std::string Json(const std::string& cfg, const Result& r) {
         r.stepsHist[0], r.stepsHist[1], r.stepsHist[2], r.stepsHist[3]);
     add(", \"delta_min\": %.9g, \"delta_max\": %.9g, \"loop_main_cpu_s\": %.9f", r.deltaMin, r.deltaMax, r.loopCpu);
     if (r.hasMovers)
-        add(", \"movers_sum_x\": %.6f, \"movers_sum_y\": %.6f, \"movers_sum_basis_xz\": %.6f", r.moversSumX, r.moversSumY,
-            r.moversSumBasisXZ);
+        add(", \"movers_sum_x\": %.6f, \"movers_sum_y\": %.6f, \"movers_sum_basis_xz\": %.6f", r.moversSumX,
+            r.moversSumY, r.moversSumBasisXZ);
     if (r.hasBoxes) {
         add(", \"boxes_asleep_end\": %d, \"boxes_on_floor\": %d, \"boxes_mean_y\": %.6f, \"all_asleep_frame\": %d",
             r.boxesAsleepEnd, r.boxesOnFloor, r.boxesMeanY, r.allAsleepFrame);
         s += ", \"sleep_log\": [";
-        for (size_t i = 0; i < r.sleepLog.size(); ++i) add("%s[%d, %d]", i ? ", " : "", r.sleepLog[i].first, r.sleepLog[i].second);
+        for (size_t i = 0; i < r.sleepLog.size(); ++i)
+            add("%s[%d, %d]", i ? ", " : "", r.sleepLog[i].first, r.sleepLog[i].second);
         s += "]";
     }
     if (r.hasRays)
@@ -310,17 +313,21 @@ int Table(const std::vector<std::string>& configs, const std::vector<int>& frame
                 last[n][c] = RunOnce(configs[c], frames[n]);
                 cpu[n][c].push_back(last[n][c].loopCpu / (frames[n] - 1));
             }
-    std::printf("Ramrun peer workload: main-thread CPU per frame, us (min / median of %d), minus the empty loop's\n", reps);
+    std::printf("Ramrun peer workload: main-thread CPU per frame, us (min / median of %d), minus the empty loop's\n",
+                reps);
     for (size_t n = 0; n < frames.size(); ++n) {
         const auto  e     = std::find(configs.begin(), configs.end(), "empty");
         const auto* empty = e == configs.end() ? nullptr : &cpu[n][static_cast<size_t>(e - configs.begin())];
         for (size_t c = 0; c < configs.size(); ++c) {
             std::vector<double> d;
             for (int r = 0; r < reps; ++r)
-                d.push_back((cpu[n][c][static_cast<size_t>(r)] - (empty && configs[c] != "empty" ? (*empty)[static_cast<size_t>(r)] : 0.0)) * 1e6);
+                d.push_back((cpu[n][c][static_cast<size_t>(r)] -
+                             (empty && configs[c] != "empty" ? (*empty)[static_cast<size_t>(r)] : 0.0)) *
+                            1e6);
             std::sort(d.begin(), d.end());
-            std::printf("  %-14s N=%-5d %8.2f / %8.2f%s   %s\n", configs[c].c_str(), frames[n], d.front(), d[d.size() / 2],
-                        configs[c] == "empty" ? " (absolute)" : "", Json(configs[c], last[n][c]).c_str());
+            std::printf("  %-14s N=%-5d %8.2f / %8.2f%s   %s\n", configs[c].c_str(), frames[n], d.front(),
+                        d[d.size() / 2], configs[c] == "empty" ? " (absolute)" : "",
+                        Json(configs[c], last[n][c]).c_str());
         }
     }
     return 0;
@@ -350,7 +357,8 @@ int main(int argc, char** argv) {
         if (n < 2) return Usage(("--frames: " + f + " is not a frame count of 2 or more").c_str());
         frames.push_back(n);
     }
-    std::vector<std::string> configs = configsArg.empty() ? std::vector<std::string>(std::begin(kConfigs), std::end(kConfigs)) : Split(configsArg);
+    std::vector<std::string> configs =
+        configsArg.empty() ? std::vector<std::string>(std::begin(kConfigs), std::end(kConfigs)) : Split(configsArg);
     if (!config.empty()) configs = {config};
     Config dummy;
     for (const std::string& c : configs)

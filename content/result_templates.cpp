@@ -2,8 +2,7 @@
 //
 // Contents
 //   1. Pictures: skins, their backgrounds, star rows
-//   2. Small helpers of the panels (the dark copy of the skin picture, live labels, the bar
-//      behind the player's row, the opened-skin burst)
+//   2. The opened-skin burst
 //   3. The leaderboard box
 //   4. The win panel
 //   5. The lose panel
@@ -21,6 +20,7 @@
 #include "game/core/model.h"
 #include "game/screens/lose_presenter.h"
 #include "game/screens/lose_view.h"
+#include "game/screens/result_labels.h"
 #include "game/screens/win_presenter.h"
 #include "game/screens/win_view.h"
 
@@ -164,93 +164,8 @@ void RegisterResultArt() {
     }
 }
 
-// ---- 2. Small helpers of the panels ----------------------------------------------------------------------
+// ---- 2. The opened-skin burst ----------------------------------------------------------------------
 namespace {
-
-// Shows a dark copy of another image's sprite at its size: the part of the skin still to fill.
-class SpriteShadow : public Component {
-public:
-    Ref<Image> source;
-    void       Update() override {
-        Image* from = source.Get();
-        Image* me   = GetComponent<Image>();
-        if (!from || !me) return;
-        if (me->sprite() != from->sprite()) me->SetSprite(from->sprite());
-        RectTransform* a = from->rectTransform();
-        RectTransform* b = me->rectTransform();
-        if (a && b && b->sizeDelta() != a->sizeDelta()) b->SetSizeDelta(a->sizeDelta());
-    }
-};
-
-// "+N": the level's coins as the model holds them (after the bonus on the win screen).
-class LevelCoinsLabel : public Component {
-public:
-    void Update() override {
-        const Model* model = Model::Instance();
-        Text*        label = GetComponent<Text>();
-        if (!model || !label) return;
-        const std::string text = "+" + std::to_string(model->CountMoney.Value());
-        if (label->text() != text) label->SetText(text);
-    }
-};
-
-// How much of the skin picture is filled, in whole percent.
-class FillLabel : public Component {
-public:
-    Ref<Image> source;
-    void       Update() override {
-        const Image* img   = source.Get();
-        Text*        label = GetComponent<Text>();
-        if (!img || !label) return;
-        // A full picture says so with the opened-skin burst instead.
-        const float       fill = img->fillAmount();
-        const std::string text = fill >= 0.9999f ? std::string() : std::to_string(static_cast<int>(std::floor(fill * 100.0f + 1e-3f))) + "%";
-        if (label->text() != text) label->SetText(text);
-    }
-};
-
-// The lose screen's penalty in words.
-class PenaltyLabel : public Component {
-public:
-    Ref<LoseView> view;
-    void          Update() override {
-        const LoseView* v     = view.Get();
-        Text*           label = GetComponent<Text>();
-        const Model*    model = Model::Instance();
-        if (!v || !label || !model) return;
-        const int         walls = model->CountWalls();
-        const std::string text  = "-" + std::to_string(v->countMinus()) + " COINS  (" + std::to_string(walls) +
-                                 (walls == 1 ? " WALL)" : " WALLS)");
-        if (label->text() != text) label->SetText(text);
-    }
-};
-
-// A bar behind the player's row, following it as it grows and moves. The bar and then the row
-// are drawn last, so the row slides over the rivals it passes.
-class PlayerRowMarker : public Component {
-public:
-    Ref<LeaderboardView> view;
-    void                 Update() override {
-        Image*           me = GetComponent<Image>();
-        LeaderboardView* v  = view.Get();
-        if (!me || !v) return;
-        Text* row = nullptr;
-        for (const Fireman& f : v->firemans())
-            if (f.IsPlayer() && f.IndexText() < static_cast<int>(v->textList().size()))
-                row = v->textList()[static_cast<size_t>(f.IndexText())].Get();
-        me->SetEnabled(row != nullptr);
-        if (!row) return;
-        Transform* content = transform()->parent();
-        if (content && row->transform()->parent() == content && content->children().back() != row->transform()) {
-            for (Transform* t : {transform(), row->transform()}) { // out and back in: to the end of the list
-                t->SetParent(nullptr, false);
-                t->SetParent(content, false);
-            }
-        }
-        transform()->SetPosition(row->transform()->position());
-        transform()->SetLocalScale(row->transform()->localScale());
-    }
-};
 
 // The burst when the skin picture is full: it pops in and settles. Held disabled until then,
 // with its pictures off; the clip switches them on.

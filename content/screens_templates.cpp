@@ -63,7 +63,8 @@ void PoseWall(Animator& a, float t, float w) {
 // A jolt that dies away over the clip: quick sideways and vertical jitter with a little roll.
 void PoseShake(Animator& a, float t, float w) {
     const float fade = 1.0f - std::clamp(t / CameraViews::shakeClip, 0.0f, 1.0f);
-    const float amp  = 0.35f * fade * fade;
+    const float size = a.GetFloat("ShakeScale"); // 0 (never set): the full jolt
+    const float amp  = 0.35f * fade * fade * (size > 0.0f ? size : 1.0f);
     const Vec3  offset(amp * std::sin(2.0f * kPi * 11.0f * t),
                        amp * 0.7f * std::sin(2.0f * kPi * 14.0f * t + 1.3f), 0.0f);
     const Vec3  turn(0.0f, 0.0f, 6.0f * amp * std::sin(2.0f * kPi * 9.0f * t + 0.4f));

@@ -143,10 +143,11 @@ def main():
                 fig[e] = min(v)
                 row += f" {e} {min(v):8.2f} / {statistics.median(v):8.2f}{' abs' if c == 'empty' else '    '}"
             if have_godot:
-                ratio = fig["godot"] / fig["ramrun"] if fig["ramrun"] > 0 else float("inf")
+                # a cost within the noise of the empty loop's has no meaningful ratio
+                ratio = f"{fig['godot'] / fig['ramrun']:6.1f}x" if fig["ramrun"] > 0.5 else "   n/a "
                 a, b = runs[("ramrun", c, n)][0], runs[("godot", c, n)][0]
                 bad = compare(a, b)
-                row += f" | {ratio:6.1f}x | " + ("match" if not bad else "DIFFER: " + "; ".join(bad))
+                row += f" | {ratio} | " + ("match" if not bad else "DIFFER: " + "; ".join(bad))
                 shown = [f"{k} {a[k]} vs {b[k]}" for k in SHOWN if k in a and k in b]
                 if shown:
                     row += " (boxes, not matched: " + ", ".join(shown) + ")"

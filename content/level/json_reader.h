@@ -173,9 +173,11 @@ constexpr double kFar = 5000.0;
 // Positions are kept as floats: near kFar two of them are only known to about 1e-3, so spacing
 // rules (a wall 0.5 deep, a stop line 0.3 deep) allow that much, and exactly 0.3 always passes.
 constexpr float kSpacingTolerance = 1e-3f;
-// The most walls a lane may have. The game plays a lane of this many smoothly and loads it in a
-// few milliseconds (bench_level); docs/levels.md states the limit.
-constexpr size_t kMaxWallsPerLane = 1000;
+// The most walls (and stop lines) a lane may have. The race's frame cost grows faster than the
+// walls (bench_level BM_RaceFrameManyWalls, frame logic median / p90: 100 walls 0.16 / 0.32 ms,
+// 300 walls 0.76 / 1.3 ms, 500 walls 2.9 / 4.5 ms, 1000 walls 6.8 / 11.5 ms): at 300 the game
+// plays smoothly and loads in about 35 ms. docs/levels.md states the limit.
+constexpr size_t kMaxWallsPerLane = 300;
 
 
 // Parses JSON text; on failure records where and why ("not JSON: parse error at line 3, ...").

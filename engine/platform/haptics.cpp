@@ -6,10 +6,12 @@
 
 namespace rr {
 
-void Haptics::Vibrate(int ms) {
-    if (ms <= 0) return;
+void Haptics::Vibrate(int ms, float strength) {
+    if (ms <= 0 || !s_enabled) return;
+    strength = std::clamp(strength, 0.0f, 1.0f);
     ++s_calls;
-    s_lastMs = ms;
+    s_lastMs       = ms;
+    s_lastStrength = strength;
     s_totalMs += ms;
     // Rumble only where the window opened SDL's controller subsystem; headless stays counting.
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) return;
@@ -18,7 +20,10 @@ void Haptics::Vibrate(int ms) {
         if (!SDL_IsGameController(i)) continue;
         SDL_GameController* pad = SDL_GameControllerFromInstanceID(SDL_JoystickGetDeviceInstanceID(i));
         if (!pad) pad = SDL_GameControllerOpen(i); // stays open: SDL closes it at SDL_Quit
-        if (pad) SDL_GameControllerRumble(pad, 0xA000, 0xC000, static_cast<Uint32>(std::min(ms, 5000)));
+        if (pad) {
+            const auto level = [strength](float full) { return static_cast<Uint16>(full * strength); };
+            SDL_GameControllerRumble(pad, level(0xCCCC), level(0xFFFF), static_cast<Uint32>(std::min(ms, 5000)));
+        }
         break;
     }
 }

@@ -2,6 +2,8 @@
 // element and collecting what is drawn; plain subtrees nothing touched reuse the last pass's elements.
 #include "engine/ui/ui_system_state.h"
 
+#include <algorithm>
+
 namespace rr {
 
 // ---- The layout pass ----------------------------------------------------------------------------
@@ -30,19 +32,16 @@ void UiSystem::State::Collect() {
         }
     }
     // World labels sit in the scene, behind the screen-space interface; farther ones first. Ties
-    // keep the order the canvases came in. A stable insertion sort: there are few roots, and
-    // std::stable_sort would allocate its buffer on every pass.
+    // keep the order the canvases came in (the canvas index breaks them, so the order is total and
+    // an unstable sort gives the stable result). Not an insertion sort: a level of many walls has
+    // thousands of labels, nearest first, and turning those round was most of a frame; nor
+    // std::stable_sort, which would allocate its buffer on every pass.
     auto before = [](const Root& a, const Root& b) {
         if (a.world != b.world) return a.world;
-        if (a.world) return a.depth > b.depth;
-        return a.order < b.order;
+        if (a.world ? a.depth != b.depth : a.order != b.order) return a.world ? a.depth > b.depth : a.order < b.order;
+        return a.index < b.index;
     };
-    for (size_t i = 1; i < roots.size(); ++i) {
-        const Root r = roots[i];
-        size_t     j = i;
-        for (; j > 0 && before(r, roots[j - 1]); --j) roots[j] = roots[j - 1];
-        roots[j] = r;
-    }
+    std::sort(roots.begin(), roots.end(), before);
     for (const Root& r : roots) Visit(planOf[r.index], nullptr, r.toScreen, r.canvas, 1.0f, true, false, {}, {});
     stale      = false;
     passScreen = Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));

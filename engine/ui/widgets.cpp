@@ -56,7 +56,9 @@ Vec4 Selectable::currentTint() const {
 
 // ---- Button -----------------------------------------------------------------------------------------
 void Button::Click() {
-    if (IsInteractable()) m_onClick.OnNext(Unit{});
+    if (!IsInteractable()) return;
+    s_anyClick.OnNext(Unit{});
+    m_onClick.OnNext(Unit{});
 }
 
 // ---- Toggle -----------------------------------------------------------------------------------------
@@ -73,7 +75,9 @@ void Toggle::SetIsOnWithoutNotify(bool on) {
 }
 
 void Toggle::OnPointerClick(const PointerEventData&) {
-    if (IsInteractable()) SetIsOn(!m_isOn);
+    if (!IsInteractable()) return;
+    s_anyClick.OnNext(Unit{});
+    SetIsOn(!m_isOn);
 }
 
 void Toggle::UpdateGraphic() const {

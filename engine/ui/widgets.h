@@ -46,6 +46,8 @@ public:
     // Its own flag, enabled and active, and every CanvasGroup above it interactable.
     bool IsInteractable() const override;
     bool takesPress() const override { return true; }
+    // One event per click of any button or toggle (a click sound needs no wiring per button).
+    static Stream<Unit> anyClick() { return s_anyClick.AsStream(); }
 
     // The graphic tinted by state; empty = the Graphic on the same object.
     Ref<Graphic> targetGraphic;
@@ -59,6 +61,9 @@ public:
 
     void OnPointerDown(const PointerEventData&) override { m_pressed = true; }
     void OnPointerUp(const PointerEventData&) override { m_pressed = false; }
+
+protected:
+    static inline Subject<Unit> s_anyClick;
 
 private:
     bool m_interactable = true;

@@ -4,6 +4,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene_object.h"
+#include "game/core/feel_event.h"
 #include "game/core/message.h"
 #include "game/core/model.h"
 
@@ -21,6 +22,13 @@ Transform* PlayerTransform() {
 }
 } // namespace
 
+void CameraController::Shake(float scale) {
+    Animator* a = animator.Get();
+    if (!a) return;
+    a->SetFloat("ShakeScale", scale);
+    a->SetTrigger("Shake");
+}
+
 void CameraController::Start() {
     if (!animator) animator = GetComponent<Animator>();
     if (!animator)
@@ -30,9 +38,12 @@ void CameraController::Start() {
         .Subscribe([this](const MessageController& m) { ChangeView(m.ID()); })
         .AddTo(this);
     Messages(MessageService::wallDie)
-        .Subscribe([this](const MessageController&) {
-            if (Animator* a = animator.Get()) a->SetTrigger("Shake");
-        })
+        .Subscribe([this](const MessageController&) { Shake(1.0f); })
+        .AddTo(this);
+    // Every break of the player's jolts the view a little; a GREAT one as hard as a bounce.
+    FeelEvents()
+        .Where([](const FeelEvent& e) { return e.kind == FeelEvent::Kind::WallBreak && e.byPlayer; })
+        .Subscribe([this](const FeelEvent& e) { Shake(e.exact ? 1.0f : kBreakShake); })
         .AddTo(this);
     Messages(MessageService::startGame)
         .Subscribe([this](const MessageController&) { WatchScene(); })

@@ -1,7 +1,7 @@
 #pragma once
 // CameraController: the director of the camera rig. It moves the rig; the views themselves
 // (offsets, angles, blends, the shake) are the rig's animation, which it only steers through
-// the parameters "Finish_b", "FinishShooting_b", "Wall_b" and "Shake".
+// the parameters "Finish_b", "FinishShooting_b", "Wall_b", "Shake" and "ShakeScale".
 //
 // At the start of the first level of a process the rig flies down the track to the finish area
 // and back to the player's runner; later levels start at the runner. Then the tap hint
@@ -38,6 +38,7 @@ class CameraController : public Component {
     static constexpr float kArrivedAtLook   = 0.5f;  // squared distance
     static constexpr float kArrivedAtPlayer = 0.05f; // squared distance
     static constexpr float kWaitAtFinish    = 1.5f;  // seconds
+    static constexpr float kBreakShake      = 0.5f;  // a break's jolt against a bounce's (1)
 
   private:
     void    ChangeView(int id);
@@ -47,6 +48,8 @@ class CameraController : public Component {
     // One approach step toward `point`: closes speed × dt of the remaining distance, never more.
     void Approach(Vec3 point);
     void SetParam(const char* name, bool value);
+    // The "Shake" jolt at `scale` of its full size (the rig's float "ShakeScale").
+    void Shake(float scale);
 };
 
 } // namespace rr

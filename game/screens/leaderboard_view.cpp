@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
+#include "game/core/feel_event.h"
 #include "game/core/model.h"
 
 #include <algorithm>
@@ -196,8 +197,10 @@ Routine LeaderboardView::Counting() {
     const float aim = static_cast<float>(goal) + (_rules.win ? 1.0f : -1.0f);
     while (_rules.win ? shown < goal : shown > goal) {
         co_await NextPhysicsTick();
-        value = Ease(value, aim);
-        shown = static_cast<int>(std::trunc(value));
+        value           = Ease(value, aim);
+        const int was   = shown;
+        shown           = static_cast<int>(std::trunc(value));
+        if (shown != was) PublishFeel({FeelEvent::Kind::CountTick});
         if (p >= 0) {
             const size_t row = static_cast<size_t>(_firemans[static_cast<size_t>(p)].IndexText());
             if (row < _listCountMoney.size())

@@ -104,6 +104,38 @@ TEST_F(ResultLoopProgram, AnIdleRunLosesShowsTheLoseScreenAndRetryReplaysTheLeve
     EXPECT_EQ(db["CurrentLeaderPosition"], 10000);
 }
 
+TEST_F(ResultLoopProgram, AScriptedWinGoesThroughTheWinScreenIntoTheNextLevel) {
+    const int status = Run("click b_Start\n"
+                           "wait showTap\n"
+                           "tap\n"
+                           "after 0.3 hold 1.5\n" // Glass
+                           "wait damage\n"
+                           "after 4 hold 2.4\n"   // Wood
+                           "wait damage\n"
+                           "after 4 hold 1.5\n"   // Glass
+                           "wait damage\n"
+                           "wait viewToFire\n"
+                           "after 1.5 hold 0.3\n" // the hose starts; the finish time then runs out: a win
+                           "wait stopGame\n"
+                           "after 3 click b_ButtonNext\n"
+                           "after 4 click b_ButtonOk\n"
+                           "after 1 click b_Start\n"
+                           "wait showTap\n"
+                           "after 0.5 quit\n",
+                           {Level(1), Level(2)});
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_EQ(Times("GREAT").size(), 3u) << log;
+    EXPECT_EQ(Times("End counting").size(), 1u) << "the win screen's leaderboard ran";
+    const std::vector<double> starts = Times("Start game");
+    ASSERT_EQ(starts.size(), 2u) << "level 2 started";
+    auto db = Stored();
+    EXPECT_EQ(db["Level"], 2);
+    EXPECT_GT(db["TotalCountMoney"], 0) << "the walls' coins";
+    EXPECT_NEAR(db["SkinProgress"], db["TotalCountMoney"] / 100.0, 1e-6) << "a new player's coins fill the first skin";
+    EXPECT_LT(db["CurrentLeaderPosition"], 10000) << "the coins passed rivals";
+    EXPECT_EQ(db["SkinIsOpen"], 0);
+}
+
 TEST_F(ResultLoopProgram, ACutShortRunStoresNothingOfTheLevel) {
     const int status = Run("click b_Start\nwait showTap\ntap\nwait stopGame\nafter 2 quit\n", {Level(1)});
     ASSERT_EQ(status, 0) << errors;

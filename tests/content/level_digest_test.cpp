@@ -8,7 +8,8 @@
 // A change of the engine's insides (a cache, a list, a file cut in two) must leave every digest as
 // it is: the game plays bit for bit the same. A change that means to change what the game does
 // updates the table in the same commit and says why. The debris of broken walls is part of it:
-// Bullet steps the same bodies in the same order to the same bits run after run.
+// Bullet steps the same bodies in the same order to the same bits run after run (and the Debug
+// build under the sanitizers, `make sanitize`, plays to the same digests).
 #include "bench/race_bot.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -98,11 +99,12 @@ struct LevelDigest {
 // when the win panel gained its fill label and the list its narrower rows (hidden objects); again
 // when the level object lost its LevelInfo, which nothing read (one component's enabled flag fewer
 // per frame: the digests with LevelInfo skipped before its removal are these); again
-// when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects.
+// when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects; again
+// when every break of the player's got its camera jolt (the camera rig moves; the race does not).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0xf48270f9af6dbf27ull}, {1, 32.0, 0x0998f4daf365848eull}, {2, 39.0, 0x402cf51af3571179ull},
-    {3, 42.0, 0xc8ca1748af606748ull}, {4, 54.0, 0xa8447e4b20c13249ull}, {5, 56.0, 0x5dcf0fdf59e18469ull},
-    {6, 63.0, 0xa28cb6fd1a9f6ab7ull}, {7, 76.0, 0xb400438f26069b51ull},
+    {0, 24.0, 0x7ff3010f3a403ce1ull}, {1, 32.0, 0xf96dd346b521e31aull}, {2, 39.0, 0xbd623956d0ad4aecull},
+    {3, 42.0, 0x6c67581518953fe9ull}, {4, 54.0, 0xcd1929a20326f24bull}, {5, 56.0, 0x20fc3e67708a0951ull},
+    {6, 63.0, 0x4c2d42deac58dc73ull}, {7, 76.0, 0xa3211d0f636121d4ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

@@ -5,6 +5,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
+#include "game/core/feel_event.h"
 #include "game/core/message.h"
 #include "game/core/model.h"
 #include "game/race/wall/coin_flight.h"
@@ -37,13 +38,17 @@ Routine WallController::Wait() {
 
 void WallController::SetDamage(int value, bool isPlayer) {
     if (model->IsDie()) return;
+    const bool exact = value == model->HP();
     model->SetHP(model->HP() - value); // the write refreshes the view and may set IsDie
+    const bool broken = model->HP() <= 0;
+    PublishFeel({broken ? FeelEvent::Kind::WallBreak : FeelEvent::Kind::WallHit, static_cast<int>(wallType), isPlayer,
+                 broken && exact, transform()->position()});
 
-    if (model->HP() <= 0) {
+    if (broken) {
         if (wallView && wallView->t_hp) wallView->t_hp->gameObject()->SetActive(false);
         model->SetIsDie(true);
         if (isPlayer) {
-            Haptics::Vibrate(600);
+            Haptics::Vibrate(600, exact ? 1.0f : 0.6f); // a GREAT break rumbles at full strength
             Routines::StartGlobal(CreateCoins());
         }
         SetActiveRigidBody();
@@ -53,7 +58,7 @@ void WallController::SetDamage(int value, bool isPlayer) {
         model->tryCount += 1;
         if (model->crackEffect && !model->crackEffect->activeInHierarchy()) model->crackEffect->SetActive(true);
         if (isPlayer) {
-            Haptics::Vibrate(400);
+            Haptics::Vibrate(400, 0.5f);
             if (model->effect) model->effect->SetActive(true);
         }
     }
@@ -85,6 +90,7 @@ Routine WallController::CreateCoins() {
             SceneObject* copy = Instantiate(model->coin, at, QuatIdentity(), parent.Get());
             if (copy)
                 if (auto* flight = copy->GetComponent<CoinFlight>()) flight->from = transform()->position();
+            if (copy) PublishFeel({FeelEvent::Kind::CoinOut, static_cast<int>(wallType), true, false, transform()->position()});
         }
         co_await WaitForSeconds{0.1f};
     }

@@ -166,10 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TooManyWalls",
                 [](json& j) {
                     json walls = json::array();
-                    for (int i = 0; i < 1001; ++i) walls.push_back({{"z", 4 + i}, {"wallType", "Glass"}});
+                    for (int i = 0; i < 301; ++i) walls.push_back({{"z", 4 + i}, {"wallType", "Glass"}});
                     j["enemy"]["walls"] = walls;
                 },
-                "lv.json: enemy.walls: 1001 walls, more than a lane may have (1000)"}),
+                "lv.json: enemy.walls: 301 walls, more than a lane may have (300)"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 // Stop lines exactly 0.3 apart are in order wherever they stand, though their z are kept as floats.
@@ -187,12 +187,12 @@ TEST(LevelFile, StopLinesExactlyTheirDepthApartPass) {
 TEST(LevelFile, ALaneAtTheWallLimitLoads) {
     json level = ValidLevel();
     json walls = json::array();
-    for (int i = 0; i < 1000; ++i) walls.push_back({{"z", 4 + 3 * i}, {"wallType", "Glass"}});
+    for (int i = 0; i < 300; ++i) walls.push_back({{"z", 4 + 3 * i}, {"wallType", "Glass"}});
     level["player"]["walls"]      = walls;
     level["player"]["stopLines"]  = json::array();
-    level["player"]["finishLine"] = 4 + 3 * 1000;
-    level["enemy"]["finishLine"]  = 4 + 3 * 1000;
-    level["track"]["pointEnd"]    = 4 + 3 * 1000 + 2;
+    level["player"]["finishLine"] = 4 + 3 * 300;
+    level["enemy"]["finishLine"]  = 4 + 3 * 300;
+    level["track"]["pointEnd"]    = 4 + 3 * 300 + 2;
     const Parsed p = Parse(level);
     EXPECT_TRUE(p.level) << testing::PrintToString(p.errors());
 }

@@ -192,5 +192,50 @@ TEST_F(UiTest, AWorldLabelIsProjectedThroughTheCameraAndScaledByDistance) {
     EXPECT_FALSE(UiSystem::ElementCenter("hp").has_value());
 }
 
+// The drawing order of the root canvases: world labels farthest first (labels at the same depth in
+// the order they were made), then the screen-space canvases by sorting order (ties: the order they
+// were made) over them.
+TEST_F(UiTest, RootCanvasesDrawFarthestLabelFirstThenScreenCanvasesBySortingOrderTiesInCreationOrder) {
+    struct Root {
+        const char* name;
+        bool        world;
+        float       zOrSorting; // a label's z ahead of the camera, or a screen canvas's sorting order
+    };
+    const Root roots[] = {{"w0", true, 10}, {"s0", false, 1}, {"w1", true, 5}, {"w2", true, 10}, {"s1", false, 0},
+                          {"w3", true, 20}, {"w4", true, 5},  {"s2", false, 1}};
+    const std::vector<std::string> expected = {"w3", "w0", "w2", "w1", "w4", "s1", "s0", "s2"};
+    Camera*              cam = nullptr;
+    std::vector<Canvas*> labels;
+    LoadScene([&](Scene& s) {
+        Input::SetScreenSize(540, 960);
+        SceneObject* camObj = s.CreateObject("Main Camera");
+        camObj->SetTag("MainCamera");
+        camObj->transform()->SetPosition({0, 0, -10});
+        cam = camObj->AddComponent<Camera>();
+        float x = -2.0f;
+        for (const Root& r : roots) {
+            Canvas* c = MakeCanvas(s, r.name);
+            if (r.world) {
+                c->renderMode = RenderMode::WorldSpace;
+                c->transform()->SetPosition({x += 0.5f, 0, r.zOrSorting});
+                c->transform()->SetLocalScale(Vec3(0.01f));
+                c->gameObject()->AddComponent<RectTransform>()->SetSizeDelta({100, 100});
+                labels.push_back(c);
+            } else {
+                c->sortingOrder = static_cast<int>(r.zOrSorting);
+            }
+            MakeRect(s, "text", c->transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0})
+                ->gameObject()
+                ->AddComponent<Text>()
+                ->SetText(r.name);
+        }
+    });
+    for (Canvas* c : labels) c->worldCamera = cam;
+    Frame();
+    std::vector<std::string> order;
+    for (const UiDrawCmd& cmd : UiSystem::drawList().cmds) order.push_back(cmd.text);
+    EXPECT_EQ(order, expected);
+}
+
 } // namespace
 } // namespace rr::test
