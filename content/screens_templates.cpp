@@ -21,6 +21,7 @@
 #include "game/screens/canvas_controller.h"
 #include "game/screens/main_presenter.h"
 #include "game/screens/main_view.h"
+#include "game/sound/sound_switch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -279,6 +280,20 @@ void BuildStartPanel(SceneObject& canvas) {
     button->gameObject()->AddComponent<BtnStart>();
     view->b_Start = button;
     AddPulse(*button->transform()->parent()->gameObject());
+
+    // Two small switches under the button: sound and vibration.
+    const auto addSwitch = [&](const char* name, SoundSwitch::What what, float x) {
+        Image* pill = MakeImage(content, name, Sprites::kPanel, Rgb(0.04f, 0.06f, 0.16f, 0.45f), bottom,
+                                Vec2(x, 150.0f), Vec2(420.0f, 96.0f));
+        pill->SetRaycastTarget(true);
+        pill->gameObject()->AddComponent<Toggle>();
+        auto* sw  = pill->gameObject()->AddComponent<SoundSwitch>();
+        sw->what  = what;
+        sw->label = MakeLabel(*pill->gameObject(), "Caption", "", 40.0f, white, Vec2(0.5f), Vec2(0.0f, 2.0f),
+                              Vec2(420.0f, 90.0f));
+    };
+    addSwitch("t_Sound", SoundSwitch::What::Sound, -230.0f);
+    addSwitch("t_Vibration", SoundSwitch::What::Vibration, 230.0f);
 }
 
 namespace {

@@ -14,6 +14,7 @@ struct FeelEvent {
         WallBreak, // a hit broke the wall
         CoinOut,   // a broken wall paid one coin
         CountTick, // a result screen's coin count moved by a step
+        Shot,      // the player's gun fired in the shooting stage
     };
     Kind kind     = Kind::WallHit;
     int  material = 0;     // WallType of a wall event

@@ -4,6 +4,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/haptics.h"
 #include "engine/scene/scene.h"
+#include "game/core/feel_event.h"
 #include "game/core/message.h"
 #include "game/finish/bullet.h"
 #include "game/race/player_model.h"
@@ -57,6 +58,7 @@ void PlayerShooting::Shoot() {
             if (auto* b = shot->GetComponent<Bullet>()) b->direction = _ray.direction - kUp * 0.02f;
     }
     Haptics::Vibrate(300);
+    PublishFeel({FeelEvent::Kind::Shot});
     if (m->gunEffect.valid()) Instantiate(m->gunEffect, from + kUp * 0.2f, turn);
 }
 

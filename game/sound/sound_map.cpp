@@ -25,6 +25,7 @@ namespace {
 constexpr float kRivalVolume  = 0.35f; // the rival's hits, heard from its lane
 constexpr float kRivalPanPerM = 0.25f; // pan per metre of sideways distance
 constexpr float kTickSpacing  = 0.05f; // s between two count ticks at the most
+constexpr float kHoseRepeat   = 0.45f; // s: the jet sound's length, less its fade
 constexpr float kMusicVolume  = 0.25f;
 
 enum class Stage { Waiting, Race, Fire, Shot, Over };
@@ -40,6 +41,7 @@ struct State {
     std::string     rating; // of the last release
     double          lastTick  = -1.0;
     double          pressedAt = -1.0; // game time of the last press sound
+    double          hoseAt    = -1.0; // game time the hose's jet sound last started
 };
 State& S() {
     static State s;
@@ -71,7 +73,13 @@ void PlayPress() {
     State& s = S();
     if (s.pressedAt == Time::timeAsDouble()) return; // one press, one sound
     s.pressedAt = Time::timeAsDouble();
-    Audio::Play(s.stage == Stage::Fire ? "hose" : s.stage == Stage::Shot ? "shot" : "press");
+    if (s.stage == Stage::Shot) return; // the shots sound as the gun fires
+    if (s.stage == Stage::Fire) {
+        s.hoseAt = s.pressedAt;
+        Audio::Play("hose");
+    } else {
+        Audio::Play("press");
+    }
 }
 
 void OnMessage(const MessageController& m) {
@@ -123,6 +131,7 @@ void OnFeel(const FeelEvent& e) {
         else if (s.rating == "TOO STRONG") Audio::Play("too_strong"); // the stumble through
         break;
     case FeelEvent::Kind::CoinOut: Audio::Play("coin_pickup", 0.6f, PanFrom(e.at)); break;
+    case FeelEvent::Kind::Shot: Audio::Play("shot"); break;
     case FeelEvent::Kind::CountTick:
         if (Time::timeAsDouble() - s.lastTick < kTickSpacing && s.lastTick >= 0.0) break;
         s.lastTick = Time::timeAsDouble();
@@ -145,7 +154,7 @@ void SoundMap::Install() {
     DefineGameSounds();
     State& s = S();
     s.subscriptions.Clear();
-    s.stage = Stage::Waiting, s.model = nullptr, s.rating.clear(), s.lastTick = s.pressedAt = -1.0;
+    s.stage = Stage::Waiting, s.model = nullptr, s.rating.clear(), s.lastTick = s.pressedAt = s.hoseAt = -1.0;
     Messages().Subscribe([](const MessageController& m) { OnMessage(m); }).AddTo(s.subscriptions);
     FeelEvents().Subscribe([](const FeelEvent& e) { OnFeel(e); }).AddTo(s.subscriptions);
     Selectable::anyClick().Subscribe([](const Unit&) { Audio::Play("click"); }).AddTo(s.subscriptions);
@@ -187,6 +196,12 @@ void SoundMap::OnFrame() {
     if (!model) return;
 
     if (Input::GetMouseButtonDown(0) && s.stage != Stage::Waiting && s.stage != Stage::Over) PlayPress();
+
+    // The hose's jet goes on while the pointer is held.
+    if (s.stage == Stage::Fire && Input::GetMouseButton(0) && Time::timeAsDouble() - s.hoseAt >= kHoseRepeat) {
+        s.hoseAt = Time::timeAsDouble();
+        Audio::Play("hose");
+    }
 
     if (s.stage == Stage::Race)
         if (const PlayerModel* player = PlayerOf(*model)) {

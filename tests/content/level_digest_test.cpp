@@ -100,11 +100,12 @@ struct LevelDigest {
 // when the level object lost its LevelInfo, which nothing read (one component's enabled flag fewer
 // per frame: the digests with LevelInfo skipped before its removal are these); again
 // when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects; again
-// when every break of the player's got its camera jolt (the camera rig moves; the race does not).
+// when every break of the player's got its camera jolt (the camera rig moves; the race does not);
+// again when the start screen gained its sound and vibration switches (objects of the start panel).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x7ff3010f3a403ce1ull}, {1, 32.0, 0xf96dd346b521e31aull}, {2, 39.0, 0xbd623956d0ad4aecull},
-    {3, 42.0, 0x6c67581518953fe9ull}, {4, 54.0, 0xcd1929a20326f24bull}, {5, 56.0, 0x20fc3e67708a0951ull},
-    {6, 63.0, 0x4c2d42deac58dc73ull}, {7, 76.0, 0xa3211d0f636121d4ull},
+    {0, 24.0, 0x02ed36cfbbe93429ull}, {1, 32.0, 0xd8f21f06b8436ec2ull}, {2, 39.0, 0xe3c013445e9d8eb4ull},
+    {3, 42.0, 0x53cbd9e1be7bec71ull}, {4, 54.0, 0x7fb5eb698d0c757bull}, {5, 56.0, 0x6ce40ef58a9e13d9ull},
+    {6, 63.0, 0x75b0f6facc18e325ull}, {7, 76.0, 0x0e181721a0afbd3cull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

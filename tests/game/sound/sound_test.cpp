@@ -135,5 +135,32 @@ TEST_F(SoundMapTest, TheSwitchesSilenceSoundAndVibrationAndAreRemembered) {
     EXPECT_GT(Haptics::callCount(), 0);
 }
 
+// The start screen's two switches show the stored state and a tap switches and stores it.
+TEST_F(SoundMapTest, TheStartScreenSwitchesShowAndChangeTheStoredState) {
+    SoundMap::SetVibrationOn(false);
+    Load(Spec(ValidLevel()));
+    struct Case {
+        const char* object;
+        const char* before;
+        const char* after;
+        bool (*stored)();
+    };
+    for (const Case& c : {Case{"t_Sound", "SOUND ON", "SOUND OFF", &SoundMap::soundOn},
+                          Case{"t_Vibration", "VIBRATION OFF", "VIBRATION ON", &SoundMap::vibrationOn}}) {
+        SCOPED_TRACE(c.object);
+        SceneObject* sw = scene().Find(c.object, true);
+        ASSERT_TRUE(sw && sw->GetComponent<Toggle>());
+        Text* caption = sw->transform()->GetChild(0)->gameObject()->GetComponent<Text>();
+        ASSERT_TRUE(caption);
+        EXPECT_EQ(caption->text(), c.before);
+        const bool was = c.stored();
+        sw->GetComponent<Toggle>()->OnPointerClick({});
+        EXPECT_EQ(caption->text(), c.after);
+        EXPECT_NE(c.stored(), was);
+    }
+    EXPECT_FALSE(Audio::enabled());
+    EXPECT_TRUE(Haptics::enabled());
+}
+
 } // namespace
 } // namespace rr::test
