@@ -56,13 +56,13 @@ SoundRecipe Break(const MaterialVoice& m) {
     return Of(v);
 }
 
-// A light loop of eight bars at 120 bpm: a bass on the beat, a plucked arpeggio on the eighths.
+// A light loop of four bars at 120 bpm (8 s): a bass on the beat, a plucked arpeggio on the eighths.
 SoundRecipe Music() {
     constexpr float         beat     = 0.5f;
     const int               roots[4] = {-21, -17, -14, -19}; // four major chords, round and round
     const int               arp[4]   = {0, 4, 7, 12};
     std::vector<SynthVoice> v;
-    for (int bar = 0; bar < 8; ++bar) {
+    for (int bar = 0; bar < 4; ++bar) { // the chords and the arpeggio both come round after four bars
         const int   root = roots[bar % 4];
         const float t0   = static_cast<float>(bar) * 4.0f * beat;
         for (int b = 0; b < 4; ++b) {
