@@ -41,7 +41,7 @@ Vec4            Rgb(float r, float g, float b, float a = 1.0f) { return Vec4(r, 
 RigView CameraViews::Follow() { return {{2.0f, 7.0f, -8.0f}, {32.0f, 0.0f, 0.0f}}; }
 RigView CameraViews::Wall() { return {{1.1f, 3.4f, -4.6f}, {17.0f, -4.0f, 0.0f}}; }
 RigView CameraViews::Finish() { return {{0.2f, 6.2f, -1.4f}, {36.0f, 0.0f, 0.0f}}; }
-RigView CameraViews::FinishShooting() { return {{0.7f, 2.5f, -2.4f}, {8.0f, 0.0f, 0.0f}}; }
+RigView CameraViews::FinishShooting() { return {{0.55f, 2.3f, -2.9f}, {6.0f, 0.0f, 0.0f}}; }
 
 namespace {
 

@@ -25,13 +25,14 @@ using namespace finish_parts;
 namespace {
 
 // Each mover's rail: its z in the set's space (the runner stops about 6.3 units before the
-// origin), its speed against the level's, where it starts along the rail, and how tall its post is.
+// origin), its speed against the level's, where it starts along the rail, and how tall its post is
+// (the faces stay at the height of the gun, 1.3 to 1.5 up, which the shots keep to over the range).
 struct Lane {
     float z, speedFactor, startT, post;
 };
 constexpr std::array<Lane, ShootingStageTuning::kMaxTargets> kLanes = {
-    Lane{1.6f, 1.0f, 0.2f, 0.55f}, Lane{3.2f, 1.25f, 0.75f, 0.95f}, Lane{4.8f, 0.8f, 0.45f, 0.7f},
-    Lane{6.2f, 1.1f, 0.05f, 1.15f}, Lane{2.4f, 0.7f, 0.95f, 1.35f}};
+    Lane{1.6f, 1.0f, 0.2f, 0.62f}, Lane{3.2f, 1.25f, 0.75f, 0.74f}, Lane{4.8f, 0.8f, 0.45f, 0.66f},
+    Lane{6.2f, 1.1f, 0.05f, 0.7f}, Lane{2.4f, 0.7f, 0.95f, 0.6f}};
 constexpr float kBackstopZ = 8.0f;
 
 // The target's fall: it tips back on its hinge with a small bounce and stays down.

@@ -103,9 +103,9 @@ struct LevelDigest {
 // when every break of the player's got its camera jolt (the camera rig moves; the race does not);
 // again when the start screen gained its sound and vibration switches (objects of the start panel).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x4deda54339f8c851ull}, {1, 32.0, 0x9a3ad865fe7e6f22ull}, {2, 39.0, 0x262ce28b096aefe4ull},
-    {3, 42.0, 0x2c0fc97ae2ab8525ull}, {4, 54.0, 0xa9782f27414e3c97ull}, {5, 56.0, 0x605cf781f5ae9651ull},
-    {6, 63.0, 0x4871d88aa80c00a9ull}, {7, 76.0, 0x32b3db24abb6351cull},
+    {0, 24.0, 0x02ed36cfbbe93429ull}, {1, 32.0, 0xd8f21f06b8436ec2ull}, {2, 39.0, 0xe3c013445e9d8eb4ull},
+    {3, 42.0, 0x53cbd9e1be7bec71ull}, {4, 54.0, 0x7fb5eb698d0c757bull}, {5, 56.0, 0x6ce40ef58a9e13d9ull},
+    {6, 63.0, 0x75b0f6facc18e325ull}, {7, 76.0, 0x0e181721a0afbd3cull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
