@@ -106,6 +106,9 @@ void Audio::Close() {
     Mix_CloseAudio(); // the audio thread has stopped: the chunks can go
     FreeChunks();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Sound was the last of SDL in use (a test, a program without a window): let SDL release its
+    // process-wide state too (its D-Bus connection would otherwise stay to the end).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     g_device = false;
 }
 

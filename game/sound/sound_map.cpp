@@ -23,7 +23,7 @@ namespace rr {
 namespace {
 
 constexpr float kRivalVolume  = 0.35f; // the rival's hits, heard from its lane
-constexpr float kRivalPanPerM = 0.25f; // pan per metre of sideways distance
+constexpr float kRivalPanPerM = 0.1f;  // pan per metre sideways (the other lane: about 0.4)
 constexpr float kTickSpacing  = 0.05f; // s between two count ticks at the most
 constexpr float kHoseRepeat   = 0.45f; // s: the jet sound's length, less its fade
 constexpr float kMusicVolume  = 0.25f;
