@@ -107,7 +107,7 @@ void Audio::Close() {
     FreeChunks();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     // Sound was the last of SDL in use (a test, a program without a window): let SDL release its
-    // process-wide state too (its D-Bus connection would otherwise stay to the end).
+    // process-wide state too.
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     g_device = false;
 }

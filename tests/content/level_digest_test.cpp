@@ -8,8 +8,10 @@
 // A change of the engine's insides (a cache, a list, a file cut in two) must leave every digest as
 // it is: the game plays bit for bit the same. A change that means to change what the game does
 // updates the table in the same commit and says why. The debris of broken walls is part of it:
-// Bullet steps the same bodies in the same order to the same bits run after run (and the Debug
-// build under the sanitizers, `make sanitize`, plays to the same digests).
+// Bullet steps the same bodies in the same order to the same bits run after run. The Debug build
+// under the sanitizers (`make sanitize`) played to the same digests until every break got its
+// camera jolt; with the jolt it plays to others (the race itself is the same in both: without the
+// jolt both builds give one digest). Which step of the jolt's pose differs is not found yet.
 #include "bench/race_bot.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
