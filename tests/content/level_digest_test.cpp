@@ -10,8 +10,9 @@
 // updates the table in the same commit and says why. The debris of broken walls is part of it:
 // Bullet steps the same bodies in the same order to the same bits run after run. The Debug build
 // under the sanitizers (`make sanitize`) played to the same digests until every break got its
-// camera jolt; with the jolt it plays to others (the race itself is the same in both: without the
-// jolt both builds give one digest). Which step of the jolt's pose differs is not found yet.
+// camera jolt; with the jolt it plays to others. The jolt's roll is what differs: a changing angle
+// through QuatFromEuler rounds differently at -O0 and -O2 (with the roll left out, both builds give
+// one digest; the race itself is the same in both).
 #include "bench/race_bot.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
