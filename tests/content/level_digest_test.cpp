@@ -114,6 +114,12 @@ constexpr LevelDigest kDigests[] = {
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
 
 TEST_P(LevelDigestTest, PlaysBitForBitAsRecorded) {
+#ifndef __OPTIMIZE__
+    // The table is of the optimised builds (make test's RelWithDebInfo, Release): see the top of
+    // the file for why an -O0 build (make sanitize) rounds the camera jolt's roll to other bits.
+    // RepeatsWithinOneProcess still holds it to playing the same run to the same bits.
+    GTEST_SKIP() << "the digest table is recorded from an optimised build";
+#endif
     const LevelDigest expected = GetParam();
     bool              finished = false;
     const uint64_t    digest   = PlayLevel(expected.sceneIndex, expected.seconds, &finished);
