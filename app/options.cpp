@@ -14,7 +14,7 @@ namespace {
 template <class T> bool ParseNumber(const char* s, T& out) {
     const char* end = s + std::strlen(s);
     T           v{};
-    auto [p, ec]    = std::from_chars(s, end, v);
+    auto [p, ec] = std::from_chars(s, end, v);
     if (ec != std::errc() || p != end) return false;
     if constexpr (std::is_floating_point_v<T>)
         if (!std::isfinite(v)) return false;
@@ -183,7 +183,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--analytics") {
             if (!(v = need(i, "--analytics"))) return std::nullopt;
             const std::string s = v;
-            if (s != "on" && s != "off") return error = "--analytics: expected on or off, got '" + Excerpt(s) + "'", std::nullopt;
+            if (s != "on" && s != "off")
+                return error = "--analytics: expected on or off, got '" + Excerpt(s) + "'", std::nullopt;
             o.analyticsSetting = s == "on";
         } else {
             error = "unknown option: '" + Excerpt(a) + "' (see --help)";

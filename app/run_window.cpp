@@ -30,10 +30,10 @@ int RunWindow(const Options& o, const std::function<void(double)>& beforeFrame) 
     }
     window->SetUserInput(!scripted);
 
-    using Clock     = std::chrono::steady_clock;
-    auto   last     = Clock::now();
-    bool   wasPaused = false;
-    int    status   = 0;
+    using Clock    = std::chrono::steady_clock;
+    auto last      = Clock::now();
+    bool wasPaused = false;
+    int  status    = 0;
     while (window->PumpEvents()) {
         // Focus loss pauses play: no frames, game time stands still. A recorded run goes on.
         if (!fixedStep && window->paused()) {

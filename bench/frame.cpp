@@ -44,24 +44,26 @@ void BM_RaceFrame(benchmark::State& state) {
     long zero = 0;
     for (double a : steadyAllocs)
         if (a == 0.0) ++zero;
-    const double medianMs  = bench::Quantile(raceMs, 0.5);
-    const double p90Ms     = bench::Quantile(raceMs, 0.9);
-    const double maxMs     = bench::Quantile(raceMs, 1.0);
-    const double allocMed  = bench::Quantile(steadyAllocs, 0.5);
-    const double allocMax  = bench::Quantile(steadyAllocs, 1.0);
-    const double zeroShare = steadyAllocs.empty() ? 0.0 : static_cast<double>(zero) / static_cast<double>(steadyAllocs.size());
+    const double medianMs = bench::Quantile(raceMs, 0.5);
+    const double p90Ms    = bench::Quantile(raceMs, 0.9);
+    const double maxMs    = bench::Quantile(raceMs, 1.0);
+    const double allocMed = bench::Quantile(steadyAllocs, 0.5);
+    const double allocMax = bench::Quantile(steadyAllocs, 1.0);
+    const double zeroShare =
+        steadyAllocs.empty() ? 0.0 : static_cast<double>(zero) / static_cast<double>(steadyAllocs.size());
 
-    state.counters["race_frames"]        = static_cast<double>(raceMs.size()) / static_cast<double>(runs);
-    state.counters["median_ms"]          = medianMs;
-    state.counters["p90_ms"]             = p90Ms;
-    state.counters["max_ms"]             = maxMs;
-    state.counters["steady_frames"]      = static_cast<double>(steadyAllocs.size()) / static_cast<double>(runs);
-    state.counters["steady_allocs_med"]  = allocMed;
-    state.counters["steady_allocs_max"]  = allocMax;
-    state.counters["steady_zero_share"]  = zeroShare;
-    state.counters["event_frames"]       = static_cast<double>(eventFrames) / static_cast<double>(runs);
-    state.counters["event_allocs_frame"] = eventFrames ? static_cast<double>(eventAllocs) / static_cast<double>(eventFrames) : 0.0;
-    state.counters["finished_share"]     = static_cast<double>(finished) / static_cast<double>(runs);
+    state.counters["race_frames"]       = static_cast<double>(raceMs.size()) / static_cast<double>(runs);
+    state.counters["median_ms"]         = medianMs;
+    state.counters["p90_ms"]            = p90Ms;
+    state.counters["max_ms"]            = maxMs;
+    state.counters["steady_frames"]     = static_cast<double>(steadyAllocs.size()) / static_cast<double>(runs);
+    state.counters["steady_allocs_med"] = allocMed;
+    state.counters["steady_allocs_max"] = allocMax;
+    state.counters["steady_zero_share"] = zeroShare;
+    state.counters["event_frames"]      = static_cast<double>(eventFrames) / static_cast<double>(runs);
+    state.counters["event_allocs_frame"] =
+        eventFrames ? static_cast<double>(eventAllocs) / static_cast<double>(eventFrames) : 0.0;
+    state.counters["finished_share"] = static_cast<double>(finished) / static_cast<double>(runs);
 
     std::printf("race frame (level 1, %ld runs, %zu race frames): median %.4f ms, p90 %.4f ms, max %.3f ms\n", runs,
                 raceMs.size(), medianMs, p90Ms, maxMs);

@@ -15,7 +15,7 @@ void BM_HubPublish(benchmark::State& state) {
     for (int i = 0; i < 20; ++i)
         Messages(i % MessageService::kCount).Subscribe([&](const MessageController&) { ++received; }).AddTo(subs);
 
-    const long before = bench::Allocations();
+    const long before    = bench::Allocations();
     long       publishes = 0;
     for (auto _ : state) {
         Publish(MessageController::Create(nullptr, MessageService::run));
@@ -23,7 +23,7 @@ void BM_HubPublish(benchmark::State& state) {
     }
     const long allocations = bench::Allocations() - before;
     benchmark::DoNotOptimize(received);
-    state.counters["allocs_per_publish"] = static_cast<double>(allocations) / static_cast<double>(publishes);
+    state.counters["allocs_per_publish"]    = static_cast<double>(allocations) / static_cast<double>(publishes);
     state.counters["delivered_per_publish"] = static_cast<double>(received) / static_cast<double>(publishes);
 }
 BENCHMARK(BM_HubPublish);

@@ -40,8 +40,8 @@ void BM_WholeLevel(benchmark::State& state) {
         ++runs;
     }
 
-    const double simSpeed      = wallSeconds > 0 ? simSeconds / wallSeconds : 0.0;
-    const double frameSimSpeed = frameSeconds > 0 ? simSeconds / frameSeconds : 0.0;
+    const double simSpeed              = wallSeconds > 0 ? simSeconds / wallSeconds : 0.0;
+    const double frameSimSpeed         = frameSeconds > 0 ? simSeconds / frameSeconds : 0.0;
     state.counters["sim_speed"]        = simSpeed;
     state.counters["frames_sim_speed"] = frameSimSpeed;
     state.counters["sim_seconds"]      = simSeconds / static_cast<double>(runs);
@@ -79,8 +79,8 @@ LevelSpec ManyWalls(int walls) {
 }
 
 // Per-frame logic and physics by walls per lane: level 1 with ManyWalls(walls) played by the bot,
-// (300 is the most a level file may hold), the FrameLoop::Frame time of its race frames (the first 1200 at most: the same stretch of road
-// whatever the length of the level). The goal is a flat cost: a frame at 1,000 walls within twice
+// (300 is the most a level file may hold), the FrameLoop::Frame time of its race frames (the first 1200 at most: the
+// same stretch of road whatever the length of the level). The goal is a flat cost: a frame at 1,000 walls within twice
 // one at 10, since only the walls near the runners do anything.
 void BM_RaceFrameManyWalls(benchmark::State& state) {
     bench::SilenceLog();
@@ -116,10 +116,10 @@ BENCHMARK(BM_RaceFrameManyWalls)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Iterat
 // unload_ms per wall stay flat from 100 to 9990, the count that once took 47 s to load).
 void BM_LoadManyWalls(benchmark::State& state) {
     bench::SilenceLog();
-    const int walls = static_cast<int>(state.range(0));
+    const int                    walls = static_cast<int>(state.range(0));
     const std::vector<LevelSpec> levels{ManyWalls(walls)};
-    double load = 0.0, unload = 0.0;
-    long   runs = 0;
+    double                       load = 0.0, unload = 0.0;
+    long                         runs = 0;
     for (auto _ : state) {
         Random::Seed(1);
         Model::ResetProcessStatics();
@@ -146,12 +146,20 @@ void BM_LoadManyWalls(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
         ++runs;
     }
-    state.counters["load_ms"]   = load * 1e3 / static_cast<double>(runs);
-    state.counters["unload_ms"] = unload * 1e3 / static_cast<double>(runs);
-    state.counters["load_us_per_wall"] = load * 1e6 / static_cast<double>(runs) / (2.0 * walls);
+    state.counters["load_ms"]            = load * 1e3 / static_cast<double>(runs);
+    state.counters["unload_ms"]          = unload * 1e3 / static_cast<double>(runs);
+    state.counters["load_us_per_wall"]   = load * 1e6 / static_cast<double>(runs) / (2.0 * walls);
     state.counters["unload_us_per_wall"] = unload * 1e6 / static_cast<double>(runs) / (2.0 * walls);
 }
-BENCHMARK(BM_LoadManyWalls)->Arg(10)->Arg(100)->Arg(1000)->Arg(4000)->Arg(9990)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadManyWalls)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(9990)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace rr

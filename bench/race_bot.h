@@ -75,11 +75,11 @@ struct FrameSample {
     // Nothing came or went in it: no object made or destroyed, no component added or removed, no
     // rigid body or collider joining or leaving the simulation (no coin, no wall piece, no move
     // component), and nothing was announced on the hub (no rating, no wall hit).
-    bool   quiet       = false;
+    bool quiet = false;
     // A race frame that is quiet, as are the frames before and after it: what comes in during a
     // frame gets its Start in the next one, and what a wall lets go joins the simulation at the
     // next physics tick. Set by PlayToFinish.
-    bool   steady      = false;
+    bool steady = false;
 };
 
 // A level of the build, set up, played by the bot and torn down again.
@@ -132,8 +132,8 @@ public:
         FrameSample s;
         s.race = m_bot.phase() == Phase::Race;
 
-        const Census before = Count();
-        const long   events = m_events.count + m_messages;
+        const Census before      = Count();
+        const long   events      = m_events.count + m_messages;
         const long   allocBefore = Allocations();
         const auto   t0          = std::chrono::steady_clock::now();
         FrameLoop::Frame(kFrame);

@@ -63,14 +63,16 @@ void BuildScene(Scene& s) {
         o->transform()->SetPosition({x, 0.6f, z});
         o->transform()->SetLocalScale({1.0f, 1.2f, 0.6f});
         MeshPtr       mesh = i % 3 == 0 ? Mesh::RoundedBox() : Mesh::Box();
-        MeshRenderer* r    = o->AddComponent<MeshRenderer>(mesh, Vec4(0.3f + 0.07f * static_cast<float>(i % 10), 0.4f, 0.7f, 1));
-        r->castShadow      = i % 5 == 0;
+        MeshRenderer* r =
+            o->AddComponent<MeshRenderer>(mesh, Vec4(0.3f + 0.07f * static_cast<float>(i % 10), 0.4f, 0.7f, 1));
+        r->castShadow = i % 5 == 0;
         if (i % 25 == 0) r->transparent = true, r->color.a = 0.5f;
         o->AddComponent<Spin>()->speed = 20.0f + static_cast<float>(i % 7) * 10.0f;
     }
     for (int i = 0; i < ((g_parts & 2) ? 20 : 0); ++i) {
         SceneObject* o = s.CreateObject("Fx" + std::to_string(i));
-        o->transform()->SetPosition({static_cast<float>(i % 5) * 3.0f - 6.0f, 0.5f, static_cast<float>(i / 5) * 8.0f + 2.0f});
+        o->transform()->SetPosition(
+            {static_cast<float>(i % 5) * 3.0f - 6.0f, 0.5f, static_cast<float>(i / 5) * 8.0f + 2.0f});
         ParticleEmitter* e = o->AddComponent<ParticleEmitter>();
         switch (i % 4) {
         case 0: e->ApplyFlame(); break;
@@ -85,9 +87,9 @@ void BuildScene(Scene& s) {
 
 // A HUD-like canvas: 20 labels and 20 sprites over a 1080×1920 screen.
 UiDrawList BuildCanvas() {
-    UiDrawList list;
-    const char* texts[] = {"Level 12", "1250", "GREAT", "TOO STRONG", "<color=yellow>x3</color> bonus", "Tap to run",
-                           "00:07", "Best 4"};
+    UiDrawList  list;
+    const char* texts[] = {"Level 12",   "1250",  "GREAT", "TOO STRONG", "<color=yellow>x3</color> bonus",
+                           "Tap to run", "00:07", "Best 4"};
     for (int i = 0; i < 20; ++i) {
         UiDrawCmd panel;
         panel.sprite = i % 4 == 0 ? "panel" : i % 4 == 1 ? "coin" : i % 4 == 2 ? "star" : "bar";
@@ -98,7 +100,8 @@ UiDrawList BuildCanvas() {
         list.cmds.push_back(panel);
         UiDrawCmd t;
         t.kind = UiDrawCmd::Kind::Text, t.text = texts[i % 8];
-        t.min = {220, y - 80}, t.max = {1040, y}, t.fontSize = 48 + static_cast<float>(i % 3) * 12, t.align = TextAlign::MiddleLeft;
+        t.min = {220, y - 80}, t.max = {1040, y}, t.fontSize = 48 + static_cast<float>(i % 3) * 12,
+        t.align = TextAlign::MiddleLeft;
         list.cmds.push_back(t);
     }
     return list;
@@ -109,7 +112,9 @@ UiDrawList BuildCanvas() {
 double ProcessCpuMs() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) * 1e-3; };
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) * 1e-3;
+    };
     return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
@@ -122,7 +127,7 @@ void BM_RenderFrame(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    g_parts           = static_cast<int>(state.range(0));
+    g_parts = static_cast<int>(state.range(0));
     SceneManager::SetBuildList({SceneDesc{"Bench", BuildScene}});
     SceneManager::LoadScene(0);
     SceneManager::ProcessPendingLoad();
@@ -153,29 +158,32 @@ void BM_RenderFrame(benchmark::State& state) {
 
     std::vector<double> ms;
     ms.reserve(100000);
-    swapMs = 0.0;
-    const long before = bench::Allocations();
-    const double cpu0 = ProcessCpuMs();
+    swapMs              = 0.0;
+    const long   before = bench::Allocations();
+    const double cpu0   = ProcessCpuMs();
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         frame();
-        for (int p = 0; p < static_cast<int>(RenderPass::Count); ++p) passSum[p] += window->renderer()->stats().passMs[p];
+        for (int p = 0; p < static_cast<int>(RenderPass::Count); ++p)
+            passSum[p] += window->renderer()->stats().passMs[p];
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    const long allocs = bench::Allocations() - before;
-    const double cpu  = ProcessCpuMs() - cpu0;
+    const long   allocs = bench::Allocations() - before;
+    const double cpu    = ProcessCpuMs() - cpu0;
     std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"]       = ms.empty() ? 0.0 : ms[ms.size() / 2];
-    state.counters["p90_ms"]          = ms.empty() ? 0.0 : ms[ms.size() * 9 / 10];
-    state.counters["allocs_per_frame"] = ms.empty() ? 0.0 : static_cast<double>(allocs) / static_cast<double>(ms.size());
-    state.counters["cpu_ms"]          = ms.empty() ? 0.0 : cpu / static_cast<double>(ms.size());
-    state.counters["draw_calls"]      = window->renderer()->stats().drawCalls;
-    state.counters["particles"]       = window->renderer()->stats().particles;
-    state.counters["culled"]          = window->renderer()->stats().culled;
+    state.counters["median_ms"] = ms.empty() ? 0.0 : ms[ms.size() / 2];
+    state.counters["p90_ms"]    = ms.empty() ? 0.0 : ms[ms.size() * 9 / 10];
+    state.counters["allocs_per_frame"] =
+        ms.empty() ? 0.0 : static_cast<double>(allocs) / static_cast<double>(ms.size());
+    state.counters["cpu_ms"]     = ms.empty() ? 0.0 : cpu / static_cast<double>(ms.size());
+    state.counters["draw_calls"] = window->renderer()->stats().drawCalls;
+    state.counters["particles"]  = window->renderer()->stats().particles;
+    state.counters["culled"]     = window->renderer()->stats().culled;
     if (passTiming && !ms.empty()) state.counters["ms_swap"] = swapMs / static_cast<double>(ms.size());
     if (passTiming && !ms.empty())
         for (int p = 0; p < static_cast<int>(RenderPass::Count); ++p)
-            state.counters[std::string("ms_") + RenderPassName(static_cast<RenderPass>(p))] = passSum[p] / static_cast<double>(ms.size());
+            state.counters[std::string("ms_") + RenderPassName(static_cast<RenderPass>(p))] =
+                passSum[p] / static_cast<double>(ms.size());
     window->renderer()->SetUiDrawList(nullptr);
     SceneManager::UnloadActive();
     window.reset();
@@ -184,7 +192,15 @@ void BM_RenderFrame(benchmark::State& state) {
 }
 // Arg: the parts drawn (1 meshes, 2 particles, 4 interface); 7 is the whole frame, 0 the sky and
 // ground only.
-BENCHMARK(BM_RenderFrame)->Arg(7)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RenderFrame)
+    ->Arg(7)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 } // namespace
 } // namespace rr

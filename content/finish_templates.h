@@ -29,22 +29,22 @@ struct FinishLayers {
 
 // What a level may set of the fire stage ("finish": { "fire": { ... } }).
 struct FireStageTuning {
-    int   hp       = 6;     // hit points of each fire
-    int   damage   = 1;     // HP per damage tick
-    float cooldown = 0.25f; // seconds between damage ticks
-    int   count    = 4;     // fires, kMinFires .. kMaxFires
+    int                  hp        = 6;     // hit points of each fire
+    int                  damage    = 1;     // HP per damage tick
+    float                cooldown  = 0.25f; // seconds between damage ticks
+    int                  count     = 4;     // fires, kMinFires .. kMaxFires
     static constexpr int kMinFires = 1, kMaxFires = 5;
 };
 
 // What a level may set of the shooting stage ("finish": { "shooting": { ... } }).
 struct ShootingStageTuning {
-    int   HP           = 2;     // hit points of each target
-    float point1       = -2.4f; // the movers' low-x turning point (local x; the player's lane is 0)
-    float point2       = 2.4f;  // the high-x one
-    float speed        = 1.4f;  // the movers' speed, units per second (each mover varies it a little)
-    float bulletSpeed  = 30.0f; // units per second
-    int   bulletDamage = 1;
-    int   count        = 4;     // targets, kMinTargets .. kMaxTargets
+    int                  HP           = 2;     // hit points of each target
+    float                point1       = -2.4f; // the movers' low-x turning point (local x; the player's lane is 0)
+    float                point2       = 2.4f;  // the high-x one
+    float                speed        = 1.4f;  // the movers' speed, units per second (each mover varies it a little)
+    float                bulletSpeed  = 30.0f; // units per second
+    int                  bulletDamage = 1;
+    int                  count        = 4; // targets, kMinTargets .. kMaxTargets
     static constexpr int kMinTargets = 1, kMaxTargets = 5;
 };
 

@@ -15,11 +15,11 @@ using namespace sprite_draw;
 Vec4 White(float a) { return Vec4(1.0f, 1.0f, 1.0f, a); }
 
 float SdRunner(Vec2 p) {
-    float d = SdCircle(p, {72, 20}, 12);                           // head
-    d       = std::min(d, SdSegment(p, {66, 40}, {56, 74}, 11));   // torso
-    d       = std::min(d, SdSegment(p, {64, 44}, {86, 58}, 6));    // front arm
+    float d = SdCircle(p, {72, 20}, 12);                         // head
+    d       = std::min(d, SdSegment(p, {66, 40}, {56, 74}, 11)); // torso
+    d       = std::min(d, SdSegment(p, {64, 44}, {86, 58}, 6));  // front arm
     d       = std::min(d, SdSegment(p, {86, 58}, {96, 44}, 5.5f));
-    d       = std::min(d, SdSegment(p, {62, 46}, {44, 56}, 6));    // back arm
+    d       = std::min(d, SdSegment(p, {62, 46}, {44, 56}, 6)); // back arm
     d       = std::min(d, SdSegment(p, {44, 56}, {34, 46}, 5.5f));
     d       = std::min(d, SdSegment(p, {56, 74}, {76, 92}, 7.5f)); // front leg
     d       = std::min(d, SdSegment(p, {76, 92}, {72, 116}, 6.5f));
@@ -30,7 +30,7 @@ float SdRunner(Vec2 p) {
 
 float SdFlame(Vec2 p, float s, Vec2 c) {
     // A teardrop: a disc with a pointed top, flickered a little on the sides.
-    Vec2 q = (p - c) / s;
+    Vec2  q = (p - c) / s;
     float d = SdCircle(q, {0, 18}, 30);
     d       = std::min(d, SdPolygon(q, {{-28, 10}, {0, -50}, {28, 10}}));
     d -= 2.0f * std::sin(q.y * 0.25f);

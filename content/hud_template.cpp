@@ -38,14 +38,14 @@ const Vec4 kGold      = Rgb(1.00f, 0.80f, 0.16f);
 const Vec4 kWhite     = Rgb(1.0f, 1.0f, 1.0f);
 const Vec4 kShadow    = Rgb(0.05f, 0.06f, 0.15f, 0.55f);
 const Vec4 kPlayer    = Rgb(0.20f, 0.80f, 0.36f);
-const Vec4 kRival     = Rgb(0.56f, 0.26f, 0.78f); // the opponent runs in purple
+const Vec4 kRival     = Rgb(0.56f, 0.26f, 0.78f);        // the opponent runs in purple
 const Vec4 kStarEmpty = Rgb(0.04f, 0.05f, 0.12f, 0.85f); // a dark slot with a light rim
 
 // The tap hint's hand and ripple rest here (Tap's local units); the clips move them around it.
 const Vec2 kTapHand(46.0f, -120.0f);
 const Vec2 kTapRipple(0.0f, -30.0f);
 // The finish hint's hand traces a figure eight of this half-width around this point.
-const Vec2  kEightCentre(0.0f, -30.0f);
+const Vec2      kEightCentre(0.0f, -30.0f);
 constexpr float kEightSize = 190.0f;
 constexpr float kEightClip = 2.4f;
 
@@ -84,7 +84,11 @@ Vec2 Eight(float u) {
 std::shared_ptr<StateMachine> MessageClip() {
     static const std::shared_ptr<StateMachine> sm = [] {
         auto m = StateMachine::SingleClip("Pop", HudLayout::messageClip, false, [](Animator& a, float t, float) {
-            static const Curve scale({{0.0f, 0.25f}, {0.16f, 1.18f}, {0.28f, 0.95f}, {0.38f, 1.0f}, {0.9f, 1.0f},
+            static const Curve scale({{0.0f, 0.25f},
+                                      {0.16f, 1.18f},
+                                      {0.28f, 0.95f},
+                                      {0.38f, 1.0f},
+                                      {0.9f, 1.0f},
                                       {HudLayout::messageClip, 1.12f}},
                                      CurveMode::Smooth);
             static const Curve alpha({{0.0f, 0.0f}, {0.06f, 1.0f}, {0.9f, 1.0f}, {HudLayout::messageClip, 0.0f}});
@@ -115,21 +119,23 @@ std::shared_ptr<StateMachine> StarClip() {
 
 // The tap hint: the hand dips and presses, a ripple rings out from under the finger.
 std::shared_ptr<StateMachine> TapClip() {
-    static const std::shared_ptr<StateMachine> sm = StateMachine::SingleClip("Tap", 1.1f, true, [](Animator& a, float t, float) {
-        static const Curve press({{0.0f, 0.0f}, {0.3f, 0.0f}, {0.42f, 1.0f}, {0.6f, 1.0f}, {0.8f, 0.0f}, {1.1f, 0.0f}},
-                                 CurveMode::Smooth);
-        const float p = press.Evaluate(t);
-        Transform*  hand = a.Child("Hand");
-        SetLocalXY(hand, kTapHand + Vec2(0.0f, -28.0f * p));
-        SetScale(hand, 1.0f - 0.12f * p);
-        const float r = std::clamp((t - 0.42f) / 0.6f, 0.0f, 1.0f);
-        if (Transform* ripple = a.Child("Ripple")) {
-            SetLocalXY(ripple, kTapRipple);
-            SetScale(ripple, 0.35f + 1.3f * r);
-            SetAlpha(ripple->gameObject()->GetComponent<Image>(), t < 0.42f ? 0.0f : 0.9f * (1.0f - r));
-        }
-        SetScale(a.Child("Caption"), 1.0f + 0.035f * std::sin(2.0f * kPi * t / 1.1f));
-    });
+    static const std::shared_ptr<StateMachine> sm =
+        StateMachine::SingleClip("Tap", 1.1f, true, [](Animator& a, float t, float) {
+            static const Curve press(
+                {{0.0f, 0.0f}, {0.3f, 0.0f}, {0.42f, 1.0f}, {0.6f, 1.0f}, {0.8f, 0.0f}, {1.1f, 0.0f}},
+                CurveMode::Smooth);
+            const float p    = press.Evaluate(t);
+            Transform*  hand = a.Child("Hand");
+            SetLocalXY(hand, kTapHand + Vec2(0.0f, -28.0f * p));
+            SetScale(hand, 1.0f - 0.12f * p);
+            const float r = std::clamp((t - 0.42f) / 0.6f, 0.0f, 1.0f);
+            if (Transform* ripple = a.Child("Ripple")) {
+                SetLocalXY(ripple, kTapRipple);
+                SetScale(ripple, 0.35f + 1.3f * r);
+                SetAlpha(ripple->gameObject()->GetComponent<Image>(), t < 0.42f ? 0.0f : 0.9f * (1.0f - r));
+            }
+            SetScale(a.Child("Caption"), 1.0f + 0.035f * std::sin(2.0f * kPi * t / 1.1f));
+        });
     return sm;
 }
 
@@ -192,8 +198,9 @@ void BuildTop(SceneObject& content, ProgressView& view) {
     const Vec2 topLeft(0.0f, 1.0f), topRight(1.0f, 1.0f);
 
     // Level pill.
-    RectTransform* levelRt = MakeRect(content, "LevelPill", topLeft, topLeft, Vec2(40.0f, -70.0f), Vec2(330.0f, 120.0f));
-    SceneObject&   level   = *levelRt->gameObject();
+    RectTransform* levelRt =
+        MakeRect(content, "LevelPill", topLeft, topLeft, Vec2(40.0f, -70.0f), Vec2(330.0f, 120.0f));
+    SceneObject& level = *levelRt->gameObject();
     level.AddComponent<Image>()->SetColor(kPill);
     level.GetComponent<Image>()->SetSprite(Sprites::kPanel);
     level.GetComponent<Image>()->SetRaycastTarget(false);
@@ -202,20 +209,21 @@ void BuildTop(SceneObject& content, ProgressView& view) {
     view.t_Level = MakeLabel(level, "t_Level", "1", 84.0f, kWhite, Vec2(0.5f), Vec2(88.0f, 4.0f), Vec2(150.0f, 110.0f));
 
     // Coin pill: the flying coins land on its number.
-    RectTransform* coinRt = MakeRect(content, "CoinPill", topRight, topRight, Vec2(-40.0f, -70.0f), Vec2(330.0f, 120.0f));
-    SceneObject&   coins  = *coinRt->gameObject();
+    RectTransform* coinRt =
+        MakeRect(content, "CoinPill", topRight, topRight, Vec2(-40.0f, -70.0f), Vec2(330.0f, 120.0f));
+    SceneObject& coins = *coinRt->gameObject();
     coins.AddComponent<Image>()->SetColor(kPill);
     coins.GetComponent<Image>()->SetSprite(Sprites::kPanel);
     coins.GetComponent<Image>()->SetRaycastTarget(false);
     // Centred pivots: the label's position is where the coins fly.
     MakeImage(coins, "CoinIcon", Sprites::kCoin, kWhite, Vec2(0.5f), Vec2(-95.0f, 0.0f), Vec2(104.0f));
-    view.t_CountMoney = MakeLabel(coins, "t_CountMoney", "0", 84.0f, kGold, Vec2(0.5f), Vec2(60.0f, 4.0f),
-                                  Vec2(200.0f, 110.0f));
+    view.t_CountMoney =
+        MakeLabel(coins, "t_CountMoney", "0", 84.0f, kGold, Vec2(0.5f), Vec2(60.0f, 4.0f), Vec2(200.0f, 110.0f));
 }
 
 void BuildBar(SceneObject& content, ProgressView& view) {
     using namespace ui_build;
-    const float W = HudLayout::barWidth;
+    const float    W       = HudLayout::barWidth;
     RectTransform* trackRt = MakeRect(content, "Track", Vec2(0.5f, 1.0f), Vec2(-20.0f, -300.0f), Vec2(W, 40.0f));
     SceneObject&   track   = *trackRt->gameObject();
 
@@ -253,9 +261,9 @@ void BuildStars(SceneObject& content, ProgressView& view) {
     using namespace ui_build;
     view.s_star = Sprites::kStar;
     // Between the level and the coins, on a pill of its own: the three stars to earn.
-    RectTransform* row = MakeRect(content, "Stars", Vec2(0.5f, 1.0f), Vec2(0.5f, 1.0f), Vec2(0.0f, -70.0f),
-                                  Vec2(300.0f, 120.0f));
-    auto*          pill = row->gameObject()->AddComponent<Image>();
+    RectTransform* row =
+        MakeRect(content, "Stars", Vec2(0.5f, 1.0f), Vec2(0.5f, 1.0f), Vec2(0.0f, -70.0f), Vec2(300.0f, 120.0f));
+    auto* pill = row->gameObject()->AddComponent<Image>();
     pill->SetSprite(Sprites::kPanel);
     pill->SetColor(kPill);
     pill->SetRaycastTarget(false);
@@ -301,12 +309,14 @@ void BuildMessage(SceneObject& content, ProgressView& view) {
 void BuildTap(SceneObject& content, ProgressView& view) {
     using namespace ui_build;
     // Low on the screen, under the runner: the caption, then the finger on the ripple.
-    RectTransform* rt  = MakeRect(content, "Tap", Vec2(0.5f, 0.0f), Vec2(0.5f), Vec2(0.0f, 400.0f), Vec2(700.0f, 460.0f));
-    SceneObject&   tap = *rt->gameObject();
+    RectTransform* rt =
+        MakeRect(content, "Tap", Vec2(0.5f, 0.0f), Vec2(0.5f), Vec2(0.0f, 400.0f), Vec2(700.0f, 460.0f));
+    SceneObject& tap = *rt->gameObject();
     MakeImage(tap, "Ripple", "ring", kWhite, Vec2(0.5f), kTapRipple, Vec2(190.0f));
     MakeImage(tap, "Dot", Sprites::kCircle, Rgb(1.0f, 1.0f, 1.0f, 0.5f), Vec2(0.5f), kTapRipple, Vec2(60.0f));
     MakeImage(tap, "Hand", Sprites::kHand, kWhite, Vec2(0.5f), kTapHand, Vec2(240.0f));
-    SceneObject& caption = *MakeRect(tap, "Caption", Vec2(0.5f), Vec2(0.0f, 160.0f), Vec2(1040.0f, 120.0f))->gameObject();
+    SceneObject& caption =
+        *MakeRect(tap, "Caption", Vec2(0.5f), Vec2(0.0f, 160.0f), Vec2(1040.0f, 120.0f))->gameObject();
     ShadowedLabel(caption, "Text", "TAP TO RUN", 104.0f, kWhite, Vec2(0.5f), Vec2(0.0f), Vec2(1040.0f, 120.0f));
     tap.AddComponent<Animator>()->SetController(TapClip());
     tap.SetActive(false);
@@ -316,14 +326,17 @@ void BuildTap(SceneObject& content, ProgressView& view) {
 void BuildInfinity(SceneObject& content, ProgressView& view) {
     using namespace ui_build;
     // Low, on the open road under the finish line, so the caption is not read across the strip.
-    RectTransform* rt   = MakeRect(content, "Infinity", Vec2(0.5f, 0.0f), Vec2(0.5f), Vec2(0.0f, 300.0f), Vec2(760.0f, 460.0f));
-    SceneObject&   hint = *rt->gameObject();
+    RectTransform* rt =
+        MakeRect(content, "Infinity", Vec2(0.5f, 0.0f), Vec2(0.5f), Vec2(0.0f, 300.0f), Vec2(760.0f, 460.0f));
+    SceneObject& hint = *rt->gameObject();
     for (int i = 0; i < 24; ++i)
         MakeImage(hint, "Dot" + std::to_string(i), Sprites::kCircle, Rgb(1.0f, 1.0f, 1.0f, 0.55f), Vec2(0.5f),
                   Eight(2.0f * kPi * static_cast<float>(i) / 24.0f), Vec2(16.0f));
     MakeImage(hint, "Hand", Sprites::kHand, kWhite, Vec2(0.5f), Eight(0.0f), Vec2(170.0f));
-    SceneObject& caption = *MakeRect(hint, "Caption", Vec2(0.5f), Vec2(0.0f, 185.0f), Vec2(1040.0f, 100.0f))->gameObject();
-    ShadowedLabel(caption, "Text", "HOLD AND DRAG TO AIM", 72.0f, kWhite, Vec2(0.5f), Vec2(0.0f), Vec2(1040.0f, 100.0f));
+    SceneObject& caption =
+        *MakeRect(hint, "Caption", Vec2(0.5f), Vec2(0.0f, 185.0f), Vec2(1040.0f, 100.0f))->gameObject();
+    ShadowedLabel(caption, "Text", "HOLD AND DRAG TO AIM", 72.0f, kWhite, Vec2(0.5f), Vec2(0.0f),
+                  Vec2(1040.0f, 100.0f));
     hint.AddComponent<Animator>()->SetController(EightClip());
     hint.SetActive(false);
     view.Infinity = &hint;
@@ -333,7 +346,8 @@ void BuildInfinity(SceneObject& content, ProgressView& view) {
 // shown from the start of the stage (FinishClock).
 void BuildFinishClock(SceneObject& content) {
     using namespace ui_build;
-    SceneObject& holder = *MakeRect(content, "FinishClockHolder", Vec2(0.5f, 1.0f), Vec2(0.0f), Vec2(10.0f))->gameObject();
+    SceneObject& holder =
+        *MakeRect(content, "FinishClockHolder", Vec2(0.5f, 1.0f), Vec2(0.0f), Vec2(10.0f))->gameObject();
     RectTransform* rt   = MakeRect(content, "FinishClock", Vec2(0.5f, 1.0f), Vec2(0.0f, -425.0f), Vec2(310.0f, 110.0f));
     SceneObject&   pill = *rt->gameObject();
     auto*          bg   = pill.AddComponent<Image>();
@@ -357,8 +371,8 @@ void BuildFinishClock(SceneObject& content) {
 
 void BuildHudPanel(SceneObject& canvas) {
     using namespace ui_build;
-    PanelObjects hud     = MakePanel(canvas, "HudPanel", false);
-    auto*        view    = hud.panel->AddComponent<ProgressView>();
+    PanelObjects hud  = MakePanel(canvas, "HudPanel", false);
+    auto*        view = hud.panel->AddComponent<ProgressView>();
     hud.panel->AddComponent<ProgressPresenter>();
     SceneObject& content = *hud.content;
 

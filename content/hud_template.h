@@ -36,13 +36,13 @@ Template CoinTemplate();
 
 // Numbers the HUD is built with (canvas units and seconds).
 struct HudLayout {
-    static constexpr float barWidth      = 820.0f; // i_Progress: the W of the marker placement
-    static constexpr float messageClip   = 1.2f;   // the rating's pop, hold and fade
-    static constexpr float starClip      = 0.5f;
-    static constexpr float endClip       = 0.45f;  // the HUD fading out at the end of the level
-    static constexpr float coinArrival   = 0.3f;   // the coin's swell at the counter
-    static constexpr float coinSpeed     = 7.0f;   // MoveToUI::speed
-    static constexpr float coinSize      = 92.0f;
+    static constexpr float barWidth    = 820.0f; // i_Progress: the W of the marker placement
+    static constexpr float messageClip = 1.2f;   // the rating's pop, hold and fade
+    static constexpr float starClip    = 0.5f;
+    static constexpr float endClip     = 0.45f; // the HUD fading out at the end of the level
+    static constexpr float coinArrival = 0.3f;  // the coin's swell at the counter
+    static constexpr float coinSpeed   = 7.0f;  // MoveToUI::speed
+    static constexpr float coinSize    = 92.0f;
 };
 
 } // namespace rr

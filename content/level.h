@@ -32,8 +32,8 @@ namespace rr {
 struct LevelIssue {
     enum class Kind { Error, Warning };
     Kind        kind = Kind::Error;
-    std::string file;   // as the caller labelled it ("levels/3.json")
-    std::string field;  // "player.walls[2].wallType"; empty when the whole file is concerned
+    std::string file;  // as the caller labelled it ("levels/3.json")
+    std::string field; // "player.walls[2].wallType"; empty when the whole file is concerned
     std::string reason;
 
     // "FILE: FIELD: REASON" (without the field when there is none).
@@ -71,9 +71,9 @@ struct LevelSpec {
     float FinishTime     = 10.0f;
     int   xBonus         = 1;
     // The track: z of the start, the end and the finish set.
-    float pointStart       = 0.0f;
-    float pointEnd         = 0.0f;
-    float pointForFinisher = 0.0f;
+    float    pointStart       = 0.0f;
+    float    pointEnd         = 0.0f;
+    float    pointForFinisher = 0.0f;
     LaneSpec player, enemy;
     // "player.playerType": the player's runner is of this type whatever its skin (empty: the
     // skin's own type).

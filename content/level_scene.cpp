@@ -38,7 +38,8 @@ Template TunedRunner(const Template& base, const RunnerTuning& tuning) {
         base.Build(root);
         PlayerModel* model = root.GetComponent<PlayerModel>();
         if (!model) {
-            LogError("TunedRunner: the runner " + root.name() + " has no PlayerModel; the level's runner values are not applied");
+            LogError("TunedRunner: the runner " + root.name() +
+                     " has no PlayerModel; the level's runner values are not applied");
             return;
         }
         model->SetSpeedForRun(tuning.SpeedForRun);
@@ -77,8 +78,14 @@ std::vector<Template> PlayerTemplates(const LevelSpec& level) {
         size_t       pick = worn;
         if (level.playerType && worn < skins.size() && skins[worn].type != *level.playerType) {
             for (size_t d = 1; d < skins.size(); ++d) {
-                if (worn + d < skins.size() && skins[worn + d].type == *level.playerType) { pick = worn + d; break; }
-                if (d <= worn && skins[worn - d].type == *level.playerType) { pick = worn - d; break; }
+                if (worn + d < skins.size() && skins[worn + d].type == *level.playerType) {
+                    pick = worn + d;
+                    break;
+                }
+                if (d <= worn && skins[worn - d].type == *level.playerType) {
+                    pick = worn - d;
+                    break;
+                }
             }
         }
         const Template tuned = TunedRunner(looks[pick], level.player.runner);
@@ -87,7 +94,8 @@ std::vector<Template> PlayerTemplates(const LevelSpec& level) {
             if (auto* model = root.GetComponent<PlayerModel>())
                 model->bullet = BulletTemplate(level.shooting.bulletSpeed, level.shooting.bulletDamage);
             if (level.playerType)
-                if (auto* controller = root.GetComponent<PlayerController>()) controller->playerType = *level.playerType;
+                if (auto* controller = root.GetComponent<PlayerController>())
+                    controller->playerType = *level.playerType;
         });
     }
     return out;
@@ -150,7 +158,8 @@ struct Extent {
 
 Extent TrackExtent(const LevelSpec& lv) {
     float zMin = std::min({lv.pointStart, lv.player.spawn, lv.isWithEnemy ? lv.enemy.spawn : lv.player.spawn});
-    float zMax = std::max({lv.pointEnd, lv.pointForFinisher, lv.player.finishLine, lv.isWithEnemy ? lv.enemy.finishLine : 0.0f});
+    float zMax =
+        std::max({lv.pointEnd, lv.pointForFinisher, lv.player.finishLine, lv.isWithEnemy ? lv.enemy.finishLine : 0.0f});
     float xMin = lv.player.x, xMax = lv.player.x;
     if (lv.isWithEnemy) {
         xMin = std::min(xMin, lv.enemy.x);
@@ -186,7 +195,8 @@ void BuildGround(Scene& scene, const LevelSpec& lv) {
              {RaceGeometry::laneWidth + 0.6f, 0.08f, length});
         for (int side = -1; side <= 1; side += 2)
             Part(scene, ground->transform(), std::string(name) + (side < 0 ? "KerbL" : "KerbR"), Mesh::Box(),
-                 Rgb(0.93f, 0.93f, 0.9f), {x + static_cast<float>(side) * (RaceGeometry::laneWidth * 0.5f + 0.35f), 0.0f, centerZ},
+                 Rgb(0.93f, 0.93f, 0.9f),
+                 {x + static_cast<float>(side) * (RaceGeometry::laneWidth * 0.5f + 0.35f), 0.0f, centerZ},
                  {0.14f, 0.06f, length});
     };
     lane("Player", lv.player.x, Rgb(0.36f, 0.37f, 0.42f));
@@ -194,7 +204,8 @@ void BuildGround(Scene& scene, const LevelSpec& lv) {
         lane("Enemy", lv.enemy.x, Rgb(0.42f, 0.36f, 0.44f));
         const float mid = (lv.player.x + lv.enemy.x) * 0.5f;
         for (float z = e.zMin + 2.0f; z < e.zMax; z += 4.0f)
-            Part(scene, ground->transform(), "Dash", Mesh::Box(), Rgb(0.98f, 0.85f, 0.3f), {mid, 0.0f, z}, {0.12f, 0.04f, 1.6f});
+            Part(scene, ground->transform(), "Dash", Mesh::Box(), Rgb(0.98f, 0.85f, 0.3f), {mid, 0.0f, z},
+                 {0.12f, 0.04f, 1.6f});
     }
     // The start: a white bar across the lanes.
     Part(scene, ground->transform(), "StartBar", Mesh::Box(), Rgb(0.97f, 0.97f, 0.97f),
@@ -215,17 +226,21 @@ void BuildScenery(Scene& scene, const LevelSpec& lv) {
             const float x    = edge + static_cast<float>(side) * (1.5f * Hash01(k, 1));
             const float zz   = z + 3.0f * Hash01(k, 2);
             const float h    = 1.6f + 1.4f * Hash01(k, 3);
-            Part(scene, parent, "Trunk", Mesh::Cylinder(8), Rgb(0.45f, 0.3f, 0.18f), {x, h * 0.25f, zz}, {0.3f, h * 0.5f, 0.3f});
-            Part(scene, parent, "Crown", Mesh::Cone(8), Rgb(0.22f + 0.1f * Hash01(k, 4), 0.52f + 0.12f * Hash01(k, 5), 0.26f),
-                 {x, h * 0.5f + h * 0.45f, zz}, {1.6f, h * 0.9f, 1.6f});
+            Part(scene, parent, "Trunk", Mesh::Cylinder(8), Rgb(0.45f, 0.3f, 0.18f), {x, h * 0.25f, zz},
+                 {0.3f, h * 0.5f, 0.3f});
+            Part(scene, parent, "Crown", Mesh::Cone(8),
+                 Rgb(0.22f + 0.1f * Hash01(k, 4), 0.52f + 0.12f * Hash01(k, 5), 0.26f), {x, h * 0.5f + h * 0.45f, zz},
+                 {1.6f, h * 0.9f, 1.6f});
             if (i % 2 == 0) {
-                const float bw = 4.0f + 3.0f * Hash01(k, 6), bh = 3.0f + 6.0f * Hash01(k, 7), bd = 5.0f + 2.0f * Hash01(k, 8);
-                const float bx = edge + static_cast<float>(side) * (7.0f + bw * 0.5f + 2.0f * Hash01(k, 9));
+                const float bw = 4.0f + 3.0f * Hash01(k, 6), bh = 3.0f + 6.0f * Hash01(k, 7),
+                            bd          = 5.0f + 2.0f * Hash01(k, 8);
+                const float bx          = edge + static_cast<float>(side) * (7.0f + bw * 0.5f + 2.0f * Hash01(k, 9));
                 const Vec4  wallColor[] = {Rgb(0.93f, 0.86f, 0.72f), Rgb(0.84f, 0.66f, 0.56f), Rgb(0.72f, 0.8f, 0.88f),
                                            Rgb(0.95f, 0.93f, 0.9f)};
-                const Vec4  color = wallColor[static_cast<int>(Hash01(k, 10) * 3.99f)];
+                const Vec4  color       = wallColor[static_cast<int>(Hash01(k, 10) * 3.99f)];
                 Part(scene, parent, "House", Mesh::Box(), color, {bx, bh * 0.5f, zz}, {bw, bh, bd});
-                Part(scene, parent, "Roof", Mesh::Box(), Rgb(0.62f, 0.28f, 0.22f), {bx, bh + 0.15f, zz}, {bw + 0.3f, 0.3f, bd + 0.3f});
+                Part(scene, parent, "Roof", Mesh::Box(), Rgb(0.62f, 0.28f, 0.22f), {bx, bh + 0.15f, zz},
+                     {bw + 0.3f, 0.3f, bd + 0.3f});
             }
         }
     }
@@ -242,21 +257,21 @@ void BuildModel(Scene& scene, const LevelSpec& lv) {
     SceneObject* level = scene.CreateObject("Level");
     Transform*   t     = level->transform();
 
-    auto* model           = level->AddComponent<Model>();
-    model->deleteAllSaves = lv.deleteAllSaves;
-    model->isWithEnemy    = lv.isWithEnemy;
-    model->FinishTime     = lv.FinishTime;
-    model->xBonus         = lv.xBonus;
-    model->pointForPlayer = Point(scene, t, "PointForPlayer", {lv.player.x, 0.0f, lv.player.spawn});
-    model->pointFotEnemy  = Point(scene, t, "PointForEnemy", {lv.enemy.x, 0.0f, lv.enemy.spawn});
+    auto* model             = level->AddComponent<Model>();
+    model->deleteAllSaves   = lv.deleteAllSaves;
+    model->isWithEnemy      = lv.isWithEnemy;
+    model->FinishTime       = lv.FinishTime;
+    model->xBonus           = lv.xBonus;
+    model->pointForPlayer   = Point(scene, t, "PointForPlayer", {lv.player.x, 0.0f, lv.player.spawn});
+    model->pointFotEnemy    = Point(scene, t, "PointForEnemy", {lv.enemy.x, 0.0f, lv.enemy.spawn});
     model->pointForFinisher = Point(scene, t, "PointForFinisher", {lv.player.x, 0.0f, lv.pointForFinisher});
     model->pointStart       = Point(scene, t, "PointStart", {lv.player.x, 0.0f, lv.pointStart});
     model->pointEnd         = Point(scene, t, "PointEnd", {lv.player.x, 0.0f, lv.pointEnd});
     model->skinSprites      = SkinSpriteNames();
     model->skinSpritesBG    = SkinBackgroundNames();
-    model->players   = PlayerTemplates(lv);
-    model->enemies   = {TunedEnemy(EnemyRunnerTemplate(), lv.enemy.runner, lv.enemy.delay)};
-    model->finishers = FinisherTemplates(lv);
+    model->players          = PlayerTemplates(lv);
+    model->enemies          = {TunedEnemy(EnemyRunnerTemplate(), lv.enemy.runner, lv.enemy.delay)};
+    model->finishers        = FinisherTemplates(lv);
 
     level->AddComponent<GA>(); // the level's progression events
 }
@@ -284,9 +299,9 @@ void BuildCamera(const LevelSpec& lv) {
     RenderSettings::Reset();
     RenderSettings& rs = RenderSettings::Current();
     const Vec3      sky(lv.sky);
-    rs.skyTop          = sky;
-    rs.skyHorizon      = glm::mix(sky, Vec3(1.0f), 0.6f);
-    rs.fogColor        = rs.skyHorizon;
+    rs.skyTop     = sky;
+    rs.skyHorizon = glm::mix(sky, Vec3(1.0f), 0.6f);
+    rs.fogColor   = rs.skyHorizon;
     // Endless grass to the horizon, drawn with the sky: cheaper than a mesh under everything.
     rs.groundPlane  = true;
     rs.groundColor  = Vec3(0.45f, 0.72f, 0.36f);

@@ -57,12 +57,12 @@ Template FinishLineTemplate();
 
 // Geometry the level files and tests build on.
 struct RaceGeometry {
-    static constexpr float laneWidth     = 3.0f;  // walls and lines span this across x
-    static constexpr float wallDepth     = 0.5f;  // a wall's volume along z
-    static constexpr float wallHeight    = 2.4f;
-    static constexpr float lineDepth     = 0.3f;  // a stop line's volume along z
-    static constexpr float finishDepth   = 0.6f;
-    static constexpr float runnerReach   = 0.3f;  // runner collider ahead of its position
+    static constexpr float laneWidth   = 3.0f; // walls and lines span this across x
+    static constexpr float wallDepth   = 0.5f; // a wall's volume along z
+    static constexpr float wallHeight  = 2.4f;
+    static constexpr float lineDepth   = 0.3f; // a stop line's volume along z
+    static constexpr float finishDepth = 0.6f;
+    static constexpr float runnerReach = 0.3f; // runner collider ahead of its position
 };
 
 } // namespace rr

@@ -33,20 +33,20 @@ namespace rr {
 namespace {
 Vec4 Rgb(float r, float g, float b, float a = 1.0f) { return Vec4(r, g, b, a); }
 
-const Vec4 kWhite   = Rgb(1.0f, 1.0f, 1.0f);
-const Vec4 kGold    = Rgb(1.00f, 0.80f, 0.16f);
-const Vec4 kNavy    = Rgb(0.08f, 0.10f, 0.24f);
-const Vec4 kShade   = Rgb(0.04f, 0.05f, 0.14f, 0.84f);
-const Vec4 kBoard   = Rgb(0.12f, 0.16f, 0.36f, 0.96f);
-const Vec4 kMe      = Rgb(0.36f, 1.00f, 0.42f);
-const Vec4 kGreen   = Rgb(0.20f, 0.84f, 0.36f), kGreenDark = Rgb(0.06f, 0.42f, 0.16f);
-const Vec4 kOrange  = Rgb(1.00f, 0.52f, 0.14f), kOrangeDark = Rgb(0.55f, 0.22f, 0.04f);
+const Vec4 kWhite = Rgb(1.0f, 1.0f, 1.0f);
+const Vec4 kGold  = Rgb(1.00f, 0.80f, 0.16f);
+const Vec4 kNavy  = Rgb(0.08f, 0.10f, 0.24f);
+const Vec4 kShade = Rgb(0.04f, 0.05f, 0.14f, 0.84f);
+const Vec4 kBoard = Rgb(0.12f, 0.16f, 0.36f, 0.96f);
+const Vec4 kMe    = Rgb(0.36f, 1.00f, 0.42f);
+const Vec4 kGreen = Rgb(0.20f, 0.84f, 0.36f), kGreenDark = Rgb(0.06f, 0.42f, 0.16f);
+const Vec4 kOrange = Rgb(1.00f, 0.52f, 0.14f), kOrangeDark = Rgb(0.55f, 0.22f, 0.04f);
 const Vec2 kTop(0.5f, 1.0f), kBottom(0.5f, 0.0f), kMiddle(0.5f);
 } // namespace
 
 // ---- 1. Pictures -----------------------------------------------------------------------------------------
-std::string SkinPictureName(int skin) { return "skin" + std::to_string(skin); }
-std::string SkinBackgroundName(int skin) { return "skinbg" + std::to_string(skin); }
+std::string              SkinPictureName(int skin) { return "skin" + std::to_string(skin); }
+std::string              SkinBackgroundName(int skin) { return "skinbg" + std::to_string(skin); }
 std::vector<std::string> StarRowNames() { return {"stars1", "stars2", "stars3"}; }
 
 namespace {
@@ -62,11 +62,13 @@ struct Shape {
 
 // A standing runner seen from the front in the skin's colours, with a dark outline.
 Vec4 SkinPixel(Vec2 p, const SkinLook& look) {
-    const Vec3 skinTone(0.96f, 0.78f, 0.62f), shoe(0.12f, 0.1f, 0.1f), dark(0.07f, 0.07f, 0.1f);
+    const Vec3         skinTone(0.96f, 0.78f, 0.62f), shoe(0.12f, 0.1f, 0.1f), dark(0.07f, 0.07f, 0.1f);
     std::vector<Shape> shapes;
-    shapes.push_back({std::min(SdSegment(p, {67, 126}, {63, 170}, 11), SdSegment(p, {93, 126}, {97, 170}, 11)), Vec3(look.trousers)});
+    shapes.push_back({std::min(SdSegment(p, {67, 126}, {63, 170}, 11), SdSegment(p, {93, 126}, {97, 170}, 11)),
+                      Vec3(look.trousers)});
     shapes.push_back({std::min(SdRoundRect(p, {60, 177}, {14, 7}, 5), SdRoundRect(p, {100, 177}, {14, 7}, 5)), shoe});
-    shapes.push_back({std::min(SdSegment(p, {52, 82}, {40, 120}, 9), SdSegment(p, {108, 82}, {120, 120}, 9)), Vec3(look.jacket)});
+    shapes.push_back(
+        {std::min(SdSegment(p, {52, 82}, {40, 120}, 9), SdSegment(p, {108, 82}, {120, 120}, 9)), Vec3(look.jacket)});
     shapes.push_back({std::min(SdCircle(p, {39, 126}, 8), SdCircle(p, {121, 126}, 8)), skinTone});
     shapes.push_back({SdRoundRect(p, {80, 104}, {30, 32}, 12), Vec3(look.jacket)});
     shapes.push_back({SdRoundRect(p, {80, 116}, {30, 5}, 2), Vec3(look.stripe)});
@@ -92,9 +94,7 @@ Vec4 SkinPixel(Vec2 p, const SkinLook& look) {
         shapes.push_back({SdRoundRect(p, {80, 40}, {44, 5}, 5), hat * 0.85f});
         shapes.push_back({SdRoundRect(p, {80, 35}, {18, 3}, 1), trim});
         break;
-    case SkinHat::Headband:
-        shapes.push_back({SdRoundRect(p, {80, 40}, {22, 4}, 2), hat});
-        break;
+    case SkinHat::Headband: shapes.push_back({SdRoundRect(p, {80, 40}, {22, 4}, 2), hat}); break;
     }
     // The outline: everything grown by 4 pixels, in a dark ink.
     float outline = 1e9f;
@@ -107,7 +107,7 @@ Vec4 SkinPixel(Vec2 p, const SkinLook& look) {
 // A rounded tile with rays from its middle, in a light and a deep tone of the skin's jacket.
 Vec4 BackgroundPixel(Vec2 p, float w, float h, const SkinLook& look, bool fire) {
     const Vec2  c(w / 2, h / 2);
-    const float tile = SdRoundRect(p, c, {w / 2 - 1, h / 2 - 1}, 24);
+    const float tile  = SdRoundRect(p, c, {w / 2 - 1, h / 2 - 1}, 24);
     const Vec3  theme = fire ? Vec3(1.0f, 0.55f, 0.2f) : Vec3(0.3f, 0.55f, 1.0f);
     const Vec3  deep  = glm::mix(Vec3(look.jacket), theme, 0.5f) * 0.55f;
     const Vec3  light = glm::mix(Vec3(look.jacket), Vec3(1.0f), 0.55f);
@@ -145,13 +145,14 @@ Vec4 StarsPixel(Vec2 p, int lit) {
 void RegisterResultArt() {
     static bool done = false;
     if (done) return;
-    done = true;
+    done              = true;
     const auto& skins = RunnerSkins();
     for (size_t i = 0; i < skins.size(); ++i) {
         const SkinLook look = RunnerSkinLook(i);
         const bool     fire = skins[i].type == PlayerType::Fireman;
         const int      k    = static_cast<int>(i);
-        AddSpriteArt(SkinPictureName(k), kSkinW, kSkinH, 0, [look](Vec2 p, float, float) { return SkinPixel(p, look); });
+        AddSpriteArt(SkinPictureName(k), kSkinW, kSkinH, 0,
+                     [look](Vec2 p, float, float) { return SkinPixel(p, look); });
         AddSpriteArt(SkinBackgroundName(k), kBGSize, kBGSize, 0,
                      [look, fire](Vec2 p, float w, float h) { return BackgroundPixel(p, w, h, look, fire); });
         RegisterSprite(SkinPictureName(k), {ResultLayout::skinWidth, ResultLayout::skinHeight});
@@ -220,20 +221,21 @@ void BuildBoard(SceneObject& parent, LeaderboardView& view, float top, float hei
     auto* scroll = viewport->gameObject()->AddComponent<ScrollRect>();
 
     // The content: 50 slots of 77 units from its top down.
-    RectTransform* content = MakeRect(*viewport->gameObject(), "Content", kTop, kTop, Vec2(0.0f), Vec2(0.0f, contentHeight));
+    RectTransform* content =
+        MakeRect(*viewport->gameObject(), "Content", kTop, kTop, Vec2(0.0f), Vec2(0.0f, contentHeight));
     content->SetAnchors(Vec2(0.0f, 1.0f), Vec2(1.0f, 1.0f));
     content->SetSizeDelta(Vec2(0.0f, contentHeight));
     SceneObject& c = *content->gameObject();
     for (int k = 0; k < LeaderboardView::kRows; k += 2) {
-        Image* stripe = MakeImage(c, "Stripe" + std::to_string(k), Sprites::kWhite, Rgb(1.0f, 1.0f, 1.0f, 0.06f), kBottom,
-                                  Vec2(0.0f, 12.0f - 3.5f + LeaderboardView::kRowStep * static_cast<float>(k)),
+        Image* stripe = MakeImage(c, "Stripe" + std::to_string(k), Sprites::kWhite, Rgb(1.0f, 1.0f, 1.0f, 0.06f),
+                                  kBottom, Vec2(0.0f, 12.0f - 3.5f + LeaderboardView::kRowStep * static_cast<float>(k)),
                                   Vec2(0.0f, LeaderboardView::kRowStep));
         stripe->rectTransform()->SetAnchors(Vec2(0.0f), Vec2(1.0f, 0.0f));
         stripe->rectTransform()->SetPivot(kBottom);
     }
     // The bar behind the player's row (drawn under the rows, which come after it).
-    Image* marker = MakeImage(c, "PlayerRowBar", Sprites::kPanel, Rgb(0.12f, 0.50f, 0.26f, 0.92f), kBottom, Vec2(0.0f, 12.0f),
-                              Vec2(-8.0f, ResultLayout::rowHeight + 6.0f));
+    Image* marker = MakeImage(c, "PlayerRowBar", Sprites::kPanel, Rgb(0.12f, 0.50f, 0.26f, 0.92f), kBottom,
+                              Vec2(0.0f, 12.0f), Vec2(-8.0f, ResultLayout::rowHeight + 6.0f));
     marker->rectTransform()->SetAnchors(Vec2(0.0f), Vec2(1.0f, 0.0f));
     marker->rectTransform()->SetPivot(kBottom);
     marker->SetEnabled(false);
@@ -253,22 +255,24 @@ void BuildBoard(SceneObject& parent, LeaderboardView& view, float top, float hei
     coins->rectTransform()->Stretch();
     coins->rectTransform()->SetSizeDelta(Vec2(-76.0f, 0.0f));
     coins->rectTransform()->SetAnchoredPosition(Vec2(-38.0f, 0.0f));
-    MakeImage(*row->gameObject(), "CoinIcon", Sprites::kCoin, kWhite, Vec2(1.0f, 0.5f), Vec2(-24.0f, 0.0f), Vec2(48.0f));
+    MakeImage(*row->gameObject(), "CoinIcon", Sprites::kCoin, kWhite, Vec2(1.0f, 0.5f), Vec2(-24.0f, 0.0f),
+              Vec2(48.0f));
 
     // The scroll bar at the right edge: the track, with the handle inside it.
-    RectTransform* track = MakeRect(b, "Scrollbar", Vec2(1.0f, 0.5f), Vec2(1.0f, 0.5f), Vec2(0.0f), Vec2(kBarWidth, 0.0f));
+    RectTransform* track =
+        MakeRect(b, "Scrollbar", Vec2(1.0f, 0.5f), Vec2(1.0f, 0.5f), Vec2(0.0f), Vec2(kBarWidth, 0.0f));
     track->SetAnchors(Vec2(1.0f, 0.0f), Vec2(1.0f, 1.0f));
     track->SetSizeDelta(Vec2(kBarWidth, -(kHeader + kBottomMargin)));
     track->SetAnchoredPosition(Vec2(-24.0f, (kBottomMargin - kHeader) * 0.5f));
     auto* trackImage = track->gameObject()->AddComponent<Image>();
     trackImage->SetSprite(Sprites::kBar);
     trackImage->SetColor(Rgb(1.0f, 1.0f, 1.0f, 0.14f));
-    RectTransform* handle = MakeStretched(*track->gameObject(), "Handle");
+    RectTransform* handle      = MakeStretched(*track->gameObject(), "Handle");
     auto*          handleImage = handle->gameObject()->AddComponent<Image>();
     handleImage->SetSprite(Sprites::kBar);
     handleImage->SetColor(Rgb(1.0f, 0.85f, 0.35f, 0.85f));
     handleImage->SetRaycastTarget(false);
-    auto* bar = track->gameObject()->AddComponent<Scrollbar>();
+    auto* bar       = track->gameObject()->AddComponent<Scrollbar>();
     bar->direction  = ScrollbarDirection::BottomToTop;
     bar->handleRect = handle;
     bar->SetSize(std::clamp((height - kHeader - kBottomMargin) / contentHeight, 0.05f, 1.0f));
@@ -285,7 +289,8 @@ void BuildBoard(SceneObject& parent, LeaderboardView& view, float top, float hei
 
 SceneObject& Title(SceneObject& parent, const std::string& text, Vec4 color, float y) {
     using namespace ui_build;
-    MakeLabel(parent, "TitleShadow", text, 96.0f, Rgb(0.0f, 0.0f, 0.0f, 0.45f), kTop, Vec2(6.0f, y - 8.0f), Vec2(1060.0f, 140.0f));
+    MakeLabel(parent, "TitleShadow", text, 96.0f, Rgb(0.0f, 0.0f, 0.0f, 0.45f), kTop, Vec2(6.0f, y - 8.0f),
+              Vec2(1060.0f, 140.0f));
     return *MakeLabel(parent, "Title", text, 96.0f, color, kTop, Vec2(0.0f, y), Vec2(1060.0f, 140.0f))->gameObject();
 }
 
@@ -310,12 +315,12 @@ void BuildWinPanel(SceneObject& canvas) {
     Title(content, "LEVEL COMPLETE!", kGold, -150.0f);
 
     // The level's coins after the bonus.
-    Image* pill = MakeImage(content, "Bonus", Sprites::kPanel, Rgb(0.0f, 0.0f, 0.0f, 0.35f), kTop, Vec2(0.0f, -295.0f),
-                            Vec2(420.0f, 104.0f));
+    Image* pill  = MakeImage(content, "Bonus", Sprites::kPanel, Rgb(0.0f, 0.0f, 0.0f, 0.35f), kTop, Vec2(0.0f, -295.0f),
+                             Vec2(420.0f, 104.0f));
     view->_bonus = pill->gameObject();
     MakeImage(*pill->gameObject(), "Coin", Sprites::kCoin, kWhite, Vec2(0.0f, 0.5f), Vec2(50.0f, 0.0f), Vec2(80.0f));
-    view->_bonusText = MakeLabel(*pill->gameObject(), "t_Bonus", "+0", 76.0f, kGold, Vec2(0.0f, 0.5f), Vec2(150.0f, 0.0f),
-                                 Vec2(260.0f, 100.0f), TextAlign::MiddleLeft);
+    view->_bonusText = MakeLabel(*pill->gameObject(), "t_Bonus", "+0", 76.0f, kGold, Vec2(0.0f, 0.5f),
+                                 Vec2(150.0f, 0.0f), Vec2(260.0f, 100.0f), TextAlign::MiddleLeft);
     view->_bonusText->gameObject()->AddComponent<LevelCoinsLabel>();
 
     // The skin stage.
@@ -323,14 +328,18 @@ void BuildWinPanel(SceneObject& canvas) {
                           Vec2(ResultLayout::skinBGSize));
     bg->gameObject()->SetActive(false); // SkinOpen brings it up
     MakeLabel(*bg->gameObject(), "Caption", "NEW SKIN", 64.0f, kWhite, kTop, Vec2(0.0f, 70.0f), Vec2(700.0f, 90.0f));
-    Image* dark = MakeImage(*bg->gameObject(), "SkinShadow", SkinPictureName(1), Rgb(0.03f, 0.03f, 0.08f, 0.85f), kMiddle,
-                            Vec2(0.0f), Vec2(ResultLayout::skinWidth, ResultLayout::skinHeight));
+    Image* dark = MakeImage(*bg->gameObject(), "SkinShadow", SkinPictureName(1), Rgb(0.03f, 0.03f, 0.08f, 0.85f),
+                            kMiddle, Vec2(0.0f), Vec2(ResultLayout::skinWidth, ResultLayout::skinHeight));
     // Under the picture: the fill in percent, which the burst covers when the skin opens.
-    Text* percent = MakeLabel(*bg->gameObject(), "Percent", "0%", 64.0f, kWhite, kBottom, Vec2(0.0f, -100.0f), Vec2(300.0f, 90.0f));
-    SceneObject* burst = MakeRect(*bg->gameObject(), "OpenedSkin", kBottom, Vec2(0.0f, -110.0f), Vec2(760.0f, 110.0f))->gameObject();
+    Text* percent =
+        MakeLabel(*bg->gameObject(), "Percent", "0%", 64.0f, kWhite, kBottom, Vec2(0.0f, -100.0f), Vec2(300.0f, 90.0f));
+    SceneObject* burst =
+        MakeRect(*bg->gameObject(), "OpenedSkin", kBottom, Vec2(0.0f, -110.0f), Vec2(760.0f, 110.0f))->gameObject();
     burst->transform()->SetLocalScale(Vec3(0.0f, 0.0f, 1.0f));
-    MakeImage(*burst, "Glow", "soft", Rgb(1.0f, 0.85f, 0.3f, 0.9f), kMiddle, Vec2(0.0f), Vec2(820.0f, 200.0f))->SetEnabled(false);
-    MakeLabel(*burst, "Text", "SKIN UNLOCKED!", 78.0f, kGold, kMiddle, Vec2(0.0f), Vec2(760.0f, 110.0f))->SetEnabled(false);
+    MakeImage(*burst, "Glow", "soft", Rgb(1.0f, 0.85f, 0.3f, 0.9f), kMiddle, Vec2(0.0f), Vec2(820.0f, 200.0f))
+        ->SetEnabled(false);
+    MakeLabel(*burst, "Text", "SKIN UNLOCKED!", 78.0f, kGold, kMiddle, Vec2(0.0f), Vec2(760.0f, 110.0f))
+        ->SetEnabled(false);
     auto* opened = burst->AddComponent<Animator>();
     opened->SetController(OpenedSkinClip());
     opened->SetEnabled(false);
@@ -342,19 +351,19 @@ void BuildWinPanel(SceneObject& canvas) {
     skin->SetFillAmount(0.0f);
     dark->gameObject()->AddComponent<SpriteShadow>()->source = skin;
     percent->gameObject()->AddComponent<FillLabel>()->source = skin;
-    view->_skinImageBG = bg;
-    view->_skinImage   = skin;
+    view->_skinImageBG                                       = bg;
+    view->_skinImage                                         = skin;
 
     // The ranking is one press away; CONTINUE moves on from either stage.
-    view->b_ButtonNext = MakeButton(content, "b_ButtonNext", "RANKING", Rgb(0.25f, 0.55f, 0.95f), Rgb(0.08f, 0.22f, 0.5f),
-                                    kBottom, Vec2(0.0f, 390.0f), Vec2(520.0f, 150.0f), 76.0f);
+    view->b_ButtonNext = MakeButton(content, "b_ButtonNext", "RANKING", Rgb(0.25f, 0.55f, 0.95f),
+                                    Rgb(0.08f, 0.22f, 0.5f), kBottom, Vec2(0.0f, 390.0f), Vec2(520.0f, 150.0f), 76.0f);
 
     // The score pop-up: the stars, the leaderboard and the button that moves on.
     RectTransform* popup = MakeStretched(content, "PopupScore");
     popup->gameObject()->SetActive(false);
-    view->_popupScore = popup->gameObject();
-    SceneObject& p    = *popup->gameObject();
-    view->_stars = MakeImage(p, "Stars", "stars0", kWhite, kTop, Vec2(0.0f, -415.0f), Vec2(540.0f, 180.0f));
+    view->_popupScore    = popup->gameObject();
+    SceneObject& p       = *popup->gameObject();
+    view->_stars         = MakeImage(p, "Stars", "stars0", kWhite, kTop, Vec2(0.0f, -415.0f), Vec2(540.0f, 180.0f));
     view->_sprite_stars  = StarRowNames();
     view->_spriteNoStars = "stars0";
     BuildBoard(p, *view, 610.0f, 930.0f);
@@ -374,13 +383,14 @@ void BuildLosePanel(SceneObject& canvas) {
     shade->rectTransform()->Stretch();
     shade->SetRaycastTarget(true);
     Title(content, "LEVEL FAILED", Rgb(1.0f, 0.42f, 0.30f), -170.0f);
-    MakeLabel(content, "Subtitle", "THE RIVAL FINISHED FIRST", 54.0f, kWhite, kTop, Vec2(0.0f, -305.0f), Vec2(1000.0f, 80.0f));
+    MakeLabel(content, "Subtitle", "THE RIVAL FINISHED FIRST", 54.0f, kWhite, kTop, Vec2(0.0f, -305.0f),
+              Vec2(1000.0f, 80.0f));
 
-    Image* pill = MakeImage(content, "PenaltyPill", Sprites::kPanel, Rgb(0.0f, 0.0f, 0.0f, 0.35f), kTop, Vec2(0.0f, -420.0f),
-                            Vec2(760.0f, 100.0f));
+    Image* pill = MakeImage(content, "PenaltyPill", Sprites::kPanel, Rgb(0.0f, 0.0f, 0.0f, 0.35f), kTop,
+                            Vec2(0.0f, -420.0f), Vec2(760.0f, 100.0f));
     MakeImage(*pill->gameObject(), "Coin", Sprites::kCoin, kWhite, Vec2(0.0f, 0.5f), Vec2(64.0f, 0.0f), Vec2(72.0f));
-    Text* penalty = MakeLabel(*pill->gameObject(), "t_Penalty", "", 48.0f, Rgb(1.0f, 0.6f, 0.5f), kMiddle, Vec2(40.0f, 0.0f),
-                              Vec2(640.0f, 90.0f));
+    Text* penalty = MakeLabel(*pill->gameObject(), "t_Penalty", "", 48.0f, Rgb(1.0f, 0.6f, 0.5f), kMiddle,
+                              Vec2(40.0f, 0.0f), Vec2(640.0f, 90.0f));
     penalty->gameObject()->AddComponent<PenaltyLabel>()->view = view;
 
     BuildBoard(content, *view, 510.0f, 1030.0f);

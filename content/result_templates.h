@@ -33,7 +33,7 @@ std::vector<std::string> StarRowNames(); // entries for 1, 2 and 3 stars
 void RegisterResultArt();
 
 struct ResultLayout {
-    static constexpr float skinWidth  = 440.0f, skinHeight = 528.0f; // native size of a skin picture
+    static constexpr float skinWidth = 440.0f, skinHeight = 528.0f; // native size of a skin picture
     static constexpr float skinBGSize = 620.0f;
     static constexpr float boardWidth = 960.0f;
     static constexpr float rowHeight  = 70.0f;

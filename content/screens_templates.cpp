@@ -46,8 +46,7 @@ RigView CameraViews::FinishShooting() { return {{0.55f, 2.3f, -2.9f}, {6.0f, 0.0
 namespace {
 
 // Lays a view over the camera child by `weight`, with an optional extra offset and turn.
-void PoseCamera(Animator& a, const RigView& view, float weight, Vec3 offset = Vec3(0.0f),
-                Vec3 turn = Vec3(0.0f)) {
+void PoseCamera(Animator& a, const RigView& view, float weight, Vec3 offset = Vec3(0.0f), Vec3 turn = Vec3(0.0f)) {
     Transform* cam = a.Child("Camera");
     if (!cam) return;
     cam->SetLocalPosition(Blend(cam->localPosition(), view.position + offset, weight));
@@ -66,8 +65,8 @@ void PoseShake(Animator& a, float t, float w) {
     const float fade = 1.0f - std::clamp(t / CameraViews::shakeClip, 0.0f, 1.0f);
     const float size = a.GetFloat("ShakeScale"); // 0 (never set): the full jolt
     const float amp  = 0.35f * fade * fade * (size > 0.0f ? size : 1.0f);
-    const Vec3  offset(amp * std::sin(2.0f * kPi * 11.0f * t),
-                       amp * 0.7f * std::sin(2.0f * kPi * 14.0f * t + 1.3f), 0.0f);
+    const Vec3  offset(amp * std::sin(2.0f * kPi * 11.0f * t), amp * 0.7f * std::sin(2.0f * kPi * 14.0f * t + 1.3f),
+                       0.0f);
     const Vec3  turn(0.0f, 0.0f, 6.0f * amp * std::sin(2.0f * kPi * 9.0f * t + 0.4f));
     PoseCamera(a, CameraViews::Follow(), w, offset, turn);
 }
@@ -77,8 +76,7 @@ void PoseShake(Animator& a, float t, float w) {
 std::shared_ptr<StateMachine> CameraRigController() {
     static const std::shared_ptr<StateMachine> sm = [] {
         auto m = std::make_shared<StateMachine>();
-        m->AddState("Follow", 1.0f, true,
-                    [](Animator& a, float, float w) { PoseCamera(a, CameraViews::Follow(), w); })
+        m->AddState("Follow", 1.0f, true, [](Animator& a, float, float w) { PoseCamera(a, CameraViews::Follow(), w); })
             .AddState("Wall", CameraViews::wallClip, false, PoseWall)
             .AddState("Shake", CameraViews::shakeClip, false, PoseShake)
             .AddState("Finish", 1.0f, true,
@@ -131,8 +129,7 @@ Template CameraRigTemplate() {
 // ---------------------------------------------------------------------------
 namespace ui_build {
 
-RectTransform* MakeRect(SceneObject& parent, std::string name, Vec2 anchor, Vec2 pivot, Vec2 position,
-                        Vec2 size) {
+RectTransform* MakeRect(SceneObject& parent, std::string name, Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size) {
     SceneObject*   obj = parent.scene()->CreateObject(std::move(name), parent.transform());
     RectTransform* rt  = obj->AddComponent<RectTransform>();
     rt->SetAnchors(anchor, anchor);
@@ -161,20 +158,18 @@ PanelObjects MakePanel(SceneObject& canvas, std::string name, bool contentActive
     return out;
 }
 
-Image* MakeImage(SceneObject& parent, std::string name, std::string sprite, Vec4 color, Vec2 anchor,
-                 Vec2 position, Vec2 size) {
-    Image* img =
-        MakeRect(parent, std::move(name), anchor, position, size)->gameObject()->AddComponent<Image>();
+Image* MakeImage(SceneObject& parent, std::string name, std::string sprite, Vec4 color, Vec2 anchor, Vec2 position,
+                 Vec2 size) {
+    Image* img = MakeRect(parent, std::move(name), anchor, position, size)->gameObject()->AddComponent<Image>();
     img->SetSprite(std::move(sprite));
     img->SetColor(color);
     img->SetRaycastTarget(false);
     return img;
 }
 
-Text* MakeLabel(SceneObject& parent, std::string name, std::string text, float fontSize, Vec4 color,
-                Vec2 anchor, Vec2 position, Vec2 size, TextAlign align) {
-    Text* label =
-        MakeRect(parent, std::move(name), anchor, position, size)->gameObject()->AddComponent<Text>();
+Text* MakeLabel(SceneObject& parent, std::string name, std::string text, float fontSize, Vec4 color, Vec2 anchor,
+                Vec2 position, Vec2 size, TextAlign align) {
+    Text* label = MakeRect(parent, std::move(name), anchor, position, size)->gameObject()->AddComponent<Text>();
     label->SetText(std::move(text));
     label->SetFontSize(fontSize);
     label->SetColor(color);
@@ -183,8 +178,8 @@ Text* MakeLabel(SceneObject& parent, std::string name, std::string text, float f
     return label;
 }
 
-Button* MakeButton(SceneObject& parent, std::string name, std::string caption, Vec4 color, Vec4 shadow,
-                   Vec2 anchor, Vec2 position, Vec2 size, float fontSize) {
+Button* MakeButton(SceneObject& parent, std::string name, std::string caption, Vec4 color, Vec4 shadow, Vec2 anchor,
+                   Vec2 position, Vec2 size, float fontSize) {
     // A group holds the shadow and the face, so the two move and scale together.
     SceneObject& group = *MakeRect(parent, name + "Group", anchor, position, size)->gameObject();
     MakeImage(group, "Shadow", Sprites::kPanel, shadow, Vec2(0.5f), Vec2(0.0f, -16.0f), size);
@@ -236,47 +231,44 @@ void BuildStartPanel(SceneObject& canvas) {
         const float alpha = 0.55f * k * k;
         for (bool fromTop : {true, false}) {
             const Vec2 edge = fromTop ? top : bottom;
-            Image*     band =
-                MakeImage(content, std::string(fromTop ? "ShadeTop" : "ShadeBottom") + std::to_string(i),
-                          Sprites::kWhite, Rgb(0.04f, 0.06f, 0.16f, fromTop ? alpha : alpha * 0.8f), edge,
-                          Vec2(0.0f, (fromTop ? -kBand : kBand) * static_cast<float>(i)), Vec2(0.0f, kBand));
+            Image*     band = MakeImage(content, std::string(fromTop ? "ShadeTop" : "ShadeBottom") + std::to_string(i),
+                                        Sprites::kWhite, Rgb(0.04f, 0.06f, 0.16f, fromTop ? alpha : alpha * 0.8f), edge,
+                                        Vec2(0.0f, (fromTop ? -kBand : kBand) * static_cast<float>(i)), Vec2(0.0f, kBand));
             band->rectTransform()->SetAnchors(Vec2(0.0f, edge.y), Vec2(1.0f, edge.y));
             band->rectTransform()->SetPivot(edge);
         }
     }
 
     // Title with a drop shadow, and the game's promise under it.
-    MakeLabel(content, "TitleShadow", "RAMRUN", 190.0f, Rgb(0.35f, 0.12f, 0.02f, 0.85f), top,
-              Vec2(8.0f, -242.0f), Vec2(1040.0f, 240.0f));
+    MakeLabel(content, "TitleShadow", "RAMRUN", 190.0f, Rgb(0.35f, 0.12f, 0.02f, 0.85f), top, Vec2(8.0f, -242.0f),
+              Vec2(1040.0f, 240.0f));
     MakeLabel(content, "Title", "RAMRUN", 190.0f, Rgb(1.0f, 0.80f, 0.16f), top, Vec2(0.0f, -230.0f),
               Vec2(1040.0f, 240.0f));
-    MakeLabel(content, "Tagline", "SMASH EVERY WALL", 58.0f, white, top, Vec2(0.0f, -410.0f),
-              Vec2(1000.0f, 80.0f));
+    MakeLabel(content, "Tagline", "SMASH EVERY WALL", 58.0f, white, top, Vec2(0.0f, -410.0f), Vec2(1000.0f, 80.0f));
 
     // The level badge: the number the player comes back for.
     Image* badge  = MakeImage(content, "LevelBadge", Sprites::kPanel, Rgb(1.0f, 1.0f, 1.0f, 0.96f), top,
                               Vec2(0.0f, -580.0f), Vec2(500.0f, 190.0f));
-    view->t_level = MakeLabel(*badge->gameObject(), "t_level", "1 LVL", 120.0f, navy, Vec2(0.5f),
-                              Vec2(0.0f, 2.0f), Vec2(500.0f, 190.0f));
+    view->t_level = MakeLabel(*badge->gameObject(), "t_level", "1 LVL", 120.0f, navy, Vec2(0.5f), Vec2(0.0f, 2.0f),
+                              Vec2(500.0f, 190.0f));
 
     // Three stars to earn, and the line under them.
     for (int i = 0; i < 3; ++i)
         MakeImage(content, "Star" + std::to_string(i), Sprites::kStar, Rgb(1.0f, 0.84f, 0.2f), top,
                   Vec2(static_cast<float>(i - 1) * 120.0f, i == 1 ? -750.0f : -735.0f), Vec2(100.0f, 100.0f));
-    MakeImage(content, "MedalPill", Sprites::kPanel, Rgb(0.04f, 0.06f, 0.16f, 0.45f), top,
-              Vec2(0.0f, -840.0f), Vec2(560.0f, 76.0f));
-    view->t_MedalCount = MakeLabel(content, "t_MedalCount", "EARN ALL 3 STARS", 46.0f, white, top,
-                                   Vec2(0.0f, -840.0f), Vec2(1000.0f, 70.0f));
+    MakeImage(content, "MedalPill", Sprites::kPanel, Rgb(0.04f, 0.06f, 0.16f, 0.45f), top, Vec2(0.0f, -840.0f),
+              Vec2(560.0f, 76.0f));
+    view->t_MedalCount = MakeLabel(content, "t_MedalCount", "EARN ALL 3 STARS", 46.0f, white, top, Vec2(0.0f, -840.0f),
+                                   Vec2(1000.0f, 70.0f));
 
     // How to play, right above the button.
-    MakeImage(content, "HintPill", Sprites::kPanel, Rgb(0.04f, 0.06f, 0.16f, 0.45f), bottom,
-              Vec2(0.0f, 640.0f), Vec2(1000.0f, 76.0f));
+    MakeImage(content, "HintPill", Sprites::kPanel, Rgb(0.04f, 0.06f, 0.16f, 0.45f), bottom, Vec2(0.0f, 640.0f),
+              Vec2(1000.0f, 76.0f));
     MakeLabel(content, "Hint", "HOLD TO CHARGE - RELEASE TO SMASH", 40.0f, white, bottom, Vec2(0.0f, 640.0f),
               Vec2(1040.0f, 70.0f));
 
-    Button* button =
-        MakeButton(content, "b_Start", "START", Rgb(0.20f, 0.84f, 0.36f), Rgb(0.06f, 0.42f, 0.16f), bottom,
-                   Vec2(0.0f, 380.0f), Vec2(720.0f, 230.0f), 130.0f);
+    Button* button = MakeButton(content, "b_Start", "START", Rgb(0.20f, 0.84f, 0.36f), Rgb(0.06f, 0.42f, 0.16f), bottom,
+                                Vec2(0.0f, 380.0f), Vec2(720.0f, 230.0f), 130.0f);
     button->gameObject()->AddComponent<BtnStart>();
     view->b_Start = button;
     AddPulse(*button->transform()->parent()->gameObject());

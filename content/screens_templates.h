@@ -78,19 +78,18 @@ PanelObjects MakePanel(SceneObject& canvas, std::string name, bool contentActive
 
 // An element anchored at one point of its parent (anchors and pivot there unless `pivot` is given).
 RectTransform* MakeRect(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size);
-RectTransform* MakeRect(SceneObject& parent, std::string name, Vec2 anchor, Vec2 pivot, Vec2 position,
-                        Vec2 size);
+RectTransform* MakeRect(SceneObject& parent, std::string name, Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size);
 // An element stretched over its parent.
 RectTransform* MakeStretched(SceneObject& parent, std::string name);
 // An image (not a pointer target unless it is made one).
-Image* MakeImage(SceneObject& parent, std::string name, std::string sprite, Vec4 color, Vec2 anchor,
-                 Vec2 position, Vec2 size);
+Image* MakeImage(SceneObject& parent, std::string name, std::string sprite, Vec4 color, Vec2 anchor, Vec2 position,
+                 Vec2 size);
 // A text label (never a pointer target).
-Text* MakeLabel(SceneObject& parent, std::string name, std::string text, float fontSize, Vec4 color,
-                Vec2 anchor, Vec2 position, Vec2 size, TextAlign align = TextAlign::MiddleCenter);
+Text* MakeLabel(SceneObject& parent, std::string name, std::string text, float fontSize, Vec4 color, Vec2 anchor,
+                Vec2 position, Vec2 size, TextAlign align = TextAlign::MiddleCenter);
 // A rounded button with a drop shadow and a caption; the Button sits on the object named `name`.
-Button* MakeButton(SceneObject& parent, std::string name, std::string caption, Vec4 color, Vec4 shadow,
-                   Vec2 anchor, Vec2 position, Vec2 size, float fontSize);
+Button* MakeButton(SceneObject& parent, std::string name, std::string caption, Vec4 color, Vec4 shadow, Vec2 anchor,
+                   Vec2 position, Vec2 size, float fontSize);
 
 } // namespace ui_build
 

@@ -88,8 +88,8 @@ void Overlay(SceneObject& root, const std::string& name, bool stopBehindButton) 
         SliderOverlay<SliderFinishTime>(obj, "Finish time", TuningRanges::finishMin, TuningRanges::finishMax);
     else if (name == "ToogleEnemy") {
         obj.AddComponent<Toggle>()->SetIsOnWithoutNotify(true); // the opponent starts switched on
-        auto* toggle = obj.AddComponent<ToogleEnemy>();
-        toggle->text = Label(obj, "Враг On");
+        auto* toggle                         = obj.AddComponent<ToogleEnemy>();
+        toggle->text                         = Label(obj, "Враг On");
         obj.AddComponent<TuningRow>()->label = toggle->text;
     } else if (name == "StopGame") {
         obj.AddComponent<StopGame>();
@@ -98,7 +98,7 @@ void Overlay(SceneObject& root, const std::string& name, bool stopBehindButton) 
         SceneObject& button = *Child(root, "StopGameButton");
         button.AddComponent<Button>();
         button.AddComponent<StopGameButton>()->stopGame = Ref<SceneObject>(&obj);
-        button.AddComponent<TuningRow>()->caption = "Stop game (won)";
+        button.AddComponent<TuningRow>()->caption       = "Stop game (won)";
     } else if (name == "Check") obj.AddComponent<Check>();
 }
 

@@ -13,7 +13,7 @@ void Water(ParticleEmitter& e) {
     e.direction = {0.0f, 0.07f, 1.0f};
     e.rate = 150, e.maxParticles = 260, e.speed = 13.5f, e.speedJitter = 0.6f, e.spread = 2.5f;
     e.gravity = 3.2f, e.drag = 0.05f, e.lifetime = 0.78f, e.lifetimeJitter = 0.06f, e.radius = 0.04f;
-    e.spinSpeed = 0.0f;
+    e.spinSpeed  = 0.0f;
     e.startColor = {0.62f, 0.86f, 1.0f, 0.95f}, e.endColor = {0.9f, 0.97f, 1.0f, 0.15f};
     e.startSize = 0.22f, e.endSize = 0.62f;
 }
@@ -85,7 +85,7 @@ void Chips(ParticleEmitter& e, Vec4 color) {
     e.direction = {0.0f, 0.6f, -1.0f};
     e.rate = 0, e.speed = 3.5f, e.speedJitter = 1.5f, e.spread = 60.0f;
     e.gravity = 12.0f, e.drag = 0.2f, e.lifetime = 0.8f, e.lifetimeJitter = 0.2f, e.radius = 0.08f;
-    e.spinSpeed = 400.0f;
+    e.spinSpeed  = 400.0f;
     e.startColor = color, e.endColor = Vec4(Vec3(color), 0.0f);
     e.startSize = 0.1f, e.endSize = 0.08f;
 }

@@ -26,11 +26,11 @@ namespace {
 // Where the hose stands and where the fires may burn, in the set's space (the runner stops about
 // 6.3 units before its origin; the hose stands just past the finish line's banner). From the
 // nozzle every fire is 5 to 8.5 units away, inside the jet's 10, and no fire hides another.
-constexpr Vec3 kHoseAt{0.0f, 0.0f, -3.2f};
-constexpr float kNozzleHeight = 1.05f;
-constexpr std::array<Vec3, FireStageTuning::kMaxFires> kFireAt = {
-    Vec3{-2.6f, 0.0f, 1.6f}, Vec3{0.4f, 0.0f, 3.6f}, Vec3{2.8f, 0.0f, 1.2f}, Vec3{-1.3f, 0.0f, 4.7f},
-    Vec3{2.0f, 0.0f, 4.4f}};
+constexpr Vec3                                         kHoseAt{0.0f, 0.0f, -3.2f};
+constexpr float                                        kNozzleHeight = 1.05f;
+constexpr std::array<Vec3, FireStageTuning::kMaxFires> kFireAt       = {Vec3{-2.6f, 0.0f, 1.6f}, Vec3{0.4f, 0.0f, 3.6f},
+                                                                        Vec3{2.8f, 0.0f, 1.2f}, Vec3{-1.3f, 0.0f, 4.7f},
+                                                                        Vec3{2.0f, 0.0f, 4.4f}};
 
 // ---- The jet's splash -------------------------------------------------------------------------------------
 // Puts the spray where the jet strikes a fire, along the same ray the hose aims with.
@@ -54,15 +54,17 @@ public:
 
 // ---- The hose -----------------------------------------------------------------------------------------------
 void BuildHose(SceneObject& root, FireController& controller) {
-    const Vec4 red = Rgb(0.85f, 0.12f, 0.1f), steel = Rgb(0.55f, 0.57f, 0.6f), brass = Rgb(0.92f, 0.72f, 0.25f);
+    const Vec4   red = Rgb(0.85f, 0.12f, 0.1f), steel = Rgb(0.55f, 0.57f, 0.6f), brass = Rgb(0.92f, 0.72f, 0.25f);
     SceneObject* stand = Node(root, "HoseStand", kHoseAt);
     Part(*stand, "Base", Mesh::RoundedBox(), Rgb(0.3f, 0.3f, 0.33f), {0.0f, 0.06f, 0.0f}, {1.0f, 0.12f, 1.0f});
     Part(*stand, "Post", Mesh::Cylinder(12), red, {0.0f, 0.45f, 0.0f}, {0.2f, 0.8f, 0.2f});
     Part(*stand, "Collar", Mesh::Cylinder(12), steel, {0.0f, 0.86f, 0.0f}, {0.3f, 0.1f, 0.3f});
     // The reel of hose beside the stand, and the hose running up to the nozzle.
     Part(*stand, "Reel", Mesh::Cylinder(20), red, {-0.85f, 0.35f, -0.2f}, {0.7f, 0.22f, 0.7f}, {0.0f, 0.0f, 90.0f});
-    Part(*stand, "ReelHub", Mesh::Cylinder(12), steel, {-0.85f, 0.35f, -0.2f}, {0.3f, 0.26f, 0.3f}, {0.0f, 0.0f, 90.0f});
-    Part(*stand, "HoseLine", Mesh::Cylinder(8), red, {-0.42f, 0.62f, -0.12f}, {0.09f, 0.75f, 0.09f}, {0.0f, 0.0f, -55.0f});
+    Part(*stand, "ReelHub", Mesh::Cylinder(12), steel, {-0.85f, 0.35f, -0.2f}, {0.3f, 0.26f, 0.3f},
+         {0.0f, 0.0f, 90.0f});
+    Part(*stand, "HoseLine", Mesh::Cylinder(8), red, {-0.42f, 0.62f, -0.12f}, {0.09f, 0.75f, 0.09f},
+         {0.0f, 0.0f, -55.0f});
 
     SceneObject* valve = Node(*stand, "Valve", {0.16f, 0.55f, 0.0f}, {0.0f, 0.0f, 90.0f});
     Part(*valve, "Wheel", Mesh::Cylinder(16), red, Vec3(0.0f), {0.34f, 0.05f, 0.34f});
@@ -100,8 +102,10 @@ void BuildProp(SceneObject& fire, int kind) {
     Part(fire, "Burnt", Mesh::Cylinder(18), Rgb(0.2f, 0.18f, 0.17f), {0.0f, 0.01f, 0.0f}, {1.9f, 0.02f, 1.7f});
     switch (kind) {
     case 0:
-        Part(fire, "CrateA", Mesh::Box(), Rgb(0.55f, 0.36f, 0.18f), {-0.2f, 0.3f, 0.0f}, {0.7f, 0.6f, 0.7f}, {0, 12, 0});
-        Part(fire, "CrateB", Mesh::Box(), Rgb(0.48f, 0.3f, 0.15f), {0.35f, 0.25f, 0.15f}, {0.5f, 0.5f, 0.5f}, {0, -20, 0});
+        Part(fire, "CrateA", Mesh::Box(), Rgb(0.55f, 0.36f, 0.18f), {-0.2f, 0.3f, 0.0f}, {0.7f, 0.6f, 0.7f},
+             {0, 12, 0});
+        Part(fire, "CrateB", Mesh::Box(), Rgb(0.48f, 0.3f, 0.15f), {0.35f, 0.25f, 0.15f}, {0.5f, 0.5f, 0.5f},
+             {0, -20, 0});
         Part(fire, "CrateC", Mesh::Box(), charred, {0.0f, 0.78f, 0.05f}, {0.5f, 0.36f, 0.5f}, {0, 30, 0});
         break;
     case 1:
@@ -130,8 +134,8 @@ void BuildProp(SceneObject& fire, int kind) {
 // One flame stage: flames, their core and smoke (not for the small flames), a glow on the ground.
 SceneObject* FlameStage(SceneObject& fire, int stage) {
     static constexpr float kSize[3] = {1.0f, 0.62f, 0.34f};
-    const float  size   = kSize[stage];
-    SceneObject* flames = Node(fire, "Flames" + std::to_string(stage), {0.0f, 0.55f, 0.0f});
+    const float            size     = kSize[stage];
+    SceneObject*           flames   = Node(fire, "Flames" + std::to_string(stage), {0.0f, 0.55f, 0.0f});
     FlameBody(*flames->AddComponent<ParticleEmitter>(), size);
     SceneObject* core = Node(*flames, "Core", {0.0f, -0.1f, 0.0f});
     FlameCore(*core->AddComponent<ParticleEmitter>(), size);
@@ -182,10 +186,13 @@ Fire* BuildFire(SceneObject& root, int index, const FireStageTuning& tuning) {
 // Waving their arms by their fire; when it is out they turn and run off toward the camera.
 void PosePanic(Animator& a, float t, float w) {
     const float wave = std::sin(t * 2.0f * kPi * 2.2f);
-    if (Transform* arm = a.Child("ArmL")) arm->SetLocalRotation(Blend(arm->localRotation(), QuatFromEuler({0, 0, -150.0f + 25.0f * wave}), w));
-    if (Transform* arm = a.Child("ArmR")) arm->SetLocalRotation(Blend(arm->localRotation(), QuatFromEuler({0, 0, 150.0f + 25.0f * wave}), w));
+    if (Transform* arm = a.Child("ArmL"))
+        arm->SetLocalRotation(Blend(arm->localRotation(), QuatFromEuler({0, 0, -150.0f + 25.0f * wave}), w));
+    if (Transform* arm = a.Child("ArmR"))
+        arm->SetLocalRotation(Blend(arm->localRotation(), QuatFromEuler({0, 0, 150.0f + 25.0f * wave}), w));
     if (Transform* body = a.Child("Body"))
-        body->SetLocalPosition(Blend(body->localPosition(), Vec3(0.0f, 0.06f * std::fabs(std::sin(t * kPi * 2.2f)), 0.0f), w));
+        body->SetLocalPosition(
+            Blend(body->localPosition(), Vec3(0.0f, 0.06f * std::fabs(std::sin(t * kPi * 2.2f)), 0.0f), w));
     for (const char* leg : {"LegL", "LegR"})
         if (Transform* l = a.Child(leg)) l->SetLocalRotation(Blend(l->localRotation(), QuatIdentity(), w));
 }
@@ -193,11 +200,15 @@ void PosePanic(Animator& a, float t, float w) {
 void PoseFlee(Animator& a, float t, float w) {
     const float swing = 40.0f * std::sin(t * 2.0f * kPi * 2.6f);
     if (Transform* l = a.Child("LegL")) l->SetLocalRotation(Blend(l->localRotation(), QuatFromEuler({swing, 0, 0}), w));
-    if (Transform* l = a.Child("LegR")) l->SetLocalRotation(Blend(l->localRotation(), QuatFromEuler({-swing, 0, 0}), w));
-    if (Transform* arm = a.Child("ArmL")) arm->SetLocalRotation(Blend(arm->localRotation(), QuatFromEuler({-swing, 0, -12.0f}), w));
-    if (Transform* arm = a.Child("ArmR")) arm->SetLocalRotation(Blend(arm->localRotation(), QuatFromEuler({swing, 0, 12.0f}), w));
+    if (Transform* l = a.Child("LegR"))
+        l->SetLocalRotation(Blend(l->localRotation(), QuatFromEuler({-swing, 0, 0}), w));
+    if (Transform* arm = a.Child("ArmL"))
+        arm->SetLocalRotation(Blend(arm->localRotation(), QuatFromEuler({-swing, 0, -12.0f}), w));
+    if (Transform* arm = a.Child("ArmR"))
+        arm->SetLocalRotation(Blend(arm->localRotation(), QuatFromEuler({swing, 0, 12.0f}), w));
     if (Transform* body = a.Child("Body")) {
-        body->SetLocalPosition(Blend(body->localPosition(), Vec3(0.0f, 0.05f * std::fabs(std::sin(t * 2.0f * kPi * 2.6f)), 0.0f), w));
+        body->SetLocalPosition(
+            Blend(body->localPosition(), Vec3(0.0f, 0.05f * std::fabs(std::sin(t * 2.0f * kPi * 2.6f)), 0.0f), w));
         body->SetLocalRotation(Blend(body->localRotation(), QuatFromEuler({-12.0f, 0, 0}), w)); // leaning into the run
     }
 }
@@ -215,13 +226,14 @@ std::shared_ptr<StateMachine> BystanderController() {
 void BuildBystander(SceneObject& root, int index, Fire& fire) {
     static const Vec4 kShirts[] = {Rgb(0.2f, 0.55f, 0.85f), Rgb(0.95f, 0.8f, 0.2f), Rgb(0.4f, 0.75f, 0.35f),
                                    Rgb(0.85f, 0.35f, 0.6f), Rgb(0.95f, 0.55f, 0.2f)};
-    const Vec4   shirt = kShirts[index % 5];
-    const Vec4   skin  = Rgb(0.96f, 0.78f, 0.62f), legs = Rgb(0.22f, 0.25f, 0.35f);
+    const Vec4        shirt     = kShirts[index % 5];
+    const Vec4        skin = Rgb(0.96f, 0.78f, 0.62f), legs = Rgb(0.22f, 0.25f, 0.35f);
     // In front of its fire, on the side toward the middle of the picture.
-    const float  side  = kFireAt[static_cast<size_t>(index)].x > 0.0f ? -1.0f : 1.0f;
-    const Vec3   at    = kFireAt[static_cast<size_t>(index)] + Vec3(0.95f * side, 0.0f, -1.15f);
-    SceneObject* obj   = Node(root, "Bystander" + std::to_string(index), at, {0.0f, 180.0f + 20.0f * side, 0.0f}, Vec3(0.85f));
-    SceneObject* body  = Node(*obj, "Body");
+    const float  side = kFireAt[static_cast<size_t>(index)].x > 0.0f ? -1.0f : 1.0f;
+    const Vec3   at   = kFireAt[static_cast<size_t>(index)] + Vec3(0.95f * side, 0.0f, -1.15f);
+    SceneObject* obj =
+        Node(root, "Bystander" + std::to_string(index), at, {0.0f, 180.0f + 20.0f * side, 0.0f}, Vec3(0.85f));
+    SceneObject* body = Node(*obj, "Body");
     for (float x : {-0.1f, 0.1f}) {
         SceneObject* leg = Node(*body, x < 0 ? "LegL" : "LegR", {x, 0.7f, 0.0f});
         Part(*leg, "Leg", Mesh::RoundedBox(0.3f), legs, {0.0f, -0.35f, 0.0f}, {0.15f, 0.7f, 0.17f});

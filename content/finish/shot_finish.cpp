@@ -37,10 +37,12 @@ constexpr float kBackstopZ = 8.0f;
 
 // The target's fall: it tips back on its hinge with a small bounce and stays down.
 std::shared_ptr<StateMachine> FallController() {
-    static const std::shared_ptr<StateMachine> sm = StateMachine::SingleClip("Fall", 0.6f, false, [](Animator& a, float t, float) {
-        static const Curve tip({{0.0f, 0.0f}, {0.28f, 88.0f}, {0.4f, 74.0f}, {0.52f, 86.0f}, {0.6f, 84.0f}}, CurveMode::Smooth);
-        a.transform()->SetLocalEulerAngles({tip.Evaluate(t), 0.0f, 0.0f});
-    });
+    static const std::shared_ptr<StateMachine> sm =
+        StateMachine::SingleClip("Fall", 0.6f, false, [](Animator& a, float t, float) {
+            static const Curve tip({{0.0f, 0.0f}, {0.28f, 88.0f}, {0.4f, 74.0f}, {0.52f, 86.0f}, {0.6f, 84.0f}},
+                                   CurveMode::Smooth);
+            a.transform()->SetLocalEulerAngles({tip.Evaluate(t), 0.0f, 0.0f});
+        });
     return sm;
 }
 
@@ -50,14 +52,14 @@ ShootTarget* BuildTarget(SceneObject& mover, int index, float post, int hp) {
     SceneObject* hinge = Node(mover, "Target", {0.0f, 0.32f, 0.0f});
     hinge->SetLayer(FinishLayers::kTargetLayer);
     Part(*hinge, "Post", Mesh::Box(), Rgb(0.45f, 0.32f, 0.2f), {0.0f, post * 0.5f, 0.03f}, {0.08f, post, 0.06f});
-    const float  face = post + 0.4f;
-    SceneObject* disc = Node(*hinge, "Face", {0.0f, face, 0.0f}, {-90.0f, 0.0f, 0.0f});
-    const Vec4   ring[] = {Rgb(0.92f, 0.16f, 0.14f), Rgb(0.98f, 0.97f, 0.94f), Rgb(0.92f, 0.16f, 0.14f), Rgb(0.98f, 0.97f, 0.94f),
-                           Rgb(1.0f, 0.82f, 0.15f)};
+    const float  face   = post + 0.4f;
+    SceneObject* disc   = Node(*hinge, "Face", {0.0f, face, 0.0f}, {-90.0f, 0.0f, 0.0f});
+    const Vec4   ring[] = {Rgb(0.92f, 0.16f, 0.14f), Rgb(0.98f, 0.97f, 0.94f), Rgb(0.92f, 0.16f, 0.14f),
+                           Rgb(0.98f, 0.97f, 0.94f), Rgb(1.0f, 0.82f, 0.15f)};
     for (int r = 0; r < 5; ++r) {
         const float d = 0.8f - 0.15f * static_cast<float>(r);
-        Part(*disc, "Ring" + std::to_string(r), Mesh::Cylinder(24), ring[r], {0.0f, 0.012f * static_cast<float>(r), 0.0f},
-             {d, 0.04f, d});
+        Part(*disc, "Ring" + std::to_string(r), Mesh::Cylinder(24), ring[r],
+             {0.0f, 0.012f * static_cast<float>(r), 0.0f}, {d, 0.04f, d});
     }
     Part(*hinge, "Back", Mesh::Cylinder(24), Rgb(0.4f, 0.28f, 0.18f), {0.0f, face, 0.035f}, {0.84f, 0.03f, 0.84f},
          {-90.0f, 0.0f, 0.0f});
@@ -78,11 +80,12 @@ ShootTarget* BuildTarget(SceneObject& mover, int index, float post, int hp) {
 
 // One rail with its two turning points (markers at the ends) and the mover on it.
 ShootTarget* BuildLane(SceneObject& root, int index, const ShootingStageTuning& tuning) {
-    const Lane& lane = kLanes[static_cast<size_t>(index)];
-    const float lo = std::min(tuning.point1, tuning.point2), hi = std::max(tuning.point1, tuning.point2);
+    const Lane&       lane = kLanes[static_cast<size_t>(index)];
+    const float       lo = std::min(tuning.point1, tuning.point2), hi = std::max(tuning.point1, tuning.point2);
     const std::string n = std::to_string(index);
 
-    Part(root, "Rail" + n, Mesh::Box(), Rgb(0.5f, 0.5f, 0.54f), {(lo + hi) * 0.5f, 0.03f, lane.z}, {hi - lo + 1.2f, 0.06f, 0.12f});
+    Part(root, "Rail" + n, Mesh::Box(), Rgb(0.5f, 0.5f, 0.54f), {(lo + hi) * 0.5f, 0.03f, lane.z},
+         {hi - lo + 1.2f, 0.06f, 0.12f});
     SceneObject* p1 = Node(root, "Point1_" + n, {lo, 0.0f, lane.z});
     SceneObject* p2 = Node(root, "Point2_" + n, {hi, 0.0f, lane.z});
     for (SceneObject* end : {p1, p2})
@@ -91,7 +94,8 @@ ShootTarget* BuildLane(SceneObject& root, int index, const ShootingStageTuning& 
     SceneObject* mover = Node(root, "Mover" + n, {lo + (hi - lo) * lane.startT, 0.0f, lane.z});
     Part(*mover, "Cart", Mesh::RoundedBox(), Rgb(0.25f, 0.33f, 0.5f), {0.0f, 0.2f, 0.0f}, {0.6f, 0.2f, 0.36f});
     for (float x : {-0.2f, 0.2f})
-        Part(*mover, "Wheel", Mesh::Cylinder(12), Rgb(0.1f, 0.1f, 0.12f), {x, 0.08f, 0.0f}, {0.16f, 0.4f, 0.16f}, {90.0f, 0.0f, 0.0f});
+        Part(*mover, "Wheel", Mesh::Cylinder(12), Rgb(0.1f, 0.1f, 0.12f), {x, 0.08f, 0.0f}, {0.16f, 0.4f, 0.16f},
+             {90.0f, 0.0f, 0.0f});
     auto* move   = mover->AddComponent<MoveTarget>();
     move->point1 = p1->transform();
     move->point2 = p2->transform();
@@ -108,8 +112,8 @@ void BuildBackstop(SceneObject& root) {
         Part(*back, "Board" + std::to_string(i), Mesh::Box(), Rgb(0.7f, 0.52f, 0.32f) * (0.92f + 0.08f * Jitter(i, 4)),
              {-4.6f + 1.84f * static_cast<float>(i), 1.35f, -0.25f}, {1.78f, 2.7f, 0.12f});
     for (int i = 0; i < 9; ++i)
-        Part(*back, "Bag" + std::to_string(i), Mesh::RoundedBox(0.4f), Rgb(0.78f, 0.7f, 0.5f), {-4.8f + 1.2f * static_cast<float>(i), 2.85f, 0.0f},
-             {1.1f, 0.35f, 0.6f});
+        Part(*back, "Bag" + std::to_string(i), Mesh::RoundedBox(0.4f), Rgb(0.78f, 0.7f, 0.5f),
+             {-4.8f + 1.2f * static_cast<float>(i), 2.85f, 0.0f}, {1.1f, 0.35f, 0.6f});
     auto* box      = back->AddComponent<BoxCollider>();
     box->isTrigger = true;
     box->center    = {0.0f, 1.5f, 0.0f};
@@ -127,8 +131,8 @@ void SetUpBulletLayer() {
 Template ShotFinishTemplate(const ShootingStageTuning& tuning) {
     return Template("ShotFinish", [tuning](SceneObject& root) {
         SetUpBulletLayer();
-        auto* controller = root.AddComponent<ShotController>();
-        const int count  = std::clamp(tuning.count, ShootingStageTuning::kMinTargets, ShootingStageTuning::kMaxTargets);
+        auto*     controller = root.AddComponent<ShotController>();
+        const int count = std::clamp(tuning.count, ShootingStageTuning::kMinTargets, ShootingStageTuning::kMaxTargets);
         for (int i = 0; i < count; ++i) controller->targets.push_back(BuildLane(root, i, tuning));
         BuildBackstop(root);
     });
@@ -156,19 +160,19 @@ Template BulletTemplate(float speed, int damage) {
     return Template("Bullet", [speed, damage](SceneObject& root) {
         SetUpBulletLayer();
         root.SetLayer(FinishLayers::kBulletLayer);
-        auto* box      = root.AddComponent<BoxCollider>();
-        box->isTrigger = true;
-        box->size      = {0.08f, 0.08f, 0.2f};
-        auto* body        = root.AddComponent<Rigidbody>();
-        body->isKinematic = true;
-        body->useGravity  = false;
-        SceneObject* tracer = Part(root, "Tracer", Mesh::Capsule(8), Rgb(1.0f, 0.85f, 0.3f), Vec3(0.0f), {0.14f, 0.45f, 0.14f},
-                                   {90.0f, 0.0f, 0.0f});
+        auto* box           = root.AddComponent<BoxCollider>();
+        box->isTrigger      = true;
+        box->size           = {0.08f, 0.08f, 0.2f};
+        auto* body          = root.AddComponent<Rigidbody>();
+        body->isKinematic   = true;
+        body->useGravity    = false;
+        SceneObject* tracer = Part(root, "Tracer", Mesh::Capsule(8), Rgb(1.0f, 0.85f, 0.3f), Vec3(0.0f),
+                                   {0.14f, 0.45f, 0.14f}, {90.0f, 0.0f, 0.0f});
         tracer->GetComponent<MeshRenderer>()->emissive = Vec3(1.0f, 0.7f, 0.2f);
-        auto* bullet   = root.AddComponent<Bullet>();
-        bullet->speed  = speed;
-        bullet->damage = damage;
-        bullet->effect = BulletHitTemplate();
+        auto* bullet                                   = root.AddComponent<Bullet>();
+        bullet->speed                                  = speed;
+        bullet->damage                                 = damage;
+        bullet->effect                                 = BulletHitTemplate();
     });
 }
 

@@ -22,7 +22,6 @@ std::string Fmt(double v) {
 
 std::string Quote(const std::string& s) { return "\"" + Excerpt(s) + "\""; }
 
-
 std::string Describe(const json& v) {
     switch (v.type()) {
     case json::value_t::null: return "null";

@@ -179,7 +179,6 @@ constexpr float kSpacingTolerance = 1e-3f;
 // plays smoothly and loads in about 35 ms. docs/levels.md states the limit.
 constexpr size_t kMaxWallsPerLane = 300;
 
-
 // Parses JSON text; on failure records where and why ("not JSON: parse error at line 3, ...").
 bool ParseJson(std::string_view text, Reader& r, json& out);
 

@@ -31,7 +31,8 @@ std::string LevelIssue::Text() const {
 }
 
 bool HasErrors(const LevelIssues& issues) {
-    return std::any_of(issues.begin(), issues.end(), [](const LevelIssue& i) { return i.kind == LevelIssue::Kind::Error; });
+    return std::any_of(issues.begin(), issues.end(),
+                       [](const LevelIssue& i) { return i.kind == LevelIssue::Kind::Error; });
 }
 
 // ---- 2. Defaults and levels ---------------------------------------------------------------------------
@@ -49,7 +50,8 @@ const std::string& MaterialList() {
 }
 
 void ReadRunner(Reader& r, const json* lane, const std::string& base, RunnerTuning& t) {
-    const json* o = r.Object(lane, base, "runner", false, {"SpeedForRun", "SpeedForCharging", "stunTime", "maxDistance"});
+    const json* o =
+        r.Object(lane, base, "runner", false, {"SpeedForRun", "SpeedForCharging", "stunTime", "maxDistance"});
     const std::string p = Reader::Path(base, "runner");
     // Minimums a race can be played with, not just "> 0": 1e-50 would pass that and become 0.
     r.Number(o, p, "SpeedForRun", t.SpeedForRun, false, 0.5, 100.0);
@@ -60,7 +62,7 @@ void ReadRunner(Reader& r, const json* lane, const std::string& base, RunnerTuni
 
 // The per-lane wall defaults: "wall": {"canShowInProgress", "maxGetCoin"}.
 void ReadWallDefaults(Reader& r, const json* lane, const std::string& base, LaneDefaults& d) {
-    const json* o = r.Object(lane, base, "wall", false, {"canShowInProgress", "maxGetCoin"});
+    const json*       o = r.Object(lane, base, "wall", false, {"canShowInProgress", "maxGetCoin"});
     const std::string p = Reader::Path(base, "wall");
     r.Bool(o, p, "canShowInProgress", d.canShowInProgress);
     r.Int(o, p, "maxGetCoin", d.maxGetCoin, 0, 1000);
@@ -71,8 +73,8 @@ void ReadSky(Reader& r, const json* camera, const std::string& base, Vec4& sky) 
     if (!list) return;
     const std::string p = Reader::Path(base, "sky");
     if (list->size() != 3) {
-        r.Error(p, "expected a list of three numbers from 0 to 1 (red, green, blue), got " + std::to_string(list->size()) +
-                       " entries");
+        r.Error(p, "expected a list of three numbers from 0 to 1 (red, green, blue), got " +
+                       std::to_string(list->size()) + " entries");
         return;
     }
     Vec4 c = sky;
@@ -114,9 +116,9 @@ bool ParseDefaultsObject(Reader& r, const json& d, LevelDefaults& out) {
     r.Number(m, "defaults.model", "FinishTime", out.FinishTime, false, 0.5, 600.0);
     r.Int(m, "defaults.model", "xBonus", out.xBonus, 0, 1000);
     for (auto [key, lane] : {std::pair{"player", &out.player}, std::pair{"enemy", &out.enemy}}) {
-        const bool  enemy = std::string(key) == "enemy";
-        const json* l     = enemy ? r.Object(root, "defaults", key, false, {"x", "spawn", "_delay", "runner", "wall"})
-                                  : r.Object(root, "defaults", key, false, {"x", "spawn", "runner", "wall"});
+        const bool        enemy = std::string(key) == "enemy";
+        const json*       l = enemy ? r.Object(root, "defaults", key, false, {"x", "spawn", "_delay", "runner", "wall"})
+                                    : r.Object(root, "defaults", key, false, {"x", "spawn", "runner", "wall"});
         const std::string p = std::string("defaults.") + key;
         r.Number(l, p, "x", lane->x, false, -kFar, kFar);
         r.Number(l, p, "spawn", lane->spawn, false, -kFar, kFar);
@@ -202,13 +204,13 @@ void ReadLane(Reader& r, const json* root, const char* key, bool enemy, const La
               const float* finishFallback) {
     const std::initializer_list<const char*> playerKeys = {"x",     "spawn",     "runner",     "wall",
                                                            "walls", "stopLines", "finishLine", "playerType"};
-    const std::initializer_list<const char*> enemyKeys  = {"x",    "spawn",     "_delay",    "runner",
-                                                           "wall", "walls",     "stopLines", "finishLine"};
-    const json* l = r.Object(root, "", key, !enemy, enemy ? enemyKeys : playerKeys);
-    lane.x        = d.x;
-    lane.spawn    = d.spawn;
-    lane.delay    = d.delay;
-    lane.runner   = d.runner;
+    const std::initializer_list<const char*> enemyKeys  = {"x",    "spawn", "_delay",    "runner",
+                                                           "wall", "walls", "stopLines", "finishLine"};
+    const json*                              l = r.Object(root, "", key, !enemy, enemy ? enemyKeys : playerKeys);
+    lane.x                                     = d.x;
+    lane.spawn                                 = d.spawn;
+    lane.delay                                 = d.delay;
+    lane.runner                                = d.runner;
     r.Number(l, key, "x", lane.x, false, -kFar, kFar);
     r.Number(l, key, "spawn", lane.spawn, false, -kFar, kFar);
     if (enemy) r.Number(l, key, "_delay", lane.delay, false, 0.0, 600.0);
@@ -254,7 +256,8 @@ void ReadFinish(Reader& r, const json* root, FireStageTuning& fire, ShootingStag
     r.Number(s, "finish.shooting", "speed", shot.speed, false, 0.0, 20.0);
     r.Number(s, "finish.shooting", "bulletSpeed", shot.bulletSpeed, false, 0.0, 1000.0, true);
     r.Int(s, "finish.shooting", "bulletDamage", shot.bulletDamage, 1, 1000);
-    r.Int(s, "finish.shooting", "count", shot.count, ShootingStageTuning::kMinTargets, ShootingStageTuning::kMaxTargets);
+    r.Int(s, "finish.shooting", "count", shot.count, ShootingStageTuning::kMinTargets,
+          ShootingStageTuning::kMaxTargets);
 }
 
 // "tuning": the names of the tuning overlays the level carries, each at most once.
@@ -271,7 +274,8 @@ void ReadTuning(Reader& r, const json* root, std::vector<std::string>& out) {
             continue;
         }
         const std::string name = v.get<std::string>();
-        if (!IsTuningOverlayName(name)) r.Error(field, "unknown tuning overlay " + Quote(name) + " (expected " + known + ")");
+        if (!IsTuningOverlayName(name))
+            r.Error(field, "unknown tuning overlay " + Quote(name) + " (expected " + known + ")");
         else if (std::find(out.begin(), out.end(), name) != out.end()) r.Error(field, Quote(name) + " is listed twice");
         else out.push_back(name);
     }
@@ -302,13 +306,14 @@ std::optional<LevelSpec> ParseLevel(std::string_view text, const std::string& fi
     lv.xBonus         = d.xBonus;
     ReadModel(r, root, lv.isWithEnemy, lv.deleteAllSaves, lv.FinishTime, lv.xBonus);
 
-    const json* t = r.Object(root, "", "track", true, {"pointStart", "pointEnd", "pointForFinisher"});
+    const json* t         = r.Object(root, "", "track", true, {"pointStart", "pointEnd", "pointForFinisher"});
     const bool  haveStart = r.Number(t, "track", "pointStart", lv.pointStart, true, -kFar, kFar);
     const bool  haveEnd   = r.Number(t, "track", "pointEnd", lv.pointEnd, true, -kFar, kFar);
     lv.pointForFinisher   = lv.pointEnd + 6.0f;
     r.Number(t, "track", "pointForFinisher", lv.pointForFinisher, false, -kFar, kFar);
     if (haveStart && haveEnd && lv.pointEnd <= lv.pointStart)
-        r.Error("track.pointEnd", "z " + Fmt(lv.pointEnd) + " is not past track.pointStart (z " + Fmt(lv.pointStart) + ")");
+        r.Error("track.pointEnd",
+                "z " + Fmt(lv.pointEnd) + " is not past track.pointStart (z " + Fmt(lv.pointStart) + ")");
 
     ReadLane(r, root, "player", false, d.player, lv.player, nullptr);
     ReadLane(r, root, "enemy", true, d.enemy, lv.enemy, &lv.player.finishLine);

@@ -7,9 +7,9 @@
 #include "content/race/runner_animation.h"
 
 #include "content/race/template_parts.h"
-#include "game/race/race_rules.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/curve.h"
+#include "game/race/race_rules.h"
 
 #include <cmath>
 
@@ -55,7 +55,6 @@ void Apply(Animator& a, const Pose& p, float w) {
     }
 }
 
-
 // ---- 2. The states' samplers --------------------------------------------------------------------------------
 float Wave(float t, float period) { return std::sin(2.0f * kPi * t / period); }
 
@@ -97,7 +96,7 @@ void PoseRun(Animator& a, float t, float w) {
 void PoseKick(Animator& a, float t, float w) {
     static const Curve leg({{0.0f, 0.0f}, {0.12f, -35.0f}, {0.26f, 90.0f}, {0.45f, 10.0f}}, CurveMode::Smooth);
     static const Curve lean({{0.0f, 5.0f}, {0.26f, -14.0f}, {0.45f, 4.0f}}, CurveMode::Smooth);
-    Pose p;
+    Pose               p;
     p.legR  = leg.Evaluate(t);
     p.legL  = -10.0f;
     p.armL  = 35.0f;
@@ -110,7 +109,7 @@ void PoseKick(Animator& a, float t, float w) {
 void PoseDrop(Animator& a, float t, float w) {
     static const Curve pitch({{0.0f, 0.0f}, {0.2f, 38.0f}, {0.55f, 18.0f}, {0.9f, 0.0f}}, CurveMode::Smooth);
     static const Curve dip({{0.0f, 0.0f}, {0.25f, -0.28f}, {0.9f, 0.0f}}, CurveMode::Smooth);
-    Pose p;
+    Pose               p;
     p.rig      = pitch.Evaluate(t);
     p.offset.y = dip.Evaluate(t);
     p.armL     = 70.0f + 40.0f * Wave(t, 0.3f);
@@ -149,7 +148,7 @@ void PoseAim(Animator& a, float t, float w) {
 
 void PoseShoot(Animator& a, float t, float w) {
     static const Curve kick({{0.0f, 0.0f}, {0.04f, 1.0f}, {0.2f, 0.0f}});
-    Pose p;
+    Pose               p;
     p.armR   = 88.0f + 14.0f * kick.Evaluate(t);
     p.armL   = 80.0f + 12.0f * kick.Evaluate(t);
     p.armOut = -8.0f;
@@ -166,7 +165,7 @@ void PoseShoot(Animator& a, float t, float w) {
 std::shared_ptr<StateMachine> RunnerController() {
     static const std::shared_ptr<StateMachine> sm = [] {
         const auto P = [](std::string_view name) { return std::string(name); };
-        auto m = std::make_shared<StateMachine>();
+        auto       m = std::make_shared<StateMachine>();
         m->AddState("Idle", 1.6f, true, PoseIdle)
             .AddState("Backward", 0.9f, true, PoseBackward)
             .AddState("Run", 0.5f, true, PoseRun)

@@ -46,21 +46,46 @@ const Vec4 kShoe     = Rgb(0.12f, 0.1f, 0.1f);
 
 const std::vector<Look>& Looks() {
     static const std::vector<Look> looks = {
-        {{"Fireman", PlayerType::Fireman}, Rgb(0.86f, 0.62f, 0.2f), Rgb(0.3f, 0.24f, 0.18f), Rgb(0.96f, 0.96f, 0.35f),
-         Rgb(0.86f, 0.12f, 0.1f), Rgb(0.95f, 0.8f, 0.2f), Hat::Helmet, 1.0f},
-        {{"Police", PlayerType::Policeman}, Rgb(0.36f, 0.56f, 0.86f), Rgb(0.12f, 0.15f, 0.32f), Rgb(0.12f, 0.15f, 0.32f),
-         Rgb(0.1f, 0.13f, 0.3f), Rgb(0.95f, 0.78f, 0.2f), Hat::Cap, 1.0f},
-        {{"FireChief", PlayerType::Fireman}, Rgb(0.16f, 0.16f, 0.18f), Rgb(0.16f, 0.16f, 0.18f), Rgb(0.96f, 0.85f, 0.2f),
-         Rgb(0.96f, 0.96f, 0.96f), Rgb(0.86f, 0.12f, 0.1f), Hat::Helmet, 1.12f},
-        {{"Sheriff", PlayerType::Policeman}, Rgb(0.62f, 0.48f, 0.28f), Rgb(0.2f, 0.3f, 0.2f), Rgb(0.45f, 0.32f, 0.18f),
-         Rgb(0.45f, 0.3f, 0.16f), Rgb(0.98f, 0.84f, 0.25f), Hat::WideBrim, 1.06f},
+        {{"Fireman", PlayerType::Fireman},
+         Rgb(0.86f, 0.62f, 0.2f),
+         Rgb(0.3f, 0.24f, 0.18f),
+         Rgb(0.96f, 0.96f, 0.35f),
+         Rgb(0.86f, 0.12f, 0.1f),
+         Rgb(0.95f, 0.8f, 0.2f),
+         Hat::Helmet,
+         1.0f},
+        {{"Police", PlayerType::Policeman},
+         Rgb(0.36f, 0.56f, 0.86f),
+         Rgb(0.12f, 0.15f, 0.32f),
+         Rgb(0.12f, 0.15f, 0.32f),
+         Rgb(0.1f, 0.13f, 0.3f),
+         Rgb(0.95f, 0.78f, 0.2f),
+         Hat::Cap,
+         1.0f},
+        {{"FireChief", PlayerType::Fireman},
+         Rgb(0.16f, 0.16f, 0.18f),
+         Rgb(0.16f, 0.16f, 0.18f),
+         Rgb(0.96f, 0.85f, 0.2f),
+         Rgb(0.96f, 0.96f, 0.96f),
+         Rgb(0.86f, 0.12f, 0.1f),
+         Hat::Helmet,
+         1.12f},
+        {{"Sheriff", PlayerType::Policeman},
+         Rgb(0.62f, 0.48f, 0.28f),
+         Rgb(0.2f, 0.3f, 0.2f),
+         Rgb(0.45f, 0.32f, 0.18f),
+         Rgb(0.45f, 0.3f, 0.16f),
+         Rgb(0.98f, 0.84f, 0.25f),
+         Hat::WideBrim,
+         1.06f},
     };
     return looks;
 }
 
 const Look& RivalLook() {
-    static const Look look{{"Rival", PlayerType::Fireman}, Rgb(0.52f, 0.22f, 0.72f), Rgb(0.3f, 0.12f, 0.45f),
-                           Rgb(0.96f, 0.96f, 0.96f), Rgb(1.0f, 0.5f, 0.1f), Rgb(1.0f, 0.5f, 0.1f), Hat::Headband, 1.0f};
+    static const Look look{
+        {"Rival", PlayerType::Fireman}, Rgb(0.52f, 0.22f, 0.72f), Rgb(0.3f, 0.12f, 0.45f), Rgb(0.96f, 0.96f, 0.96f),
+        Rgb(1.0f, 0.5f, 0.1f),          Rgb(1.0f, 0.5f, 0.1f),    Hat::Headband,           1.0f};
     return look;
 }
 
@@ -75,7 +100,8 @@ void BuildHat(SceneObject& head, const Look& look) {
     case Hat::Cap: // a flat-topped cap with a black visor and a gold badge
         Part(head, "HatCrown", Mesh::Cylinder(), look.hat, {0.0f, 0.17f, 0.0f}, {0.42f, 0.16f, 0.42f});
         Part(head, "HatTop", Mesh::Cylinder(), look.hat, {0.0f, 0.26f, 0.02f}, {0.48f, 0.05f, 0.5f});
-        Part(head, "HatVisor", Mesh::Box(), Rgb(0.05f, 0.05f, 0.06f), {0.0f, 0.1f, 0.22f}, {0.34f, 0.03f, 0.16f}, {-12.0f, 0, 0});
+        Part(head, "HatVisor", Mesh::Box(), Rgb(0.05f, 0.05f, 0.06f), {0.0f, 0.1f, 0.22f}, {0.34f, 0.03f, 0.16f},
+             {-12.0f, 0, 0});
         Part(head, "HatBadge", Mesh::RoundedBox(), look.hatTrim, {0.0f, 0.18f, 0.215f}, {0.08f, 0.08f, 0.02f});
         break;
     case Hat::WideBrim: // a wide flat brim and a tall crown with a star
@@ -86,7 +112,8 @@ void BuildHat(SceneObject& head, const Look& look) {
         break;
     case Hat::Headband: // a band round the forehead with tails behind
         Part(head, "HatBand", Mesh::Cylinder(), look.hat, {0.0f, 0.06f, 0.0f}, {0.4f, 0.07f, 0.4f});
-        Part(head, "HatTailL", Mesh::Box(), look.hat, {-0.05f, 0.02f, -0.24f}, {0.05f, 0.04f, 0.16f}, {20.0f, 10.0f, 0});
+        Part(head, "HatTailL", Mesh::Box(), look.hat, {-0.05f, 0.02f, -0.24f}, {0.05f, 0.04f, 0.16f},
+             {20.0f, 10.0f, 0});
         Part(head, "HatTailR", Mesh::Box(), look.hat, {0.05f, 0.0f, -0.24f}, {0.05f, 0.04f, 0.16f}, {28.0f, -10.0f, 0});
         break;
     }
@@ -100,15 +127,16 @@ SceneObject* Limb(SceneObject& parent, const char* name, Vec3 joint, Vec3 size, 
         Part(*pivot, std::string(name) + "Shoe", Mesh::RoundedBox(0.3f), endColor, {0.0f, -size.y + 0.04f, 0.06f},
              {size.x + 0.04f, 0.1f, size.z + 0.14f});
     else
-        Part(*pivot, std::string(name) + "Hand", Mesh::Sphere(10), endColor, {0.0f, -size.y - 0.02f, 0.0f}, Vec3(0.13f));
+        Part(*pivot, std::string(name) + "Hand", Mesh::Sphere(10), endColor, {0.0f, -size.y - 0.02f, 0.0f},
+             Vec3(0.13f));
     return pivot;
 }
 
 // A flat five-pointed star in the x-y plane (both faces), fitting the unit cube.
 MeshPtr StarMesh() {
     static const MeshPtr mesh = [] {
-        constexpr int   kPoints = 5;
-        constexpr float kOuter = 0.5f, kInner = 0.22f, kHalf = 0.5f;
+        constexpr int     kPoints = 5;
+        constexpr float   kOuter = 0.5f, kInner = 0.22f, kHalf = 0.5f;
         std::vector<Vec2> rim;
         for (int i = 0; i < 2 * kPoints; ++i) {
             const float ang = kPi * 0.5f + kPi * static_cast<float>(i) / kPoints;
@@ -129,7 +157,7 @@ MeshPtr StarMesh() {
         }
         for (size_t i = 0; i < rim.size(); ++i) { // the edge, one flat quad per side
             const Vec2 p = rim[i], q = rim[(i + 1) % rim.size()];
-            const Vec3 n = glm::normalize(Vec3(q.y - p.y, p.x - q.x, 0.0f));
+            const Vec3 n    = glm::normalize(Vec3(q.y - p.y, p.x - q.x, 0.0f));
             const auto base = static_cast<uint32_t>(v.size());
             v.push_back({{p.x, p.y, kHalf}, n});
             v.push_back({{p.x, p.y, -kHalf}, n});
@@ -187,15 +215,15 @@ void BuildRunner(SceneObject& root, const Look& look) {
     const float b = look.build;
 
     // Body: kinematic, so it is moved by its transform and reports entering the walls and lines.
-    auto* box   = root.AddComponent<BoxCollider>();
-    box->center = {0.0f, 0.9f, 0.0f};
-    box->size   = {0.7f, 1.8f, 2.0f * RaceGeometry::runnerReach};
+    auto* box         = root.AddComponent<BoxCollider>();
+    box->center       = {0.0f, 0.9f, 0.0f};
+    box->size         = {0.7f, 1.8f, 2.0f * RaceGeometry::runnerReach};
     auto* body        = root.AddComponent<Rigidbody>();
     body->isKinematic = true;
     body->useGravity  = false;
 
-    SceneObject* rig   = Node(root, "Rig");
-    SceneObject* hips  = Node(*rig, "Hips", {0.0f, 0.95f, 0.0f});
+    SceneObject* rig  = Node(root, "Rig");
+    SceneObject* hips = Node(*rig, "Hips", {0.0f, 0.95f, 0.0f});
     Limb(*hips, "LegL", {-0.14f * b, 0.0f, 0.0f}, {0.2f * b, 0.88f, 0.24f}, look.trousers, kShoe, true);
     Limb(*hips, "LegR", {0.14f * b, 0.0f, 0.0f}, {0.2f * b, 0.88f, 0.24f}, look.trousers, kShoe, true);
 
@@ -204,8 +232,10 @@ void BuildRunner(SceneObject& root, const Look& look) {
     Part(*torso, "Belt", Mesh::Box(), Rgb(0.1f, 0.08f, 0.06f), {0.0f, 0.04f, 0.0f}, {0.58f * b, 0.08f, 0.36f});
     Part(*torso, "StripeLow", Mesh::Box(), look.stripe, {0.0f, 0.2f, 0.0f}, {0.58f * b, 0.05f, 0.36f});
     Part(*torso, "StripeHigh", Mesh::Box(), look.stripe, {0.0f, 0.48f, 0.0f}, {0.58f * b, 0.05f, 0.36f});
-    SceneObject* armL = Limb(*torso, "ArmL", {-0.35f * b, 0.62f, 0.0f}, {0.15f, 0.6f, 0.16f}, look.jacket, kSkinTone, false);
-    SceneObject* armR = Limb(*torso, "ArmR", {0.35f * b, 0.62f, 0.0f}, {0.15f, 0.6f, 0.16f}, look.jacket, kSkinTone, false);
+    SceneObject* armL =
+        Limb(*torso, "ArmL", {-0.35f * b, 0.62f, 0.0f}, {0.15f, 0.6f, 0.16f}, look.jacket, kSkinTone, false);
+    SceneObject* armR =
+        Limb(*torso, "ArmR", {0.35f * b, 0.62f, 0.0f}, {0.15f, 0.6f, 0.16f}, look.jacket, kSkinTone, false);
     (void)armL;
 
     SceneObject* head = Node(*torso, "Head", {0.0f, 0.9f, 0.0f});
@@ -218,7 +248,8 @@ void BuildRunner(SceneObject& root, const Look& look) {
     // The gun of the shooting finish: held in the right hand, hidden during the race.
     SceneObject* gun = Node(*armR, "Gun", {0.0f, -0.64f, 0.08f}, {90.0f, 0.0f, 0.0f});
     Part(*gun, "GunBody", Mesh::Box(), Rgb(0.15f, 0.15f, 0.17f), {0.0f, 0.0f, 0.12f}, {0.08f, 0.1f, 0.32f});
-    Part(*gun, "GunGrip", Mesh::Box(), Rgb(0.2f, 0.16f, 0.12f), {0.0f, -0.08f, 0.0f}, {0.07f, 0.16f, 0.08f}, {-15.0f, 0, 0});
+    Part(*gun, "GunGrip", Mesh::Box(), Rgb(0.2f, 0.16f, 0.12f), {0.0f, -0.08f, 0.0f}, {0.07f, 0.16f, 0.08f},
+         {-15.0f, 0, 0});
     SceneObject* muzzle = Node(*gun, "PointForGun", {0.0f, 0.02f, 0.3f});
     gun->SetActive(false);
 
@@ -246,7 +277,7 @@ const std::vector<RunnerSkin>& RunnerSkins() {
 }
 
 SkinLook RunnerSkinLook(size_t skin) {
-    const Look& l = Looks()[skin < Looks().size() ? skin : 0];
+    const Look& l   = Looks()[skin < Looks().size() ? skin : 0];
     SkinHat     hat = SkinHat::Helmet;
     switch (l.hatKind) {
     case Hat::Helmet: hat = SkinHat::Helmet; break;

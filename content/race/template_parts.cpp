@@ -16,7 +16,8 @@ SceneObject* Node(SceneObject& parent, std::string name, Vec3 localPos, Vec3 eul
     return obj;
 }
 
-SceneObject* Part(SceneObject& parent, std::string name, MeshPtr mesh, Vec4 color, Vec3 localPos, Vec3 size, Vec3 euler) {
+SceneObject* Part(SceneObject& parent, std::string name, MeshPtr mesh, Vec4 color, Vec3 localPos, Vec3 size,
+                  Vec3 euler) {
     SceneObject* obj = Node(parent, std::move(name), localPos, euler, size);
     auto*        mr  = obj->AddComponent<MeshRenderer>(std::move(mesh), color);
     mr->transparent  = color.a < 0.999f;

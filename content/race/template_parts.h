@@ -20,7 +20,7 @@ SceneObject* Node(SceneObject& parent, std::string name, Vec3 localPos = Vec3(0.
 // A visible part: the object's scale is its size (the built-in meshes fit the unit cube).
 SceneObject* Part(SceneObject& parent, std::string name, MeshPtr mesh, Vec4 color, Vec3 localPos, Vec3 size,
                   Vec3 euler = Vec3(0.0f));
-inline Vec4 Rgb(float r, float g, float b, float a = 1.0f) { return Vec4(r, g, b, a); }
+inline Vec4  Rgb(float r, float g, float b, float a = 1.0f) { return Vec4(r, g, b, a); }
 // A small, fixed jitter in -1..1 from an index, so a template builds the same way every time and
 // never draws from the game's seeded random generator.
 float Jitter(int i, int salt);

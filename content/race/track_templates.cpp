@@ -44,7 +44,8 @@ Template FinishLineTemplate() {
             for (int c = 0; c < cols; ++c)
                 Part(root, "Square" + std::to_string(r * cols + c), Mesh::Box(),
                      (r + c) % 2 ? Rgb(0.05f, 0.05f, 0.05f) : Rgb(0.97f, 0.97f, 0.97f),
-                     {-W * 0.5f + sq * (static_cast<float>(c) + 0.5f), 0.01f, D * 0.25f + D * 0.5f * static_cast<float>(r)},
+                     {-W * 0.5f + sq * (static_cast<float>(c) + 0.5f), 0.01f,
+                      D * 0.25f + D * 0.5f * static_cast<float>(r)},
                      {sq, 0.02f, D * 0.5f});
         // Posts and a banner so the line reads from afar; high enough that the shooting stage's
         // view over the runner's shoulder passes under it.
@@ -52,7 +53,8 @@ Template FinishLineTemplate() {
             Part(root, side < 0 ? "PostL" : "PostR", Mesh::Cylinder(), Rgb(0.9f, 0.9f, 0.92f),
                  {static_cast<float>(side) * (W * 0.5f + 0.3f), 1.7f, D * 0.5f}, {0.14f, 3.4f, 0.14f});
         for (int c = 0; c < cols; ++c)
-            Part(root, "Banner" + std::to_string(c), Mesh::Box(), c % 2 ? Rgb(0.05f, 0.05f, 0.05f) : Rgb(0.97f, 0.97f, 0.97f),
+            Part(root, "Banner" + std::to_string(c), Mesh::Box(),
+                 c % 2 ? Rgb(0.05f, 0.05f, 0.05f) : Rgb(0.97f, 0.97f, 0.97f),
                  {-W * 0.5f + sq * (static_cast<float>(c) + 0.5f), 3.25f, D * 0.5f}, {sq, 0.4f, 0.06f});
     });
 }

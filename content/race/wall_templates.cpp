@@ -62,8 +62,8 @@ WallLook LookOf(WallType type) {
 
 // Courses of blocks or bricks across the wall, every other course shifted by half a unit so the
 // joints are staggered; the ends of a shifted course are half units. Each unit gets a slight shade.
-void Courses(SceneObject& visual, const std::string& prefix, int rows, int perRow, float gap, Vec4 color, float shadeJitter,
-             MeshPtr mesh) {
+void Courses(SceneObject& visual, const std::string& prefix, int rows, int perRow, float gap, Vec4 color,
+             float shadeJitter, MeshPtr mesh) {
     constexpr float W = RaceGeometry::laneWidth, H = RaceGeometry::wallHeight, D = RaceGeometry::wallDepth;
     const float     h = H / static_cast<float>(rows);
     const float     u = W / static_cast<float>(perRow);
@@ -93,14 +93,15 @@ void BuildVisual(SceneObject& visual, WallType type, const WallLook& look) {
         Part(visual, "FrameBottom", Mesh::Box(), look.second, {0.0f, 0.05f, zc}, {W, 0.1f, 0.18f});
         Part(visual, "FrameL", Mesh::Box(), look.second, {-W * 0.5f + 0.05f, H * 0.5f, zc}, {0.1f, H, 0.18f});
         Part(visual, "FrameR", Mesh::Box(), look.second, {W * 0.5f - 0.05f, H * 0.5f, zc}, {0.1f, H, 0.18f});
-        Part(visual, "Shine", Mesh::Box(), Rgb(1.0f, 1.0f, 1.0f, 0.5f), {-0.5f, H * 0.62f, zc - 0.07f}, {0.08f, 0.9f, 0.01f},
-             {0.0f, 0.0f, -30.0f});
+        Part(visual, "Shine", Mesh::Box(), Rgb(1.0f, 1.0f, 1.0f, 0.5f), {-0.5f, H * 0.62f, zc - 0.07f},
+             {0.08f, 0.9f, 0.01f}, {0.0f, 0.0f, -30.0f});
         break;
     case WallType::Wood: // horizontal planks on two posts
         for (int i = 0; i < 6; ++i) {
             const float h = H / 6.0f;
             const float k = i % 2 ? 1.0f : 0.88f; // alternate plank shades
-            Part(visual, "Plank" + std::to_string(i), Mesh::RoundedBox(0.08f), Rgb(look.main.r * k, look.main.g * k, look.main.b * k),
+            Part(visual, "Plank" + std::to_string(i), Mesh::RoundedBox(0.08f),
+                 Rgb(look.main.r * k, look.main.g * k, look.main.b * k),
                  {0.0f, h * (static_cast<float>(i) + 0.5f), zc + 0.06f}, {W, h - 0.05f, D - 0.15f});
         }
         Part(visual, "PostL", Mesh::Box(), look.second, {-W * 0.35f, H * 0.5f, zc - 0.14f}, {0.16f, H + 0.1f, 0.12f});
@@ -115,15 +116,16 @@ void BuildVisual(SceneObject& visual, WallType type, const WallLook& look) {
         Courses(visual, "Brick", 8, 5, 0.05f, look.main, 0.1f, Mesh::Box());
         break;
     case WallType::Rock: // a dark slab set back, with boulders bulging out of it toward the runner
-        Part(visual, "Slab", Mesh::RoundedBox(0.2f), look.second, {0.0f, H * 0.5f, zc + 0.1f}, {W - 0.1f, H - 0.1f, D - 0.2f});
+        Part(visual, "Slab", Mesh::RoundedBox(0.2f), look.second, {0.0f, H * 0.5f, zc + 0.1f},
+             {W - 0.1f, H - 0.1f, D - 0.2f});
         for (int i = 0; i < 12; ++i) {
             const float x     = (static_cast<float>(i % 4) - 1.5f) * 0.72f + 0.12f * Jitter(i, 1);
             const float y     = (static_cast<float>(i / 4) + 0.5f) * H / 3.0f + 0.1f * Jitter(i, 2);
             const float s     = 0.78f + 0.14f * Jitter(i, 4);
             const float shade = 1.0f + 0.18f * Jitter(i, 6);
             Part(visual, "Boulder" + std::to_string(i), Mesh::Sphere(10),
-                 Rgb(look.main.r * shade, look.main.g * shade, look.main.b * shade), {x, y, zc}, {s, s * 0.9f, D * 0.96f},
-                 {0.0f, 0.0f, 40.0f * Jitter(i, 7)});
+                 Rgb(look.main.r * shade, look.main.g * shade, look.main.b * shade), {x, y, zc},
+                 {s, s * 0.9f, D * 0.96f}, {0.0f, 0.0f, 40.0f * Jitter(i, 7)});
         }
         break;
     }
@@ -140,7 +142,8 @@ SceneObject* BuildCrack(SceneObject& wall, const WallLook& look, Ref<SceneObject
         const float  len   = 2.2f + 0.5f * Jitter(i, 5);
         SceneObject* ray   = Node(*scale, "CrackRay" + std::to_string(i), Vec3(0.0f), {0.0f, 0.0f, angle});
         Part(*ray, "Line", Mesh::Box(), look.crack, {len * 0.5f, 0.0f, 0.0f}, {len, 0.07f, 0.02f});
-        SceneObject* branch = Node(*ray, "Branch", {len * 0.6f, 0.0f, 0.0f}, {0.0f, 0.0f, 35.0f * (i % 2 ? 1.0f : -1.0f)});
+        SceneObject* branch =
+            Node(*ray, "Branch", {len * 0.6f, 0.0f, 0.0f}, {0.0f, 0.0f, 35.0f * (i % 2 ? 1.0f : -1.0f)});
         Part(*branch, "Line", Mesh::Box(), look.crack, {0.35f, 0.0f, 0.0f}, {0.7f, 0.05f, 0.02f});
     }
     scalePart = scale;
@@ -157,24 +160,26 @@ std::vector<Ref<Rigidbody>> BuildPieces(SceneObject& wall, WallType type, const 
     constexpr float W = RaceGeometry::laneWidth, H = RaceGeometry::wallHeight, D = RaceGeometry::wallDepth;
     // Wood breaks into its planks (two halves of each), brick into smaller chunks, the rest into
     // a 4 x 3 grid, so the debris still reads as the material it came from.
-    const bool   wood = type == WallType::Wood;
-    const int    cols = wood ? 2 : 4, rows = wood ? 6 : type == WallType::Brick ? 4 : 3;
-    SceneObject* pieces = Node(wall, "Pieces");
+    const bool                  wood = type == WallType::Wood;
+    const int                   cols = wood ? 2 : 4, rows = wood ? 6 : type == WallType::Brick ? 4 : 3;
+    SceneObject*                pieces = Node(wall, "Pieces");
     std::vector<Ref<Rigidbody>> out;
-    const bool glass = type == WallType::Glass;
+    const bool                  glass = type == WallType::Glass;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
-            const int   i    = r * cols + c;
-            const float fc = static_cast<float>(cols), fr = static_cast<float>(rows);
-            const Vec3  size = {W / fc - 0.04f, H / fr - (wood ? 0.06f : 0.04f), glass ? 0.1f : wood ? D - 0.15f : D};
-            const Vec3  pos  = {-W * 0.5f + W / fc * (static_cast<float>(c) + 0.5f), H / fr * (static_cast<float>(r) + 0.5f), D * 0.5f};
-            const Vec3  tilt = {4.0f * Jitter(i, 11), 6.0f * Jitter(i, 12), 4.0f * Jitter(i, 13)};
-            const float plank = r % 2 ? 1.0f : 0.88f; // the planks' alternating shades
-            const Vec4  color = type == WallType::Brick && (i % 3 == 0) ? look.second
-                                : wood ? Rgb(look.main.r * plank, look.main.g * plank, look.main.b * plank)
-                                       : look.main;
-            SceneObject* piece = Part(*pieces, "Piece" + std::to_string(i), glass ? Mesh::Box() : Mesh::RoundedBox(0.1f),
-                                      glass ? Rgb(look.main.r, look.main.g, look.main.b, 0.55f) : color, pos, size, tilt);
+            const int    i  = r * cols + c;
+            const float  fc = static_cast<float>(cols), fr = static_cast<float>(rows);
+            const Vec3   size  = {W / fc - 0.04f, H / fr - (wood ? 0.06f : 0.04f), glass ? 0.1f : wood ? D - 0.15f : D};
+            const Vec3   pos   = {-W * 0.5f + W / fc * (static_cast<float>(c) + 0.5f),
+                                  H / fr * (static_cast<float>(r) + 0.5f), D * 0.5f};
+            const Vec3   tilt  = {4.0f * Jitter(i, 11), 6.0f * Jitter(i, 12), 4.0f * Jitter(i, 13)};
+            const float  plank = r % 2 ? 1.0f : 0.88f; // the planks' alternating shades
+            const Vec4   color = type == WallType::Brick && (i % 3 == 0) ? look.second
+                                 : wood ? Rgb(look.main.r * plank, look.main.g * plank, look.main.b * plank)
+                                        : look.main;
+            SceneObject* piece =
+                Part(*pieces, "Piece" + std::to_string(i), glass ? Mesh::Box() : Mesh::RoundedBox(0.1f),
+                     glass ? Rgb(look.main.r, look.main.g, look.main.b, 0.55f) : color, pos, size, tilt);
             piece->SetLayer(race::kWallPieceLayer);
             piece->AddComponent<BoxCollider>();
             auto* body        = piece->AddComponent<Rigidbody>();
@@ -184,7 +189,8 @@ std::vector<Ref<Rigidbody>> BuildPieces(SceneObject& wall, WallType type, const 
             body->angularDrag = 0.3f;
             body->sleepDelay  = 0.5f; // debris that has landed stops costing soon
             auto* burst       = piece->AddComponent<PieceBurst>();
-            burst->push       = {pos.x * 0.8f + 0.4f * Jitter(i, 14), 1.0f + 0.6f * Jitter(i, 15), 2.5f + 1.0f * Jitter(i, 16)};
+            burst->push       = {pos.x * 0.8f + 0.4f * Jitter(i, 14), 1.0f + 0.6f * Jitter(i, 15),
+                                 2.5f + 1.0f * Jitter(i, 16)};
             burst->spin       = {4.0f * Jitter(i, 17), 3.0f * Jitter(i, 18), 4.0f * Jitter(i, 19)};
             piece->SetActive(false);
             out.emplace_back(body);
@@ -215,9 +221,10 @@ SceneObject* BuildHitEffect(SceneObject& wall, WallType type, const WallLook& lo
 // The HP label above the wall: a world-space canvas with the percentage on a dark backing. Both sit
 // on the label's own object (the backing drawn first), so hiding the label at the break hides both.
 Ref<Canvas> BuildLabel(SceneObject& wall, Ref<Text>& text, Ref<Image>& image) {
-    SceneObject* canvasObj = Node(wall, "Canvas", {0.0f, RaceGeometry::wallHeight + 0.45f, 0.0f}, Vec3(0.0f), Vec3(0.01f));
-    auto*        canvas    = canvasObj->AddComponent<Canvas>();
-    canvas->renderMode     = RenderMode::WorldSpace;
+    SceneObject* canvasObj =
+        Node(wall, "Canvas", {0.0f, RaceGeometry::wallHeight + 0.45f, 0.0f}, Vec3(0.0f), Vec3(0.01f));
+    auto* canvas       = canvasObj->AddComponent<Canvas>();
+    canvas->renderMode = RenderMode::WorldSpace;
     canvasObj->AddComponent<RectTransform>()->SetSizeDelta({200.0f, 80.0f});
     canvasObj->AddComponent<CanvasGroup>();
     canvasObj->AddComponent<WallLabelFade>();
@@ -253,9 +260,9 @@ Template WallTemplate(WallType type) {
         volume->size      = {RaceGeometry::laneWidth, RaceGeometry::wallHeight, RaceGeometry::wallDepth};
         volume->center    = {0.0f, RaceGeometry::wallHeight * 0.5f, RaceGeometry::wallDepth * 0.5f};
 
-        auto* controller = root.AddComponent<WallController>();
-        auto* model      = root.AddComponent<WallModel>();
-        auto* view       = root.AddComponent<WallView>();
+        auto* controller     = root.AddComponent<WallController>();
+        auto* model          = root.AddComponent<WallModel>();
+        auto* view           = root.AddComponent<WallView>();
         controller->wallType = type;
         controller->wallView = view;
         controller->model    = model;

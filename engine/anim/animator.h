@@ -65,13 +65,13 @@ public:
     void  SetFloat(std::string_view name, float value);
     float GetFloat(std::string_view name) const;
     // A trigger stays set until a controller consumes it (or ResetTrigger clears it).
-    void  SetTrigger(std::string_view name);
-    void  ResetTrigger(std::string_view name);
-    bool  GetTrigger(std::string_view name) const;
+    void SetTrigger(std::string_view name);
+    void ResetTrigger(std::string_view name);
+    bool GetTrigger(std::string_view name) const;
     // Clears the trigger and tells whether it was set.
-    bool  ConsumeTrigger(std::string_view name);
+    bool ConsumeTrigger(std::string_view name);
     // Back to "never set" for every parameter.
-    void  ResetParameters();
+    void ResetParameters();
 
     // Playback speed: the controller is evaluated with deltaTime * speed. 0 freezes the clip;
     // negative values count as 0 (clips play forward only).
@@ -81,12 +81,12 @@ public:
     void                                       SetController(std::shared_ptr<AnimatorController> controller);
     AnimatorController*                        controller() const { return m_controller.get(); }
     const std::shared_ptr<AnimatorController>& sharedController() const { return m_controller; }
-    std::string_view CurrentStateName() const {
-        return m_controller ? m_controller->CurrentStateName(*this) : std::string_view{};
+    std::string_view                           CurrentStateName() const {
+                                  return m_controller ? m_controller->CurrentStateName(*this) : std::string_view{};
     }
 
     // Starts playback over at the next evaluation (default state, time 0).
-    void                    Restart() {
+    void Restart() {
         m_playing = false;
         ++m_playback.epoch;
     }
@@ -136,7 +136,7 @@ private:
         const char*    name = nullptr;
         Ref<Transform> transform;
         Vec3           euler{0.0f};
-        Quat           turn = QuatIdentity();
+        Quat           turn   = QuatIdentity();
         bool           turned = false;
     };
     std::vector<RigBone> m_rig;

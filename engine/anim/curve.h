@@ -31,9 +31,9 @@ public:
         m_keys.push_back({t, value});
         Sort();
     }
-    void      SetMode(CurveMode mode) { m_mode = mode; }
-    CurveMode mode() const { return m_mode; }
-    bool      empty() const { return m_keys.empty(); }
+    void                    SetMode(CurveMode mode) { m_mode = mode; }
+    CurveMode               mode() const { return m_mode; }
+    bool                    empty() const { return m_keys.empty(); }
     const std::vector<Key>& keys() const { return m_keys; }
     // Time of the last key (0 for an empty curve).
     float duration() const { return m_keys.empty() ? 0.0f : m_keys.back().t; }
@@ -47,8 +47,8 @@ public:
         // First key strictly after t; t lies in [keys[i-1].t, keys[i].t).
         auto   it = std::upper_bound(m_keys.begin(), m_keys.end(), t, [](float x, const Key& k) { return x < k.t; });
         size_t i  = static_cast<size_t>(it - m_keys.begin());
-        const Key& a    = m_keys[i - 1];
-        const Key& b    = m_keys[i];
+        const Key&  a    = m_keys[i - 1];
+        const Key&  b    = m_keys[i];
         const float span = b.t - a.t;
         if (span <= 0.0f) return b.value;
         const float u = (t - a.t) / span;
@@ -89,7 +89,7 @@ inline float Blend(float current, float target, float weight) { return current +
 inline Vec3  Blend(Vec3 current, Vec3 target, float weight) { return glm::mix(current, target, weight); }
 inline Vec4  Blend(Vec4 current, Vec4 target, float weight) { return glm::mix(current, target, weight); }
 inline Quat  Blend(Quat current, Quat target, float weight) {
-    if (weight >= 1.0f) return target;
+     if (weight >= 1.0f) return target;
     if (weight <= 0.0f) return current;
     return glm::slerp(current, target, weight);
 }

@@ -29,8 +29,8 @@ StateMachine& StateMachine::AddEvent(std::string_view state, float time, ClipEve
     State& st = m_states[static_cast<size_t>(s)];
     time      = std::clamp(time, 0.0f, st.length);
     // Kept in time order; events at the same time fire in the order they were added.
-    auto at = std::upper_bound(st.events.begin(), st.events.end(), time,
-                               [](float t, const Event& e) { return t < e.time; });
+    auto at =
+        std::upper_bound(st.events.begin(), st.events.end(), time, [](float t, const Event& e) { return t < e.time; });
     st.events.insert(at, Event{time, std::move(fn)});
     return *this;
 }
@@ -132,7 +132,9 @@ bool StateMachine::FireEvents(Animator& a, int s, float from, float dt, bool fro
     if (st.events.empty()) return true;
     const uint32_t epoch = a.playback().epoch;
     // Crossing window (from, to], or [from, to] when the state was just entered.
-    auto crossed = [&](float t, float lo, float hi, bool closedLow) { return (closedLow ? t >= lo : t > lo) && t <= hi; };
+    auto crossed = [&](float t, float lo, float hi, bool closedLow) {
+        return (closedLow ? t >= lo : t > lo) && t <= hi;
+    };
     if (!st.loop) {
         const float to = std::min(from + dt, st.length);
         for (const Event& e : st.events)
@@ -227,8 +229,8 @@ void StateMachine::Evaluate(Animator& a, float dt) {
     if (!FireEvents(a, p.state, from, dt, fromStart)) return;
 
     // 4. One transition at most: from any state first, then from this one.
-    const bool clipEnded = cur.loop ? cycleEnded : p.time >= cur.length;
-    const Transition* taken = nullptr;
+    const bool        clipEnded = cur.loop ? cycleEnded : p.time >= cur.length;
+    const Transition* taken     = nullptr;
     for (int pass = 0; pass < 2 && !taken; ++pass)
         for (const Transition& tr : m_transitions) {
             const bool applies = pass == 0 ? tr.from < 0 && (tr.to != p.state || tr.toSelf) : tr.from == p.state;

@@ -46,11 +46,10 @@ namespace rr {
 // The one-argument form is for clips that never cross-fade (weight is ignored).
 class Sampler {
 public:
-    using Fn = std::function<void(Animator&, float, float)>;
+    using Fn  = std::function<void(Animator&, float, float)>;
     Sampler() = default;
     template <class F>
-        requires(!std::same_as<std::decay_t<F>, Sampler>)
-    Sampler(F f) : m_fn(Wrap(std::move(f))) {}
+    requires(!std::same_as<std::decay_t<F>, Sampler>) Sampler(F f) : m_fn(Wrap(std::move(f))) {}
 
     void operator()(Animator& a, float t, float weight) const {
         if (m_fn) m_fn(a, t, weight);
@@ -59,8 +58,7 @@ public:
 
 private:
     template <class F> static Fn Wrap(F f) {
-        if constexpr (std::is_invocable_v<F&, Animator&, float, float>)
-            return Fn(std::move(f));
+        if constexpr (std::is_invocable_v<F&, Animator&, float, float>) return Fn(std::move(f));
         else if constexpr (std::is_invocable_v<F&, float, float>)
             return [f = std::move(f)](Animator&, float t, float w) mutable { f(t, w); };
         else {
@@ -74,11 +72,10 @@ private:
 // What a clip event calls: void(Animator&) or void().
 class ClipEventFn {
 public:
-    using Fn = std::function<void(Animator&)>;
+    using Fn      = std::function<void(Animator&)>;
     ClipEventFn() = default;
     template <class F>
-        requires(!std::same_as<std::decay_t<F>, ClipEventFn>)
-    ClipEventFn(F f) : m_fn(Wrap(std::move(f))) {}
+    requires(!std::same_as<std::decay_t<F>, ClipEventFn>) ClipEventFn(F f) : m_fn(Wrap(std::move(f))) {}
 
     void operator()(Animator& a) const {
         if (m_fn) m_fn(a);
@@ -87,8 +84,7 @@ public:
 
 private:
     template <class F> static Fn Wrap(F f) {
-        if constexpr (std::is_invocable_v<F&, Animator&>)
-            return Fn(std::move(f));
+        if constexpr (std::is_invocable_v<F&, Animator&>) return Fn(std::move(f));
         else {
             static_assert(std::is_invocable_v<F&>, "a clip event takes (Animator&) or ()");
             return [f = std::move(f)](Animator&) mutable { f(); };
@@ -100,7 +96,7 @@ private:
 // One condition of a transition.
 struct Condition {
     enum class Kind { Bool, Trigger, FloatAbove, FloatBelow, ClipEnd };
-    Kind        kind  = Kind::ClipEnd;
+    Kind        kind = Kind::ClipEnd;
     std::string param;
     bool        value     = true; // Bool: the value that lets the transition through
     float       threshold = 0.0f; // FloatAbove: param > threshold; FloatBelow: param < threshold
@@ -108,11 +104,17 @@ struct Condition {
 
 // Condition makers: {When::Bool("Run_b"), When::Trigger("Kick")}.
 struct When {
-    static Condition Bool(std::string name, bool value = true) { return {Condition::Kind::Bool, std::move(name), value, 0.0f}; }
+    static Condition Bool(std::string name, bool value = true) {
+        return {Condition::Kind::Bool, std::move(name), value, 0.0f};
+    }
     // Holds while the trigger is set; taking the transition consumes it.
     static Condition Trigger(std::string name) { return {Condition::Kind::Trigger, std::move(name), true, 0.0f}; }
-    static Condition FloatAbove(std::string name, float x) { return {Condition::Kind::FloatAbove, std::move(name), true, x}; }
-    static Condition FloatBelow(std::string name, float x) { return {Condition::Kind::FloatBelow, std::move(name), true, x}; }
+    static Condition FloatAbove(std::string name, float x) {
+        return {Condition::Kind::FloatAbove, std::move(name), true, x};
+    }
+    static Condition FloatBelow(std::string name, float x) {
+        return {Condition::Kind::FloatBelow, std::move(name), true, x};
+    }
     // A non-looping clip: it has reached its end. A looping clip: a cycle ended this frame.
     static Condition ClipEnd() { return {}; }
 };
@@ -151,7 +153,7 @@ public:
     // Jumps to a state now (optionally fading into it); it is posed at the next evaluation and its
     // time-0 events fire then. Unknown names are logged and ignored. Playback starting over (the
     // animator's first evaluation, or after it was re-enabled) still begins at the default state.
-    void  Play(Animator& a, std::string_view state, float fade = 0.0f);
+    void Play(Animator& a, std::string_view state, float fade = 0.0f);
 
     // ---- AnimatorController
     void             Evaluate(Animator& a, float dt) override;
@@ -178,7 +180,7 @@ private:
         bool                   toSelf;
     };
 
-    int  StateIndex(std::string_view name, const char* what) const;
+    int StateIndex(std::string_view name, const char* what) const;
     // Advances a clip's time; returns whether a looping clip ended a cycle.
     bool Advance(const State& s, float& time, float dt) const;
     bool Holds(const Transition& tr, const Animator& a, bool clipEnded) const;

@@ -64,10 +64,10 @@ Mat4 Camera::viewMatrix() const { return Matrices().view; }
 Mat4 Camera::projectionMatrix() const { return Matrices().projection; }
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
-    const Cache& m    = Matrices();
-    Vec4         view = m.view * Vec4(world, 1.0f);
-    Vec4         clip = m.projection * view;
-    float depth = -view.z;
+    const Cache& m     = Matrices();
+    Vec4         view  = m.view * Vec4(world, 1.0f);
+    Vec4         clip  = m.projection * view;
+    float        depth = -view.z;
     if (clip.w == 0.0f) return Vec3(0.0f, 0.0f, depth);
     Vec3 ndc = Vec3(clip) / clip.w;
     return Vec3((ndc.x * 0.5f + 0.5f) * static_cast<float>(Screen::width()),
@@ -75,7 +75,8 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
 }
 
 Vec3 Camera::ScreenToViewportPoint(Vec3 s) const {
-    return Vec3(s.x / static_cast<float>(std::max(1, Screen::width())), s.y / static_cast<float>(std::max(1, Screen::height())), s.z);
+    return Vec3(s.x / static_cast<float>(std::max(1, Screen::width())),
+                s.y / static_cast<float>(std::max(1, Screen::height())), s.z);
 }
 
 Vec3 Camera::ViewportToScreenPoint(Vec3 v) const {
@@ -83,11 +84,11 @@ Vec3 Camera::ViewportToScreenPoint(Vec3 v) const {
 }
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 s) const {
-    Vec3  vp   = ScreenToViewportPoint(s);
-    float tanY = std::tan(glm::radians(fieldOfView) * 0.5f);
-    float x    = (vp.x * 2.0f - 1.0f) * tanY * aspect() * s.z;
-    float y    = (vp.y * 2.0f - 1.0f) * tanY * s.z;
-    const Transform* t = transform();
+    Vec3             vp   = ScreenToViewportPoint(s);
+    float            tanY = std::tan(glm::radians(fieldOfView) * 0.5f);
+    float            x    = (vp.x * 2.0f - 1.0f) * tanY * aspect() * s.z;
+    float            y    = (vp.y * 2.0f - 1.0f) * tanY * s.z;
+    const Transform* t    = transform();
     return t->position() + t->right() * x + t->up() * y + t->forward() * s.z;
 }
 

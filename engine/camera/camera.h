@@ -43,7 +43,7 @@ private:
         int      width = 0, height = 0;
         Mat4     view{1.0f}, projection{1.0f}, viewProjection{1.0f};
     };
-    const Cache& Matrices() const;
+    const Cache&  Matrices() const;
     mutable Cache m_cache;
     mutable bool  m_cacheValid = false;
 };

@@ -13,8 +13,8 @@ class Object;
 
 // ---- Handle table ---------------------------------------------------------------------------
 struct Handle {
-    uint32_t index      = 0;
-    uint32_t generation = 0; // 0 never names a live object
+    uint32_t index                           = 0;
+    uint32_t generation                      = 0; // 0 never names a live object
     bool     operator==(const Handle&) const = default;
 };
 

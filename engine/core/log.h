@@ -10,7 +10,7 @@ enum class LogLevel { Info, Warning, Error };
 
 // Writes one log entry (it may contain line feeds). With the time prefix on, the game time in
 // seconds stands before it.
-void Log(std::string_view text, LogLevel level = LogLevel::Info);
+void        Log(std::string_view text, LogLevel level = LogLevel::Info);
 inline void LogWarning(std::string_view text) { Log(text, LogLevel::Warning); }
 inline void LogError(std::string_view text) { Log(text, LogLevel::Error); }
 
@@ -19,6 +19,6 @@ using LogSink = std::function<void(LogLevel, std::string_view)>;
 // Replaces where entries go (empty: back to stdout/stderr). Returns the previous sink.
 LogSink SetLogSink(LogSink sink);
 // Prefixes every entry with "[12.345] " (game time) when on.
-void    SetLogTimePrefix(bool on);
+void SetLogTimePrefix(bool on);
 
 } // namespace rr

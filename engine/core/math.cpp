@@ -3,7 +3,7 @@
 namespace rr {
 
 Quat QuatFromEuler(Vec3 d) {
-    Vec3 r = glm::radians(d);
+    Vec3 r  = glm::radians(d);
     Quat qx = glm::angleAxis(r.x, kRight);
     Quat qy = glm::angleAxis(r.y, kUp);
     Quat qz = glm::angleAxis(r.z, kForward);

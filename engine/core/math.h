@@ -3,8 +3,8 @@
 #define GLM_FORCE_RADIANS
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
 
 namespace rr {
@@ -19,7 +19,7 @@ inline constexpr Vec3 kForward{0.0f, 0.0f, 1.0f};
 inline constexpr Vec3 kUp{0.0f, 1.0f, 0.0f};
 inline constexpr Vec3 kRight{1.0f, 0.0f, 0.0f};
 
-inline Quat  QuatIdentity() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
+inline Quat QuatIdentity() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
 // Euler angles in degrees, applied z, then x, then y (the usual game-engine order).
 Quat         QuatFromEuler(Vec3 degrees);
 Vec3         EulerFromQuat(Quat q);

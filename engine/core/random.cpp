@@ -5,7 +5,7 @@
 
 namespace rr {
 namespace {
-uint64_t g_seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+uint64_t        g_seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 std::mt19937_64 g_gen{g_seed};
 } // namespace
 

@@ -7,9 +7,9 @@ namespace rr {
 class Random {
 public:
     // An integer from a inclusive to b exclusive; a when the range is empty (b <= a).
-    static int      Range(int a, int b);
+    static int Range(int a, int b);
     // A float from a to b inclusive.
-    static float    Range(float a, float b);
+    static float Range(float a, float b);
     // A float in [0, 1).
     static float    Value();
     static void     Seed(uint64_t seed);

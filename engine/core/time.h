@@ -6,12 +6,12 @@ namespace rr {
 
 class Time {
 public:
-    static float    time() { return static_cast<float>(s_time); }           // game time, s
+    static float    time() { return static_cast<float>(s_time); } // game time, s
     static double   timeAsDouble() { return s_time; }
-    static float    deltaTime() { return s_deltaTime; }                      // scaled frame delta
-    static float    unscaledDeltaTime() { return s_unscaledDeltaTime; }      // real frame delta
-    static float    fixedDeltaTime() { return s_fixedDeltaTime; }            // physics step
-    static double   fixedTime() { return s_fixedTime; }                      // time of the last physics tick
+    static float    deltaTime() { return s_deltaTime; }                 // scaled frame delta
+    static float    unscaledDeltaTime() { return s_unscaledDeltaTime; } // real frame delta
+    static float    fixedDeltaTime() { return s_fixedDeltaTime; }       // physics step
+    static double   fixedTime() { return s_fixedTime; }                 // time of the last physics tick
     static float    timeScale() { return s_timeScale; }
     static uint64_t frameCount() { return s_frameCount; }
 

@@ -10,9 +10,9 @@ namespace rr {
 class Input {
 public:
     // ---- Read by the game
-    static bool GetMouseButton(int button = 0) { return button == 0 && s_held; }         // held
-    static bool GetMouseButtonDown(int button = 0) { return button == 0 && s_pressed; }  // pressed this frame
-    static bool GetMouseButtonUp(int button = 0) { return button == 0 && s_released; }   // released this frame
+    static bool GetMouseButton(int button = 0) { return button == 0 && s_held; }        // held
+    static bool GetMouseButtonDown(int button = 0) { return button == 0 && s_pressed; } // pressed this frame
+    static bool GetMouseButtonUp(int button = 0) { return button == 0 && s_released; }  // released this frame
     static Vec2 mousePosition() { return s_position; }
 
     // ---- Fed by the platform or a script (any number of times between frames)

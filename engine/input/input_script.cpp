@@ -60,8 +60,8 @@ struct ActionName {
     std::string_view word;
     Action           action;
 };
-constexpr ActionName kActions[] = {{"down", Action::Down}, {"up", Action::Up},       {"move", Action::Move},
-                                   {"tap", Action::Tap},   {"hold", Action::Hold},   {"click", Action::Click},
+constexpr ActionName kActions[] = {{"down", Action::Down}, {"up", Action::Up},     {"move", Action::Move},
+                                   {"tap", Action::Tap},   {"hold", Action::Hold}, {"click", Action::Click},
                                    {"wait", Action::Wait}, {"quit", Action::Quit}};
 
 Vec2 ScreenCentre() { return Vec2(Screen::width() * 0.5f, Screen::height() * 0.5f); }
@@ -81,7 +81,7 @@ std::optional<std::string> ParseLine(const std::vector<std::string_view>& tok, c
         if (tok.size() < 3) return word + " " + Excerpt(tok[1]) + ": expected an action after the time";
         k = 2;
     }
-    const std::string_view word = tok[k];
+    const std::string_view word  = tok[k];
     const ActionName*      found = nullptr;
     for (const ActionName& a : kActions)
         if (a.word == word) found = &a;
@@ -163,7 +163,8 @@ InputScriptResult InputScript::Parse(std::string_view text, std::string fileName
         line.lineNumber = lineNumber;
         line.source     = std::string(Trim(raw));
         auto fail       = [&](const std::string& reason) {
-            return InputScriptResult{std::nullopt, script.m_fileName + ":" + std::to_string(lineNumber) + ": " + reason};
+            return InputScriptResult{std::nullopt,
+                                     script.m_fileName + ":" + std::to_string(lineNumber) + ": " + reason};
         };
         if (auto reason = ParseLine(tok, knownWaitNames, line)) return fail(*reason);
 
@@ -294,8 +295,8 @@ void ScriptPlayer::Pump(double now, bool inFrame) {
         }
         if (line.action == Action::Wait || !inFrame) return;
         // A pressed tap, click or hold: release in a later frame, for a hold once its time is up.
-        const bool due = m_frame > m_startFrame &&
-                         (line.action != Action::Hold || now >= m_startTime + line.seconds - kEpsilon);
+        const bool due =
+            m_frame > m_startFrame && (line.action != Action::Hold || now >= m_startTime + line.seconds - kEpsilon);
         if (!due) return;
         Input::FeedUp(m_pressPos);
         Complete(now);
@@ -445,9 +446,9 @@ bool InputRecorder::StreamTo(const std::string& path, std::string& error) {
 
 bool InputRecorder::Finish(std::string& error) {
     if (!m_file) return true;
-    errno            = 0;
-    const bool ok    = std::fclose(m_file) == 0 && !m_writeError;
-    m_file           = nullptr;
+    errno         = 0;
+    const bool ok = std::fclose(m_file) == 0 && !m_writeError;
+    m_file        = nullptr;
     if (!ok) error = "cannot write '" + m_path + "': " + (m_writeError ? "a line could not be written" : ErrnoText());
     return ok;
 }

@@ -26,11 +26,11 @@ struct ScriptLine {
     Timing              timing = Timing::Next;
     double              time   = 0.0; // T of `at` / `after`
     Action              action = Action::Tap;
-    std::optional<Vec2> position;     // X Y when given
+    std::optional<Vec2> position;      // X Y when given
     double              seconds = 0.0; // hold
     std::string         name;          // click, wait
     int                 lineNumber = 0;
-    std::string         source;        // the line without its comment, for messages
+    std::string         source; // the line without its comment, for messages
 };
 
 struct InputScriptResult;
@@ -60,7 +60,7 @@ private:
 struct InputScriptResult {
     std::optional<InputScript> script; // set when the text is valid
     std::string                error;  // otherwise "file:line: reason"
-    explicit operator bool() const { return script.has_value(); }
+    explicit                   operator bool() const { return script.has_value(); }
 };
 
 // Plays a script into Input. Call BeforeFrame once per frame, after the platform's own feed and
@@ -93,18 +93,18 @@ private:
     void Start(const ScriptLine& line, double frameTime);
     void Complete(double moment);
     // Starts and finishes every line that is due; `inFrame` is false during an event.
-    void Pump(double now, bool inFrame);
+    void        Pump(double now, bool inFrame);
     std::string Where(const ScriptLine& line) const;
 
     InputScript   m_script;
     ClickResolver m_resolver;
-    size_t        m_index   = 0;
-    bool          m_started = false; // the current line has begun (tap/hold/click pressed, wait listening)
-    bool          m_quit    = false;
-    int64_t       m_frame   = 0;     // frames seen by BeforeFrame
-    double        m_moment  = 0.0;   // previous line's moment
-    int64_t       m_momentFrame = 0; // frame in which it fell
-    int64_t       m_startFrame  = 0; // current line's press frame
+    size_t        m_index       = 0;
+    bool          m_started     = false; // the current line has begun (tap/hold/click pressed, wait listening)
+    bool          m_quit        = false;
+    int64_t       m_frame       = 0;   // frames seen by BeforeFrame
+    double        m_moment      = 0.0; // previous line's moment
+    int64_t       m_momentFrame = 0;   // frame in which it fell
+    int64_t       m_startFrame  = 0;   // current line's press frame
     double        m_startTime   = 0.0;
     Vec2          m_pressPos{0.0f};
 };
@@ -145,13 +145,13 @@ private:
     FILE*       m_file       = nullptr;
     bool        m_writeError = false;
     // What a replay starts from: a fresh Input, pointer up at the origin.
-    bool        m_held = false;
-    Vec2        m_position{0.0f};
-    double      m_lastFrameTime = 0.0; // previous capture (0 before the first frame)
-    double      m_frameBefore   = 0.0; // the capture before that one
-    bool        m_captured      = false;
-    bool        m_ended         = false;
-    bool        m_warnedTime    = false;
+    bool   m_held = false;
+    Vec2   m_position{0.0f};
+    double m_lastFrameTime = 0.0; // previous capture (0 before the first frame)
+    double m_frameBefore   = 0.0; // the capture before that one
+    bool   m_captured      = false;
+    bool   m_ended         = false;
+    bool   m_warnedTime    = false;
 };
 
 } // namespace rr

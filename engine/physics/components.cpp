@@ -76,9 +76,7 @@ void Rigidbody::AddTorque(Vec3 t, ForceMode mode) {
 }
 void Rigidbody::MovePosition(Vec3 p) { transform()->SetPosition(p); }
 void Rigidbody::MoveRotation(Quat q) { transform()->SetRotation(q); }
-bool Rigidbody::IsSleeping() const {
-    return m_rec && m_rec->inWorld && !m_rec->body->isActive();
-}
+bool Rigidbody::IsSleeping() const { return m_rec && m_rec->inWorld && !m_rec->body->isActive(); }
 void Rigidbody::WakeUp() {
     if (m_rec && m_rec->inWorld) m_rec->body->activate(true);
 }

@@ -59,7 +59,7 @@ public:
 
 private:
     friend class PhysicsWorld;
-    PhysicsColliderRec* m_rec = nullptr;
+    PhysicsColliderRec* m_rec        = nullptr;
     mutable Rigidbody*  m_attached   = nullptr;
     mutable uint64_t    m_attachedAt = 0; // SceneShape::structure() it was looked up at
 };
@@ -85,11 +85,11 @@ public:
     ~Rigidbody() override;
 
     // Switchable at any time; the change takes effect at the next physics step.
-    bool  useGravity  = true;
-    bool  isKinematic = false;
-    float mass        = 1.0f;
-    float drag        = 0.0f;  // linear drag, per second
-    float angularDrag = 0.05f; // angular drag, per second
+    bool  useGravity     = true;
+    bool  isKinematic    = false;
+    float mass           = 1.0f;
+    float drag           = 0.0f;  // linear drag, per second
+    float angularDrag    = 0.05f; // angular drag, per second
     bool  freezeRotation = false; // a dynamic body that never turns (runners that must stay upright)
 
     // Velocities in world space. Reading gives the simulation's value after the last step.
@@ -112,8 +112,8 @@ public:
     // 2 at most; bodies it touches that are still moving keep it awake, and a push, a new
     // velocity or a move of its transform wakes it.
     float sleepDelay = 2.0f;
-    bool IsSleeping() const;
-    void WakeUp();
+    bool  IsSleeping() const;
+    void  WakeUp();
 
 private:
     friend class PhysicsWorld;
@@ -123,14 +123,14 @@ private:
     Vec3            m_force{0.0f}, m_torque{0.0f};                 // per-step accumulators
     Vec3            m_impulse{0.0f}, m_torqueImpulse{0.0f};        // mass-dependent, instant
     Vec3            m_velocityChange{0.0f}, m_angularChange{0.0f}; // mass-free, instant
-    bool            m_pending = false; // one of the above was added to since the last step
+    bool            m_pending = false;                             // one of the above was added to since the last step
     void            Pushed();
 };
 
 // ---- Trigger contacts as a stream -------------------------------------------------------------------
 struct TriggerContact {
-    Collider* self  = nullptr; // the collider on the subscribed object's side (its own or a child's)
-    Collider* other = nullptr; // the other party
+    Collider*    self  = nullptr; // the collider on the subscribed object's side (its own or a child's)
+    Collider*    other = nullptr; // the other party
     SceneObject* otherObject() const { return other ? other->gameObject() : nullptr; }
 };
 
@@ -151,7 +151,7 @@ struct RaycastHit {
 };
 
 struct Physics {
-    static constexpr uint32_t kAllLayers         = ~0u;
+    static constexpr uint32_t kAllLayers          = ~0u;
     static constexpr float    kDefaultMaxDistance = std::numeric_limits<float>::infinity();
 
     // Ray casts see every enabled collider of an active object whose layer is in `layerMask`
@@ -221,7 +221,7 @@ private:
     friend class Rigidbody;
     friend class Collider;
     friend Stream<TriggerContact> OnTriggerEnterAsObservable(Component* c);
-    std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<Impl>         m_impl;
 };
 
 } // namespace rr

@@ -7,14 +7,14 @@ namespace rr {
 namespace {
 struct RayCollector : btBroadphaseRayCallback {
     Vec3                     origin, dir;
-    float                    maxT = 0.0f;
-    uint32_t                 mask = ~0u;
-    std::vector<RaycastHit>* all  = nullptr;
-    RaycastHit*              best = nullptr;
+    float                    maxT  = 0.0f;
+    uint32_t                 mask  = ~0u;
+    std::vector<RaycastHit>* all   = nullptr;
+    RaycastHit*              best  = nullptr;
     int                      count = 0;
 
     void Test(PhysicsColliderRec* r) {
-        Collider* c = r->collider;
+        Collider* c     = r->collider;
         const int layer = c->gameObject()->layer();
         if (layer < 0 || layer > 31 || !((mask >> layer) & 1u)) return;
         if (!c->isActiveAndEnabled()) return;
@@ -40,21 +40,21 @@ struct RayCollector : btBroadphaseRayCallback {
 };
 } // namespace
 
-int PhysicsWorld::Impl::Ray(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask,
-                            std::vector<RaycastHit>* all, RaycastHit* nearest) {
+int PhysicsWorld::Impl::Ray(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask, std::vector<RaycastHit>* all,
+                            RaycastHit* nearest) {
     if (all) all->clear();
     const float len = glm::length(direction);
     if (!(len > 1e-12f) || !(maxDistance > 0.0f) || std::isnan(maxDistance)) return 0;
     if (dirty) Sync();
     RayCollector cb;
-    cb.origin = origin;
-    cb.dir    = direction / len;
-    cb.maxT   = std::min(maxDistance, kRayCap);
-    cb.mask   = mask;
-    cb.all    = all;
-    cb.best   = nearest;
+    cb.origin            = origin;
+    cb.dir               = direction / len;
+    cb.maxT              = std::min(maxDistance, kRayCap);
+    cb.mask              = mask;
+    cb.all               = all;
+    cb.best              = nearest;
     const btVector3 from = ToBt(origin), to = ToBt(origin + cb.dir * cb.maxT);
-    const btVector3 d    = ToBt(cb.dir);
+    const btVector3 d = ToBt(cb.dir);
     for (int i = 0; i < 3; ++i) {
         cb.m_rayDirectionInverse[i] = d[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / d[i];
         cb.m_signs[i]               = cb.m_rayDirectionInverse[i] < 0.0;
@@ -99,7 +99,7 @@ int Physics::RaycastAll(Vec3 origin, Vec3 direction, std::vector<RaycastHit>& hi
 
 void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
     if (!InLayerRange(layerA) || !InLayerRange(layerB)) return;
-    LayerMatrix& m   = Layers();
+    LayerMatrix&   m = Layers();
     const uint32_t a = 1u << layerA, b = 1u << layerB;
     const uint32_t rowA = ignore ? m.rows[layerA] & ~b : m.rows[layerA] | b;
     const uint32_t rowB = ignore ? m.rows[layerB] & ~a : m.rows[layerB] | a;

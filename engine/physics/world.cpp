@@ -34,20 +34,21 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
     const bool part = c->isActiveAndEnabled();
     Rigidbody* rb   = part ? c->attachedRigidbody() : nullptr;
     if (rb && !rb->m_rec) Add(rb);
-    const bool         dyn  = rb && !rb->isKinematic;
-    const ColliderMode want = !part ? ColliderMode::Off : (dyn && !c->isTrigger ? ColliderMode::InBody : ColliderMode::Standalone);
+    const bool         dyn = rb && !rb->isKinematic;
+    const ColliderMode want =
+        !part ? ColliderMode::Off : (dyn && !c->isTrigger ? ColliderMode::InBody : ColliderMode::Standalone);
 
     if (!part) r.outAt = SceneShape::switches();
     if (want != r.mode || rb != r.rigidbody || c->isTrigger != r.trigger || dyn != r.dynamicBody) {
         Detach(r);
         if (want == ColliderMode::Off) return;
-        r.mode        = want;
+        r.mode = want;
         ++collidersOn;
         r.rigidbody   = rb;
         r.trigger     = c->isTrigger;
         r.dynamicBody = dyn;
         if (want == ColliderMode::Standalone && dyn) ++riders;
-        r.boxChanged  = RefreshBox(r, true);
+        r.boxChanged = RefreshBox(r, true);
         EnsureShape(r);
         if (want == ColliderMode::InBody) {
             rb->m_rec->parts.push_back(&r);
@@ -118,7 +119,7 @@ void PhysicsWorld::Impl::PlaceBody(PhysicsBodyRec& b, uint64_t stamp) {
         // A part turned as its body (the body's own box) is not turned against it: inv * rot is
         // off identity by rounding, which would count as a move at every step and keep the body
         // from ever falling asleep.
-        const Quat          lq = p.box.rotation == rot ? QuatIdentity() : inv * p.box.rotation;
+        const Quat lq = p.box.rotation == rot ? QuatIdentity() : inv * p.box.rotation;
         if (SamePose(lp, lq, p.localPos, p.localRot)) continue;
         p.localPos = lp;
         p.localRot = lq;
@@ -138,7 +139,8 @@ void PhysicsWorld::Impl::PlaceBody(PhysicsBodyRec& b, uint64_t stamp) {
         b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
         b.massSet = -1.0f;
     }
-    const bool moved = !SamePose(pos, rot, b.lastPos, b.lastRot) || !SamePose(offsetPos, offsetRot, b.offsetPos, b.offsetRot);
+    const bool moved =
+        !SamePose(pos, rot, b.lastPos, b.lastRot) || !SamePose(offsetPos, offsetRot, b.offsetPos, b.offsetRot);
     if (!b.inWorld || moved) {
         // Joining, or someone moved the transform of a dynamic body: it goes there, keeping its velocity.
         b.offsetPos = offsetPos;
@@ -176,8 +178,8 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
         return;
     }
     // Nothing to place when neither the body's transform nor any of its boxes moved since.
-    Transform*     t     = rb->transform();
-    const uint64_t stamp = t->worldStamp();
+    Transform*     t       = rb->transform();
+    const uint64_t stamp   = t->worldStamp();
     bool           touched = !b.inWorld || b.partsDirty || !b.shape || stamp != b.stamp;
     for (size_t i = 0; i < b.parts.size() && !touched; ++i) touched = b.parts[i]->boxChanged;
     if (touched) PlaceBody(b, stamp);
@@ -234,7 +236,8 @@ void PhysicsWorld::Impl::Step(float dt) {
             bool         any  = false;
             if (!glm::all(glm::equal(rb->m_force, Vec3(0.0f)))) body.applyCentralForce(ToBt(rb->m_force)), any = true;
             if (!glm::all(glm::equal(rb->m_torque, Vec3(0.0f)))) body.applyTorque(ToBt(rb->m_torque)), any = true;
-            if (!glm::all(glm::equal(rb->m_impulse, Vec3(0.0f)))) body.applyCentralImpulse(ToBt(rb->m_impulse)), any = true;
+            if (!glm::all(glm::equal(rb->m_impulse, Vec3(0.0f))))
+                body.applyCentralImpulse(ToBt(rb->m_impulse)), any = true;
             if (!glm::all(glm::equal(rb->m_torqueImpulse, Vec3(0.0f))))
                 body.applyTorqueImpulse(ToBt(rb->m_torqueImpulse)), any = true;
             if (!glm::all(glm::equal(rb->m_velocityChange, Vec3(0.0f))))
@@ -266,7 +269,7 @@ void PhysicsWorld::Impl::Step(float dt) {
         PhysicsBodyRec& b = *bp;
         b.pulled          = false;
         if (!b.inWorld || !b.body->isActive()) continue;
-        b.pulled = true;
+        b.pulled               = true;
         const btTransform& w   = b.body->getWorldTransform();
         Transform*         t   = b.rb->transform();
         const Quat         rot = glm::normalize(FromBt(w.getRotation()) * glm::inverse(b.offsetRot));
@@ -312,7 +315,8 @@ void PhysicsWorld::Impl::FindContacts() {
     // (A trigger's Bullet object carries no contact response, as it is made; a body's parts are
     // never triggers: a trigger on a body stands apart.)
     auto anyTrigger = [](const btCollisionObject* o) {
-        return o->getUserIndex() == kTagCollider && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        return o->getUserIndex() == kTagCollider &&
+               (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
     };
     btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
     for (int i = 0; i < pairs.size(); ++i) {
@@ -348,8 +352,8 @@ void PhysicsWorld::Impl::FindContacts() {
 namespace {
 // Gives the contact to every component of `obj`; the relay passes it on to its stream.
 void DeliverTo(SceneObject* obj, Collider* self, Collider* other) {
-    const auto& comps = obj->components();
-    const size_t n    = comps.size(); // components added by a handler get the next contact
+    const auto&  comps = obj->components();
+    const size_t n     = comps.size(); // components added by a handler get the next contact
     for (size_t i = 0; i < n && i < comps.size(); ++i) {
         Component* c = comps[i].get();
         if (auto* relay = dynamic_cast<TriggerRelay*>(c)) relay->subject.OnNext(TriggerContact{self, other});
@@ -389,8 +393,8 @@ PhysicsWorld* PhysicsWorld::Instance() { return InstanceSlot(); }
 
 PhysicsWorld& PhysicsWorld::Install() {
     if (PhysicsWorld* w = InstanceSlot()) return *w;
-    auto* w         = new PhysicsWorld();
-    InstanceSlot()  = w;
+    auto* w        = new PhysicsWorld();
+    InstanceSlot() = w;
     FrameLoop::AddSystem(w);
     Scene::AddListener(w);
     // A scene that goes drops all its bodies at once, before its objects are torn down. (Without
@@ -399,9 +403,9 @@ PhysicsWorld& PhysicsWorld::Install() {
     if (!hooked) {
         hooked = true;
         SceneManager::OnBeforeUnload([](Scene* s) {
-        PhysicsWorld* world = InstanceSlot();
-        if (!world || !s) return;
-        world->m_impl->RemoveScene(s);
+            PhysicsWorld* world = InstanceSlot();
+            if (!world || !s) return;
+            world->m_impl->RemoveScene(s);
         });
     }
     // Colliders of a scene that is already there.

@@ -30,16 +30,15 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace rr {
 
 // ---- Boxes -------------------------------------------------------------------------------------
 namespace physics_detail {
 
 struct Obb {
-    Vec3 c{0.0f};                                   // centre
-    Vec3 u[3] = {kRight, kUp, kForward};            // unit axes
-    Vec3 e{0.0f};                                   // half extents along the axes
+    Vec3 c{0.0f};                        // centre
+    Vec3 u[3] = {kRight, kUp, kForward}; // unit axes
+    Vec3 e{0.0f};                        // half extents along the axes
 };
 
 inline Obb MakeObb(const Collider::WorldBox& b) {
@@ -62,9 +61,9 @@ inline bool Overlap(const Obb& a, const Obb& b) {
             AbsR[i][j]  = std::fabs(R[i][j]);
             AbsRe[i][j] = AbsR[i][j] + kEps; // parallel edges make the cross axes degenerate
         }
-    const Vec3 d = b.c - a.c;
+    const Vec3  d    = b.c - a.c;
     const float t[3] = {glm::dot(d, a.u[0]), glm::dot(d, a.u[1]), glm::dot(d, a.u[2])};
-    float ra, rb;
+    float       ra, rb;
     for (int i = 0; i < 3; ++i) {
         ra = a.e[i];
         rb = b.e[0] * AbsR[i][0] + b.e[1] * AbsR[i][1] + b.e[2] * AbsR[i][2];
@@ -102,7 +101,7 @@ inline bool RayEnter(const Obb& box, Vec3 origin, Vec3 dir, float maxT, float& t
             continue;
         }
         float t0 = (-box.e[i] - o) / v, t1 = (box.e[i] - o) / v;
-        float s  = -1.0f; // entering through the negative face
+        float s = -1.0f; // entering through the negative face
         if (t0 > t1) {
             std::swap(t0, t1);
             s = 1.0f;
@@ -121,8 +120,8 @@ inline bool RayEnter(const Obb& box, Vec3 origin, Vec3 dir, float maxT, float& t
     return true;
 }
 
-inline btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
-inline Vec3      FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btVector3    ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3         FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 inline btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline Quat         FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 inline btTransform  ToBt(Vec3 p, Quat q) { return btTransform(ToBt(q), ToBt(p)); }
@@ -193,15 +192,15 @@ private:
         unsigned char bytes[Size];
     };
     struct Pool {
-        Slot*                                    free = nullptr;
-        std::vector<std::unique_ptr<Slot[]>>     blocks;
-        void Grow() {
-            constexpr size_t kBlock = 64;
-            blocks.push_back(std::make_unique<Slot[]>(kBlock));
-            Slot* b = blocks.back().get();
-            for (size_t i = kBlock; i-- > 0;) {
-                b[i].next = free;
-                free      = &b[i];
+        Slot*                                free = nullptr;
+        std::vector<std::unique_ptr<Slot[]>> blocks;
+        void                                 Grow() {
+                                            constexpr size_t kBlock = 64;
+                                            blocks.push_back(std::make_unique<Slot[]>(kBlock));
+                                            Slot* b = blocks.back().get();
+                                            for (size_t i = kBlock; i-- > 0;) {
+                                                b[i].next = free;
+                                                free      = &b[i];
             }
         }
     };
@@ -214,66 +213,74 @@ private:
 using namespace physics_detail;
 
 struct PhysicsColliderRec {
-    static void* operator new(size_t n) { return n == sizeof(PhysicsColliderRec) ? RecordPool<sizeof(PhysicsColliderRec), alignof(PhysicsColliderRec)>::Take() : ::operator new(n); }
-    static void  operator delete(void* p, size_t n) {
-        if (n == sizeof(PhysicsColliderRec)) RecordPool<sizeof(PhysicsColliderRec), alignof(PhysicsColliderRec)>::Give(p);
+    static void* operator new(size_t n) {
+        return n == sizeof(PhysicsColliderRec)
+                   ? RecordPool<sizeof(PhysicsColliderRec), alignof(PhysicsColliderRec)>::Take()
+                   : ::operator new(n);
+    }
+    static void operator delete(void* p, size_t n) {
+        if (n == sizeof(PhysicsColliderRec))
+            RecordPool<sizeof(PhysicsColliderRec), alignof(PhysicsColliderRec)>::Give(p);
         else ::operator delete(p);
     }
-    Collider*                          collider = nullptr;
-    uint32_t                           id       = 0;
-    ColliderMode                       mode     = ColliderMode::Off;
-    Rigidbody*                         rigidbody = nullptr; // attached body as of the last sync
-    bool                               trigger   = false;
-    bool                               dynamicBody = false;  // attached body is dynamic
-    std::unique_ptr<btCollisionObject> object;               // when standalone
+    Collider*                          collider    = nullptr;
+    uint32_t                           id          = 0;
+    ColliderMode                       mode        = ColliderMode::Off;
+    Rigidbody*                         rigidbody   = nullptr; // attached body as of the last sync
+    bool                               trigger     = false;
+    bool                               dynamicBody = false; // attached body is dynamic
+    std::unique_ptr<btCollisionObject> object;              // when standalone
     std::unique_ptr<btBoxShape>        shape;
     Vec3                               shapeHalf{-1.0f};
-    Collider::WorldBox                 box;                  // as of the last sync
+    Collider::WorldBox                 box; // as of the last sync
     Obb                                obb;
-    Vec3                               localPos{0.0f};       // pose in the body's frame (InBody)
-    Quat                               localRot = QuatIdentity();
-    int                                filterLayer   = 0;   // layer and matrix version of the
-    uint32_t                           filterVersion = 0;   // standalone object's filter
+    Vec3                               localPos{0.0f}; // pose in the body's frame (InBody)
+    Quat                               localRot      = QuatIdentity();
+    int                                filterLayer   = 0; // layer and matrix version of the
+    uint32_t                           filterVersion = 0; // standalone object's filter
     // What the box was worked out from: the transform's world stamp and the box's own centre and
     // size. An unchanged box is not worked out again (most colliders stand still).
-    const BoxCollider*                 boxCollider = nullptr;
-    uint64_t                           stamp       = 0;
-    Vec3                               boxCenter{0.0f}, boxSize{0.0f};
-    bool                               boxChanged = false;  // in this sync
+    const BoxCollider* boxCollider = nullptr;
+    uint64_t           stamp       = 0;
+    Vec3               boxCenter{0.0f}, boxSize{0.0f};
+    bool               boxChanged = false; // in this sync
     // SceneShape::switches() when the collider was last found taking no part (disabled or on an
     // inactive object): until a flag or the scene's shape changes it stays out (most colliders
     // of a level are the pieces of walls not broken yet).
-    uint64_t                           outAt = 0;
+    uint64_t outAt = 0;
 };
 
 struct PhysicsBodyRec {
-    static void* operator new(size_t n) { return n == sizeof(PhysicsBodyRec) ? RecordPool<sizeof(PhysicsBodyRec), alignof(PhysicsBodyRec)>::Take() : ::operator new(n); }
-    static void  operator delete(void* p, size_t n) {
+    static void* operator new(size_t n) {
+        return n == sizeof(PhysicsBodyRec) ? RecordPool<sizeof(PhysicsBodyRec), alignof(PhysicsBodyRec)>::Take()
+                                           : ::operator new(n);
+    }
+    static void operator delete(void* p, size_t n) {
         if (n == sizeof(PhysicsBodyRec)) RecordPool<sizeof(PhysicsBodyRec), alignof(PhysicsBodyRec)>::Give(p);
         else ::operator delete(p);
     }
     Rigidbody*                       rb = nullptr;
     std::unique_ptr<btRigidBody>     body;
-    std::unique_ptr<btCompoundShape> compound; // when it has more than one part (or none)
+    std::unique_ptr<btCompoundShape> compound;        // when it has more than one part (or none)
     btCollisionShape*                shape = nullptr; // the compound, or the one part's box
     std::vector<PhysicsColliderRec*> parts;           // solid colliders (compound children, in order)
     Vec3                             offsetPos{0.0f}; // Bullet's body frame in the rigid body's frame
-    Quat                             offsetRot = QuatIdentity();
+    Quat                             offsetRot  = QuatIdentity();
     bool                             partsDirty = true;
     bool                             inWorld    = false;
     Vec3                             lastPos{0.0f}; // pose last written to the transform
     Quat                             lastRot = QuatIdentity();
     float                            massSet = -1.0f;
     Vec3                             gravitySet{std::numeric_limits<float>::quiet_NaN()};
-    Vec3                             dampingSet{-1.0f}; // drag, angular drag and step they were set for
-    bool                             pulled = false;    // its pose was written back after this step
-    int                              filterLayer   = 0;  // layer and matrix version of its filter
+    Vec3                             dampingSet{-1.0f};     // drag, angular drag and step they were set for
+    bool                             pulled        = false; // its pose was written back after this step
+    int                              filterLayer   = 0;     // layer and matrix version of its filter
     uint32_t                         filterVersion = 0;
-    uint64_t                         stamp         = 0;  // transform's world stamp at the last pose sync
+    uint64_t                         stamp         = 0; // transform's world stamp at the last pose sync
     // SceneShape::activation() when the body was last found on an inactive object (out of the
     // simulation until an active flag or the scene's shape changes).
-    uint64_t                         outAt = 0;
-    bool                             listedPushed = false; // in the world's list of pushed bodies
+    uint64_t outAt        = 0;
+    bool     listedPushed = false; // in the world's list of pushed bodies
 };
 
 namespace physics_detail {
@@ -369,7 +376,8 @@ protected:
         releasePredictiveContacts();
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* body = m_nonStaticRigidBodies[i];
-            if (body->getCcdSquareMotionThreshold() != btScalar(0)) createPredictiveContactsInternal(&body, 1, timeStep);
+            if (body->getCcdSquareMotionThreshold() != btScalar(0))
+                createPredictiveContactsInternal(&body, 1, timeStep);
             else body->setHitFraction(1.0f);
         }
     }
@@ -406,30 +414,30 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<PhysicsColliderRec>> colliders;
     std::vector<std::unique_ptr<PhysicsBodyRec>>     bodies;
-    uint32_t                                         nextId = 1;
-    bool                                             dirty  = false; // something joined or left since the last sync
+    uint32_t                                         nextId   = 1;
+    bool                                             dirty    = false; // something joined or left since the last sync
     int                                              bodiesIn = 0, collidersOn = 0; // in the simulation, taking part
-    int                                              riders   = 0; // standalone colliders on dynamic bodies (triggers)
+    int                                              riders = 0; // standalone colliders on dynamic bodies (triggers)
     // Bodies given a force, torque or velocity change since the last step: the step applies
     // these and no others (most bodies are never pushed after their burst).
-    std::vector<PhysicsBodyRec*>                     pushed;
-    void ListPushed(PhysicsBodyRec& b) {
-        if (b.listedPushed) return;
+    std::vector<PhysicsBodyRec*> pushed;
+    void                         ListPushed(PhysicsBodyRec& b) {
+                                if (b.listedPushed) return;
         b.listedPushed = true;
-        pushed.push_back(&b);
+                                pushed.push_back(&b);
     }
-    float                                            lastDt = 0.02f;
+    float lastDt = 0.02f;
 
     // Trigger overlaps: keys of the pairs that overlapped after the previous step, sorted.
     struct Contact {
         uint64_t            key;
         PhysicsColliderRec* a;
         PhysicsColliderRec* b;
-        bool operator<(const Contact& o) const { return key < o.key; }
+        bool                operator<(const Contact& o) const { return key < o.key; }
     };
-    std::vector<uint64_t> previous;
-    std::vector<Contact>  current;
-    std::vector<Contact>  entered;
+    std::vector<uint64_t>            previous;
+    std::vector<Contact>             current;
+    std::vector<Contact>             entered;
     std::vector<PhysicsColliderRec*> scratchA, scratchB;
     // Shapes a compound may still point at; freed at the end of the sync that rebuilds it.
     std::vector<std::unique_ptr<btBoxShape>> retired;
@@ -460,18 +468,18 @@ struct PhysicsWorld::Impl {
 
     // ---- Records
     PhysicsColliderRec* Add(Collider* c) {
-        auto rec      = std::make_unique<PhysicsColliderRec>();
+        auto rec         = std::make_unique<PhysicsColliderRec>();
         rec->collider    = c;
         rec->boxCollider = dynamic_cast<const BoxCollider*>(c);
         rec->id          = nextId++;
-        c->m_rec      = rec.get();
+        c->m_rec         = rec.get();
         colliders.push_back(std::move(rec));
         dirty = true;
         return colliders.back().get();
     }
     PhysicsBodyRec* Add(Rigidbody* rb) {
-        auto rec = std::make_unique<PhysicsBodyRec>();
-        rec->rb  = rb;
+        auto rec  = std::make_unique<PhysicsBodyRec>();
+        rec->rb   = rb;
         rb->m_rec = rec.get();
         if (rb->m_pending) ListPushed(*rec); // pushed before the world knew it
         bodies.push_back(std::move(rec));
@@ -596,8 +604,7 @@ struct PhysicsWorld::Impl {
     void Step(float dt);
     void FindContacts();
     void Deliver();
-    int  Ray(Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, std::vector<RaycastHit>* all, RaycastHit* nearest);
+    int Ray(Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, std::vector<RaycastHit>* all, RaycastHit* nearest);
 };
-
 
 } // namespace rr

@@ -14,14 +14,14 @@ public:
 
     double frameTime() const { return m_frameTime; }
     // One frame.
-    void   Step();
+    void Step();
     // Frames until game time reaches `seconds` (< 0: no limit), `maxFrames` frames have run
     // (< 0: no limit) or a quit is requested. Returns the number of frames run.
-    long   RunUntil(double seconds, long maxFrames = -1);
+    long RunUntil(double seconds, long maxFrames = -1);
 
 private:
-    double                             m_frameTime;
-    std::function<void(double)>        m_beforeFrame;
+    double                      m_frameTime;
+    std::function<void(double)> m_beforeFrame;
 };
 
 } // namespace rr

@@ -77,8 +77,8 @@ public:
     int           prepareCode() const { return m_rc; }
     sqlite3_stmt* get() const { return m_stmt; }
     // SQLITE_ROW, SQLITE_DONE or an error code.
-    int           Step() { return sqlite3_step(m_stmt); }
-    std::string   Text(int column) const {
+    int         Step() { return sqlite3_step(m_stmt); }
+    std::string Text(int column) const {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
         return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))) : std::string();
     }
@@ -122,12 +122,12 @@ Result CheckSchema(sqlite3* db, bool& exists) {
         bool same = n < std::size(kExpected);
         if (same) {
             const Column& c = kExpected[n];
-            same = q.Text(0) == c.name && sqlite3_stricmp(q.Text(1).c_str(), c.type) == 0 &&
-                   sqlite3_column_int(q.get(), 3) == c.pk &&
-                   (!c.notNull || sqlite3_column_int(q.get(), 2) != 0);
+            same            = q.Text(0) == c.name && sqlite3_stricmp(q.Text(1).c_str(), c.type) == 0 &&
+                   sqlite3_column_int(q.get(), 3) == c.pk && (!c.notNull || sqlite3_column_int(q.get(), 2) != 0);
         }
-        if (!same) return Damaged("the settings table has other columns than (key TEXT PRIMARY KEY, "
-                                  "kind TEXT NOT NULL, value NUMERIC NOT NULL)");
+        if (!same)
+            return Damaged("the settings table has other columns than (key TEXT PRIMARY KEY, "
+                           "kind TEXT NOT NULL, value NUMERIC NOT NULL)");
         ++n;
     }
     if (rc != SQLITE_DONE) return FromSqlite(db, rc);
@@ -176,7 +176,7 @@ Result ReadRows(sqlite3* db, ValueMap& out) {
 // then reports itself).
 bool HasDatabaseHeader(const std::string& path) {
     static constexpr char kMagic[] = "SQLite format 3"; // with its NUL: 16 bytes
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE*            f        = std::fopen(path.c_str(), "rb");
     if (!f) return true;
     char         head[sizeof kMagic] = {};
     const size_t n                   = std::fread(head, 1, sizeof head, f);
@@ -282,13 +282,15 @@ public:
             m_wipe         = false;
             m_failureShown = false;
         } else if (m_db) {
-            if (std::string why = FolderProblem(); !why.empty() && (r.reason.find("readonly") != std::string::npos ||
-                                                                  r.reason.find("unable to open") != std::string::npos ||
-                                                                  r.reason.find("disk I/O") != std::string::npos))
+            if (std::string why = FolderProblem();
+                !why.empty() && (r.reason.find("readonly") != std::string::npos ||
+                                 r.reason.find("unable to open") != std::string::npos ||
+                                 r.reason.find("disk I/O") != std::string::npos))
                 r.reason = why;
             m_lastReason = r.reason;
             if (closing)
-                LogError("The settings changes of this session could not be saved to " + m_path + " (" + r.reason + ")");
+                LogError("The settings changes of this session could not be saved to " + m_path + " (" + r.reason +
+                         ")");
             else
                 ShowFailure("Cannot save the settings to " + m_path + " (" + r.reason +
                             "); the changes are kept in memory and saved at the next try");
@@ -301,13 +303,13 @@ private:
     std::string FolderProblem() const {
         const std::filesystem::path file(m_path);
         const std::string           folder = file.parent_path().empty() ? "." : file.parent_path().string();
-        struct stat                 st{};
+        struct stat                 st {};
         if (::stat(folder.c_str(), &st) != 0) {
             const std::string why = std::strerror(errno);
             return "the data folder " + folder + " cannot be made: " + (m_folderError.empty() ? why : m_folderError);
         }
         if (!S_ISDIR(st.st_mode)) return "the data folder " + folder + " is a file: " + std::strerror(ENOTDIR);
-        struct statvfs fs{};
+        struct statvfs fs {};
         if (::statvfs(folder.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
             return "the data folder " + folder + " is on a read-only file system: " + std::strerror(EROFS);
         if (::access(folder.c_str(), W_OK | X_OK) != 0)
@@ -385,8 +387,8 @@ private:
             }
         }
         uri += "?immutable=1";
-        sqlite3* db = nullptr;
-        int      rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        sqlite3* db     = nullptr;
+        int      rc     = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
         bool     exists = false;
         Result   r      = rc == SQLITE_OK ? CheckSchema(db, exists) : FromSqlite(db, rc);
         if (r.outcome == Outcome::Ok && exists) r = ReadRows(db, rows);
@@ -401,15 +403,15 @@ private:
 
     // Leaves m_db open on success only.
     Result TryOpen(ValueMap& rows) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(m_path.c_str(), &st) == 0) {
             if (!S_ISREG(st.st_mode)) return Damaged("it is not a regular file");
             // Caught before SQLite opens it: SQLite would delete a -wal file lying beside it.
             if (st.st_size > 0 && !HasDatabaseHeader(m_path)) return Damaged("file is not a database");
         }
-        sqlite3* db = nullptr;
-        int      rc = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        Result   r  = Ok();
+        sqlite3* db  = nullptr;
+        int      rc  = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        Result   r   = Ok();
         bool     wal = false;
         if (rc != SQLITE_OK) {
             r = FromSqlite(db, rc);
@@ -474,7 +476,7 @@ private:
     // drop the last commits on a power cut; Flush runs rarely (at level ends), so the extra sync
     // costs nothing a player could notice.
     static bool SetJournalMode(sqlite3* db) {
-        Statement q(db, "PRAGMA journal_mode=WAL");
+        Statement  q(db, "PRAGMA journal_mode=WAL");
         const bool wal = q.prepareCode() == SQLITE_OK && q.Step() == SQLITE_ROW && q.Text(0) == "wal";
         Exec(db, "PRAGMA synchronous=FULL");
         return wal;
@@ -524,14 +526,14 @@ private:
     // Nothing but this store's own files is touched.
     void SetAside(const std::string& reason) {
         CloseDb();
-        std::string aside = m_path + ".broken-" + Timestamp();
+        std::string     aside = m_path + ".broken-" + Timestamp();
         std::error_code ec;
         for (int n = 2; std::filesystem::exists(aside, ec); ++n)
             aside = m_path + ".broken-" + Timestamp() + "-" + std::to_string(n);
         if (std::rename(m_path.c_str(), aside.c_str()) != 0) {
             const std::string why = std::strerror(errno);
-            ShowFailure("The settings store " + m_path + " is damaged (" + reason +
-                        ") and cannot be moved aside (" + why + "); using memory only");
+            ShowFailure("The settings store " + m_path + " is damaged (" + reason + ") and cannot be moved aside (" +
+                        why + "); using memory only");
             return;
         }
         for (const char* suffix : {"-wal", "-shm"}) {
@@ -541,8 +543,8 @@ private:
         ValueMap rows;
         Result   r = TryOpen(rows);
         if (r.outcome != Outcome::Ok) {
-            ShowFailure("The settings store " + m_path + " was damaged (" + reason + "), moved aside as " +
-                        aside + ", and a fresh one cannot be made (" + r.reason + "); using memory only");
+            ShowFailure("The settings store " + m_path + " was damaged (" + reason + "), moved aside as " + aside +
+                        ", and a fresh one cannot be made (" + r.reason + "); using memory only");
             return;
         }
         LogError("The settings store " + m_path + " was damaged (" + reason + "); moved it aside as " + aside +
@@ -552,7 +554,7 @@ private:
     sqlite3*    m_db = nullptr;
     std::string m_path;
     std::string m_folderError; // why the data folder could not be made, if it could not
-    std::string m_pendingFor; // the file m_pending is meant for
+    std::string m_pendingFor;  // the file m_pending is meant for
     bool        m_bound        = false;
     bool        m_wal          = false; // the connection is in WAL mode
     bool        m_readOnly     = false; // the connection only reads (the file cannot be written)
@@ -570,9 +572,9 @@ Store& S() {
 
 } // namespace
 
-void SettingsStore::Open(const std::string& dataDir) { S().Open(dataDir); }
-void SettingsStore::Close() { S().Close(); }
-bool SettingsStore::isOpen() { return S().isOpen(); }
+void               SettingsStore::Open(const std::string& dataDir) { S().Open(dataDir); }
+void               SettingsStore::Close() { S().Close(); }
+bool               SettingsStore::isOpen() { return S().isOpen(); }
 const std::string& SettingsStore::path() { return S().path(); }
 
 int SettingsStore::GetInt(std::string_view key, int defaultValue) {

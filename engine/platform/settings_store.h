@@ -35,12 +35,12 @@ public:
     // fails (see above). Opening while open flushes and closes the current store first. The store
     // then holds what the file holds: values set in memory-only use are dropped (only changes
     // that a failed Close could not write to this same file are kept for it).
-    static void               Open(const std::string& dataDir);
+    static void Open(const std::string& dataDir);
     // Flushes, then closes. The values stay readable in memory; pending changes are lost at exit
     // unless Close (or Flush) ran.
-    static void               Close();
+    static void Close();
     // Between Open and Close (even while the file cannot be written for now).
-    static bool               isOpen();
+    static bool isOpen();
     // The database file in use ("" when in memory only).
     static const std::string& path();
 
@@ -48,13 +48,13 @@ public:
     static float GetFloat(std::string_view key, float defaultValue = 0.0f);
     static void  SetInt(std::string_view key, int value);
     // NaN is refused with a warning (the key keeps its value): SQLite cannot store it.
-    static void  SetFloat(std::string_view key, float value);
-    static bool  HasKey(std::string_view key);
-    static void  DeleteKey(std::string_view key);
+    static void SetFloat(std::string_view key, float value);
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
     // Deletes every key (durable at the next Flush).
-    static void  DeleteAll();
+    static void DeleteAll();
     // Writes pending changes durably, in one transaction.
-    static void  Flush();
+    static void Flush();
 };
 
 } // namespace rr

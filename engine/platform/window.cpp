@@ -40,15 +40,15 @@ struct Window::Impl {
     std::unique_ptr<Renderer> renderer;
     bool                      focused = true, minimized = false, userInput = true, quit = false;
     bool                      vsyncWanted = true, vsyncWorks = false;
-    double                    refresh     = 60.0;
-    uint64_t                  lastSwap    = 0;
-    uint64_t                  measureStart = 0;
+    double                    refresh       = 60.0;
+    uint64_t                  lastSwap      = 0;
+    uint64_t                  measureStart  = 0;
     int                       swapsMeasured = 0;
     int                       dw = 1, dh = 1, ww = 1, wh = 1;
-    SDL_FingerID              finger       = 0;
-    bool                      fingerDown   = false;
-    bool                      sdlStarted   = false;
-    bool                      pressOnGui   = false; // the pointer went down on an ImGui window
+    SDL_FingerID              finger     = 0;
+    bool                      fingerDown = false;
+    bool                      sdlStarted = false;
+    bool                      pressOnGui = false; // the pointer went down on an ImGui window
 
     // A press on an ImGui window (a tuning panel) is the window's alone: the game does not see
     // it, nor its release. (x, y) in window coordinates, as ImGui has them.
@@ -73,7 +73,8 @@ struct Window::Impl {
     // SDL gives window coordinates with the origin at the top-left; the game wants drawable
     // pixels with the origin at the BOTTOM-left.
     Vec2 FromWindow(int x, int y) const {
-        float sx = static_cast<float>(dw) / static_cast<float>(ww), sy = static_cast<float>(dh) / static_cast<float>(wh);
+        float sx = static_cast<float>(dw) / static_cast<float>(ww),
+              sy = static_cast<float>(dh) / static_cast<float>(wh);
         return Vec2(static_cast<float>(x) * sx, static_cast<float>(dh) - static_cast<float>(y) * sy);
     }
     // Touch coordinates are 0–1 across the window, origin top-left.
@@ -121,7 +122,8 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
     // Without X or Wayland SDL falls back to its off-screen drivers: nobody would see the game.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driverChosen && driver &&
-        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0)) {
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+         std::strcmp(driver, "evdev") == 0)) {
         // Ask the real drivers once more, and say why they were passed over if they still fail.
         std::string why = std::string("first ") + driver + ": " + SDL_GetError();
         bool        up  = false;
@@ -135,7 +137,8 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
             error = "no display to open a window on (" + why + "); run with --headless to play without a window";
             return nullptr;
         }
-        LogWarning(std::string("video driver ") + SDL_GetCurrentVideoDriver() + " started on a second try (" + why + ")");
+        LogWarning(std::string("video driver ") + SDL_GetCurrentVideoDriver() + " started on a second try (" + why +
+                   ")");
     }
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         LogWarning(std::string("no game controllers (") + SDL_GetError() + "): haptics only count");
@@ -169,7 +172,8 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
         return nullptr;
     }
     if (!m.context) {
-        error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError() + " (first try: " + firstTry + ")";
+        error =
+            std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError() + " (first try: " + firstTry + ")";
         return nullptr;
     }
     SDL_GL_MakeCurrent(m.window, m.context);
@@ -188,7 +192,8 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
     FrameLoop::RemoveSystem(layer);
     FrameLoop::AddSystem(m.renderer.get());
     FrameLoop::AddSystem(layer);
-    if (!layer->AttachWindow(m.window, m.context)) LogWarning("ImGui backends failed to start; ImGui windows are not drawn");
+    if (!layer->AttachWindow(m.window, m.context))
+        LogWarning("ImGui backends failed to start; ImGui windows are not drawn");
     m.lastSwap = SDL_GetPerformanceCounter();
     return w;
 }
@@ -230,7 +235,8 @@ void Window::Impl::Handle(const SDL_Event& e) {
             Input::FeedDown(FromWindow(e.button.x, e.button.y));
         break;
     case SDL_MOUSEBUTTONUP:
-        if (userInput && e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && !GuiTakesRelease())
+        if (userInput && e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID &&
+            !GuiTakesRelease())
             Input::FeedUp(FromWindow(e.button.x, e.button.y));
         break;
     case SDL_MOUSEMOTION:
@@ -244,7 +250,8 @@ void Window::Impl::Handle(const SDL_Event& e) {
         }
         break;
     case SDL_FINGERMOTION:
-        if (userInput && fingerDown && e.tfinger.fingerId == finger) Input::FeedMove(FromTouch(e.tfinger.x, e.tfinger.y));
+        if (userInput && fingerDown && e.tfinger.fingerId == finger)
+            Input::FeedMove(FromTouch(e.tfinger.x, e.tfinger.y));
         break;
     case SDL_FINGERUP:
         if (fingerDown && e.tfinger.fingerId == finger) {
@@ -286,7 +293,7 @@ void Window::Swap() {
     // Without a working swap interval, keep to the display's rate by the clock.
     if (m->vsyncWanted) {
         uint64_t now = SDL_GetPerformanceCounter();
-        uint64_t       due    = m->lastSwap + period;
+        uint64_t due = m->lastSwap + period;
         if (now < due) {
             SDL_Delay(static_cast<Uint32>((due - now) * 1000 / freq));
             now = SDL_GetPerformanceCounter();

@@ -51,9 +51,9 @@ public:
     // Pointer events from the user are ignored while false (scripted runs).
     void SetUserInput(bool on);
 
-    void Swap();
-    int  drawableWidth() const;
-    int  drawableHeight() const;
+    void      Swap();
+    int       drawableWidth() const;
+    int       drawableHeight() const;
     Renderer* renderer() const;
 
     // The display's refresh rate (60 when unknown).

@@ -10,12 +10,13 @@ void Renderer::Impl::DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camF
     const Vec3            below = rs.fog ? rs.fogColor : rs.skyHorizon * 0.85f;
     // The ground is flat and faces up: one lit colour (as the mesh shader works it out), fogged
     // by each point's view depth like the meshes on it.
-    const Vec3  groundLit    = rs.groundColor * (lit.skyAmbient + lit.lightColor * std::max(lit.toLight.y, 0.0f));
-    const float groundBelow  = camPos.y - rs.groundHeight; // the camera's height above it
+    const Vec3  groundLit     = rs.groundColor * (lit.skyAmbient + lit.lightColor * std::max(lit.toLight.y, 0.0f));
+    const float groundBelow   = camPos.y - rs.groundHeight; // the camera's height above it
     const bool  groundVisible = rs.groundPlane && groundBelow > 0.0f;
     for (int r = 0; r < kSkyRows; ++r)
         for (int c = 0; c < kSkyCols; ++c) {
-            Vec2 ndc(-1.0f + 2.0f * static_cast<float>(c) / (kSkyCols - 1), -1.0f + 2.0f * static_cast<float>(r) / (kSkyRows - 1));
+            Vec2 ndc(-1.0f + 2.0f * static_cast<float>(c) / (kSkyCols - 1),
+                     -1.0f + 2.0f * static_cast<float>(r) / (kSkyRows - 1));
             Vec4 far = inv * Vec4(ndc, 1.0f, 1.0f);
             Vec3 dir = glm::normalize(Vec3(far) / far.w - camPos);
             Vec3 col;
@@ -46,8 +47,8 @@ int Renderer::Impl::MergeSkyRows() {
     // before the fog or beyond it), the rows between add nothing but triangle edges: keep a row
     // only where leaving it out would change a colour by more than a step of 8-bit colour.
     constexpr float kTolerance = 0.75f / 255.0f;
-    auto at = [&](int r, int c) -> const SkyVertex& { return sky[static_cast<size_t>(r * kSkyCols + c)]; };
-    auto straight = [&](int a, int b) {
+    auto            at = [&](int r, int c) -> const SkyVertex& { return sky[static_cast<size_t>(r * kSkyCols + c)]; };
+    auto            straight = [&](int a, int b) {
         for (int k = a + 1; k < b; ++k)
             for (int c = 0; c < kSkyCols; ++c) {
                 const float t    = (at(k, c).ndc.y - at(a, c).ndc.y) / (at(b, c).ndc.y - at(a, c).ndc.y);

@@ -52,7 +52,7 @@ GLuint Program(const char* vs, const char* fs, std::string& error) {
 }
 
 std::string ErrorText() {
-    GLenum e = glGetError();
+    GLenum      e = glGetError();
     std::string first;
     while (e != GL_NO_ERROR) {
         if (first.empty()) {

@@ -41,23 +41,24 @@ const UiDrawList& GuiDrawList() { return Fresh().list; }
 void GuiLabel(GuiRect rect, std::string_view text, const GuiStyle& style) {
     GuiState& s = Fresh();
     UiDrawCmd c;
-    c.kind     = UiDrawCmd::Kind::Text;
+    c.kind = UiDrawCmd::Kind::Text;
     // GUI rects are top-left based; the draw list is bottom-left based.
     const float H = static_cast<float>(Screen::height());
-    c.min      = Vec2(rect.x, H - (rect.y + rect.height));
-    c.max      = Vec2(rect.x + rect.width, H - rect.y);
-    c.color    = style.color;
-    c.text     = std::string(text);
-    c.fontSize = style.size;
-    c.bold     = style.bold;
-    c.align    = style.align;
+    c.min         = Vec2(rect.x, H - (rect.y + rect.height));
+    c.max         = Vec2(rect.x + rect.width, H - rect.y);
+    c.color       = style.color;
+    c.text        = std::string(text);
+    c.fontSize    = style.size;
+    c.bold        = style.bold;
+    c.align       = style.align;
     s.list.cmds.push_back(std::move(c));
 }
 
 void GuiLayoutLabel(std::string_view text, const GuiStyle& style) {
     GuiState&   s      = Fresh();
     const float height = style.size * 1.25f;
-    GuiRect     r{kLayoutMargin, s.layoutY + kLayoutMargin, static_cast<float>(Screen::width()) - 2 * kLayoutMargin, height};
+    GuiRect     r{kLayoutMargin, s.layoutY + kLayoutMargin, static_cast<float>(Screen::width()) - 2 * kLayoutMargin,
+              height};
     s.layoutY += height;
     GuiLabel(r, text, style);
 }

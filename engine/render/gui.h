@@ -18,8 +18,8 @@ struct GuiRect {
 };
 
 struct GuiStyle {
-    float     size  = 20.0f;  // font size in pixels
-    bool      bold  = false;
+    float     size = 20.0f; // font size in pixels
+    bool      bold = false;
     Vec4      color{1.0f};
     TextAlign align = TextAlign::UpperLeft;
 };
@@ -36,6 +36,6 @@ void GuiLayoutLabel(std::string_view text, const GuiStyle& style = {});
 const UiDrawList& GuiDrawList();
 // Clears the labels and the automatic layout (the ImGui layer calls it as the GUI pass begins;
 // labels from an older frame are dropped on their own too).
-void              GuiBeginPass();
+void GuiBeginPass();
 
 } // namespace rr

@@ -40,8 +40,8 @@ private:
     ~ImGuiLayer() override;
     bool  m_attached   = false;
     float m_styleScale = 1.0f;
-    bool m_inFrame  = false;
-    long m_frames   = 0;
+    bool  m_inFrame    = false;
+    long  m_frames     = 0;
     // The pointer as the window's events last placed it (window coordinates); ImGui takes its
     // position from there.
     bool  m_pointerKnown = false;

@@ -10,7 +10,7 @@ namespace {
 bool ClipQuad(Vec2& p0, Vec2& p1, Vec2& uvTL, Vec2& uvBR, Vec2 lo, Vec2 hi) {
     Vec2 q0 = glm::max(p0, lo), q1 = glm::min(p1, hi);
     if (q0.x >= q1.x || q0.y >= q1.y) return false;
-    Vec2 size = p1 - p0;
+    Vec2 size  = p1 - p0;
     auto lerpU = [&](float x) { return uvTL.x + (uvBR.x - uvTL.x) * (size.x > 0 ? (x - p0.x) / size.x : 0.0f); };
     // y up on screen, v down in the atlas: p0.y (bottom) has uvBR.y, p1.y (top) has uvTL.y.
     auto lerpV = [&](float y) { return uvBR.y + (uvTL.y - uvBR.y) * (size.y > 0 ? (y - p0.y) / size.y : 0.0f); };
@@ -20,7 +20,8 @@ bool ClipQuad(Vec2& p0, Vec2& p1, Vec2& uvTL, Vec2& uvBR, Vec2 lo, Vec2 hi) {
 }
 } // namespace
 
-void Renderer::Impl::EmitQuad(Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, uint32_t color, float mode, const UiDrawCmd& cmd) {
+void Renderer::Impl::EmitQuad(Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, uint32_t color, float mode,
+                              const UiDrawCmd& cmd) {
     if (cmd.clip && cmd.rotation == 0.0f && !ClipQuad(p0, p1, uvTL, uvBR, cmd.clipMin, cmd.clipMax)) return;
     Vec2 v[4]  = {{p0.x, p0.y}, {p1.x, p0.y}, {p1.x, p1.y}, {p0.x, p1.y}};
     Vec2 uv[4] = {{uvTL.x, uvBR.y}, {uvBR.x, uvBR.y}, {uvBR.x, uvTL.y}, {uvTL.x, uvTL.y}};
@@ -38,7 +39,7 @@ void Renderer::Impl::EmitQuad(Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, uint32_t c
 }
 
 void Renderer::Impl::AppendSprite(const UiDrawCmd& cmd) {
-    const AtlasEntry& e = Sprite(cmd.sprite);
+    const AtlasEntry& e     = Sprite(cmd.sprite);
     const uint32_t    color = PackColor(cmd.color);
     Vec2              lo = cmd.min, hi = cmd.max;
     if (hi.x <= lo.x || hi.y <= lo.y || cmd.color.a <= 0.0f) return;
@@ -56,7 +57,7 @@ void Renderer::Impl::AppendSprite(const UiDrawCmd& cmd) {
             return c + d * t;
         };
         float angles[8];
-        int   n = 0;
+        int   n     = 0;
         angles[n++] = 0.0f;
         // Corners inside the sweep, in sweep order.
         float cornerOffsets[4];
@@ -67,10 +68,11 @@ void Renderer::Impl::AppendSprite(const UiDrawCmd& cmd) {
             if (off > 0.0f && off < sweep) cornerOffsets[nc++] = off;
         }
         for (int a = 1; a < nc; ++a) // at most four: insertion sort
-            for (int b = a; b > 0 && cornerOffsets[b - 1] > cornerOffsets[b]; --b) std::swap(cornerOffsets[b - 1], cornerOffsets[b]);
+            for (int b = a; b > 0 && cornerOffsets[b - 1] > cornerOffsets[b]; --b)
+                std::swap(cornerOffsets[b - 1], cornerOffsets[b]);
         for (int k = 0; k < nc; ++k) angles[n++] = cornerOffsets[k];
         angles[n++] = sweep;
-        auto uvAt = [&](Vec2 p) {
+        auto uvAt   = [&](Vec2 p) {
             Vec2 t = (p - lo) / (hi - lo);
             return Vec2(e.uv0.x + (e.uv1.x - e.uv0.x) * t.x, e.uv1.y + (e.uv0.y - e.uv1.y) * t.y);
         };
@@ -104,7 +106,7 @@ void Renderer::Impl::AppendSprite(const UiDrawCmd& cmd) {
     }
 
     const uint32_t middleColor = e.solidMiddle ? PackColor(cmd.color * e.middle) : color;
-    auto piece = [&](Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, bool middle) {
+    auto           piece       = [&](Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, bool middle) {
         if (!ClipQuad(p0, p1, uvTL, uvBR, fillLo, fillHi)) return;
         if (middle && e.solidMiddle) EmitQuad(p0, p1, uvTL, uvBR, middleColor, kModeSolid, cmd);
         else EmitQuad(p0, p1, uvTL, uvBR, color, kModeSprite, cmd);
@@ -127,7 +129,8 @@ void Renderer::Impl::AppendSprite(const UiDrawCmd& cmd) {
     for (int k = 0; k < 9; ++k) {
         const int cell = (k + 4) % 9, r = cell / 3, c = cell % 3;
         if (xs[c + 1] <= xs[c] || ys[r] <= ys[r + 1]) continue;
-        piece(Vec2(xs[c], ys[r + 1]), Vec2(xs[c + 1], ys[r]), Vec2(us[c], vs[r]), Vec2(us[c + 1], vs[r + 1]), cell == 4);
+        piece(Vec2(xs[c], ys[r + 1]), Vec2(xs[c + 1], ys[r]), Vec2(us[c], vs[r]), Vec2(us[c + 1], vs[r + 1]),
+              cell == 4);
     }
 }
 

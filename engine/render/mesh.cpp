@@ -20,9 +20,9 @@ uint32_t NextMeshId() {
 struct Builder {
     std::vector<MeshVertex> v;
     std::vector<uint32_t>   i;
-    uint32_t Vert(Vec3 p, Vec3 n) {
-        v.push_back({p, n});
-        return static_cast<uint32_t>(v.size() - 1);
+    uint32_t                Vert(Vec3 p, Vec3 n) {
+                       v.push_back({p, n});
+                       return static_cast<uint32_t>(v.size() - 1);
     }
     void Tri(uint32_t a, uint32_t b, uint32_t c) { i.insert(i.end(), {a, b, c}); }
     void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { Tri(a, b, c), Tri(a, c, d); }
@@ -60,9 +60,9 @@ MeshPtr MakeRoundedBox(float r) {
         uint32_t base = static_cast<uint32_t>(b.v.size());
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
-                Vec3 p = f[0] * 0.5f + f[1] * ticks[static_cast<size_t>(x)] + f[2] * ticks[static_cast<size_t>(y)];
-                Vec3 c = glm::clamp(p, -inner, inner);
-                Vec3 d = p - c;
+                Vec3 p   = f[0] * 0.5f + f[1] * ticks[static_cast<size_t>(x)] + f[2] * ticks[static_cast<size_t>(y)];
+                Vec3 c   = glm::clamp(p, -inner, inner);
+                Vec3 d   = p - c;
                 Vec3 nrm = glm::length(d) > 1e-6f ? glm::normalize(d) : f[0];
                 b.Vert(c + nrm * r, nrm);
             }
@@ -81,7 +81,7 @@ MeshPtr MakeBox() {
                               {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
                               {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}}};
     for (auto& f : faces) {
-        Vec3 c = f[0] * 0.5f, u = f[1] * 0.5f, v = f[2] * 0.5f;
+        Vec3     c = f[0] * 0.5f, u = f[1] * 0.5f, v = f[2] * 0.5f;
         uint32_t a = b.Vert(c - u - v, f[0]), bb = b.Vert(c + u - v, f[0]), cc = b.Vert(c + u + v, f[0]),
                  d = b.Vert(c - u + v, f[0]);
         b.Quad(a, bb, cc, d);
@@ -127,13 +127,13 @@ MeshPtr MakeCone(int seg) {
     Builder     b;
     const float r = 0.5f, h = 1.0f;
     for (int s = 0; s < seg; ++s) {
-        float a0 = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(seg);
-        float a1 = 2.0f * kPi * static_cast<float>(s + 1) / static_cast<float>(seg);
-        float am = (a0 + a1) * 0.5f;
-        auto  nrm = [&](float a) { return glm::normalize(Vec3(std::cos(a) * h, r, std::sin(a) * h)); };
-        uint32_t p = b.Vert({r * std::cos(a0), -0.5f, r * std::sin(a0)}, nrm(a0));
-        uint32_t q = b.Vert({r * std::cos(a1), -0.5f, r * std::sin(a1)}, nrm(a1));
-        uint32_t t = b.Vert({0.0f, 0.5f, 0.0f}, nrm(am));
+        float    a0  = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(seg);
+        float    a1  = 2.0f * kPi * static_cast<float>(s + 1) / static_cast<float>(seg);
+        float    am  = (a0 + a1) * 0.5f;
+        auto     nrm = [&](float a) { return glm::normalize(Vec3(std::cos(a) * h, r, std::sin(a) * h)); };
+        uint32_t p   = b.Vert({r * std::cos(a0), -0.5f, r * std::sin(a0)}, nrm(a0));
+        uint32_t q   = b.Vert({r * std::cos(a1), -0.5f, r * std::sin(a1)}, nrm(a1));
+        uint32_t t   = b.Vert({0.0f, 0.5f, 0.0f}, nrm(am));
         b.Tri(p, t, q);
     }
     AddCap(b, seg, r, -0.5f, -1.0f);
@@ -144,7 +144,7 @@ MeshPtr MakeCone(int seg) {
 // (stretch 0: a sphere; > 0: a capsule).
 MeshPtr MakeRoundBody(std::string name, int seg, float radius, float stretch) {
     Builder   b;
-    const int rings = seg / 2 * 2; // even, so the equator is a ring and the halves split there
+    const int rings = seg / 2 * 2;            // even, so the equator is a ring and the halves split there
     std::vector<std::pair<float, float>> lat; // (polar angle, y offset)
     for (int k = 0; k <= rings; ++k) {
         float phi = kPi * static_cast<float>(k) / static_cast<float>(rings);
@@ -195,7 +195,8 @@ Mesh::Mesh(std::string name, std::vector<MeshVertex> vertices, std::vector<uint3
     std::vector<uint32_t> kept;
     kept.reserve(m_indices.size());
     for (size_t t = 0; t + 2 < m_indices.size(); t += 3)
-        if (m_indices[t] < m_vertices.size() && m_indices[t + 1] < m_vertices.size() && m_indices[t + 2] < m_vertices.size())
+        if (m_indices[t] < m_vertices.size() && m_indices[t + 1] < m_vertices.size() &&
+            m_indices[t + 2] < m_vertices.size())
             kept.insert(kept.end(), {m_indices[t], m_indices[t + 1], m_indices[t + 2]});
     m_indices.swap(kept);
     if (!m_vertices.empty()) {

@@ -47,7 +47,7 @@ public:
     Vec3                           boundsMin() const { return m_min; }
     Vec3                           boundsMax() const { return m_max; }
     // Unique for the life of the process (the renderer's upload cache keys on it).
-    uint32_t                       id() const { return m_id; }
+    uint32_t id() const { return m_id; }
 
     Mesh(std::string name, std::vector<MeshVertex> vertices, std::vector<uint32_t> indices);
 

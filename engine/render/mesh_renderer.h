@@ -22,12 +22,12 @@ public:
     MeshRenderer(const MeshRenderer&)            = delete;
     MeshRenderer& operator=(const MeshRenderer&) = delete;
 
-    MeshPtr mesh;                  // empty: draws nothing
-    Vec4    color{1.0f};           // linear-ish RGB 0–1; alpha is used only when `transparent`
-    Vec3    emissive{0.0f};        // added after lighting (glowing embers, lit windows)
-    bool    transparent = false;   // blended with alpha, no depth writes, sorted back to front
-    bool    castShadow  = false;   // a soft dark disc on the ground plane (y = 0) below it
-    float   shadowRadius = 0.0f;   // world units; 0: from the mesh bounds and the object's scale
+    MeshPtr mesh;                 // empty: draws nothing
+    Vec4    color{1.0f};          // linear-ish RGB 0–1; alpha is used only when `transparent`
+    Vec3    emissive{0.0f};       // added after lighting (glowing embers, lit windows)
+    bool    transparent  = false; // blended with alpha, no depth writes, sorted back to front
+    bool    castShadow   = false; // a soft dark disc on the ground plane (y = 0) below it
+    float   shadowRadius = 0.0f;  // world units; 0: from the mesh bounds and the object's scale
 
     // Every MeshRenderer alive, in creation order (the renderer filters active/enabled ones).
     static const std::vector<MeshRenderer*>& All();

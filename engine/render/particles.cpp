@@ -61,15 +61,16 @@ void ParticleEmitter::Emit(int count) {
     count          = std::min(count, room);
     if (count <= 0) return;
     // Room for the whole budget once, so a running effect never reallocates mid-game.
-    if (m_particles.capacity() < static_cast<size_t>(maxParticles)) m_particles.reserve(static_cast<size_t>(maxParticles));
+    if (m_particles.capacity() < static_cast<size_t>(maxParticles))
+        m_particles.reserve(static_cast<size_t>(maxParticles));
     const Transform* t      = transform();
     const Vec3       origin = t ? t->position() : Vec3(0.0f);
     Vec3             axis   = t ? t->TransformDirection(direction) : direction;
     axis                    = glm::length(axis) > 1e-6f ? glm::normalize(axis) : Vec3(0, 1, 0);
     // A basis around the emission axis.
-    Vec3        side  = std::fabs(axis.y) < 0.9f ? glm::normalize(glm::cross(axis, Vec3(0, 1, 0)))
-                                                 : glm::normalize(glm::cross(axis, Vec3(1, 0, 0)));
-    Vec3        side2 = glm::cross(axis, side);
+    Vec3        side      = std::fabs(axis.y) < 0.9f ? glm::normalize(glm::cross(axis, Vec3(0, 1, 0)))
+                                                     : glm::normalize(glm::cross(axis, Vec3(1, 0, 0)));
+    Vec3        side2     = glm::cross(axis, side);
     const float cosSpread = std::cos(glm::radians(std::clamp(spread, 0.0f, 180.0f)));
     for (int n = 0; n < count; ++n) {
         Particle p;
@@ -111,9 +112,9 @@ void ParticleEmitter::Simulate(float dt) {
         p.velocity *= keep;
         p.position += p.velocity * dt;
         p.rotation += p.spin * dt;
-        float k  = p.age / p.lifetime;
-        p.size   = startSize + (endSize - startSize) * k;
-        p.color  = startColor + (endColor - startColor) * k;
+        float k = p.age / p.lifetime;
+        p.size  = startSize + (endSize - startSize) * k;
+        p.color = startColor + (endColor - startColor) * k;
         ++i;
     }
     // Emit for the part of this step that is inside the emission window.

@@ -41,50 +41,50 @@ public:
     ParticleEmitter& operator=(const ParticleEmitter&) = delete;
 
     // ---- Emission
-    bool  looping        = true;
-    bool  playOnAwake    = true;
-    float duration       = 1.0f;  // one-shot emitters: seconds of emission at `rate`
-    float rate           = 20.0f; // particles per second
-    int   maxParticles   = 300;
-    float radius         = 0.0f;  // spawn sphere around the emitter
+    bool  looping      = true;
+    bool  playOnAwake  = true;
+    float duration     = 1.0f;  // one-shot emitters: seconds of emission at `rate`
+    float rate         = 20.0f; // particles per second
+    int   maxParticles = 300;
+    float radius       = 0.0f;         // spawn sphere around the emitter
     Vec3  direction{0.0f, 1.0f, 0.0f}; // local space
-    float spread         = 25.0f; // cone half-angle, degrees
+    float spread         = 25.0f;      // cone half-angle, degrees
     float speed          = 3.0f;
     float speedJitter    = 1.0f;
-    float gravity        = 0.0f;  // world units / s², pulls toward -y
-    float drag           = 0.0f;  // share of velocity lost per second
+    float gravity        = 0.0f; // world units / s², pulls toward -y
+    float drag           = 0.0f; // share of velocity lost per second
     float lifetime       = 1.0f;
     float lifetimeJitter = 0.2f;
-    float spinSpeed      = 0.0f;  // ± degrees per second, random per particle
+    float spinSpeed      = 0.0f; // ± degrees per second, random per particle
     // ---- Looks over life
-    Vec4  startColor{1.0f};
-    Vec4  endColor{1.0f, 1.0f, 1.0f, 0.0f};
-    float startSize = 0.25f;
-    float endSize   = 0.05f;
-    ParticleBlend blend = ParticleBlend::Alpha;
-    ParticleShape shape = ParticleShape::Soft;
+    Vec4          startColor{1.0f};
+    Vec4          endColor{1.0f, 1.0f, 1.0f, 0.0f};
+    float         startSize = 0.25f;
+    float         endSize   = 0.05f;
+    ParticleBlend blend     = ParticleBlend::Alpha;
+    ParticleShape shape     = ParticleShape::Soft;
 
     // ---- Control
-    void Play();                  // starts (again) emitting; a one-shot restarts its duration
+    void Play();                   // starts (again) emitting; a one-shot restarts its duration
     void Stop(bool clear = false); // stops emitting; live particles finish unless `clear`
     void Burst(int count);         // emits `count` now (capped by maxParticles)
     void Clear();                  // removes every live particle
     bool isPlaying() const { return m_playing; }
     // Playing, or particles still alive.
-    bool isAlive() const { return m_playing || !m_particles.empty(); }
-    int  particleCount() const { return static_cast<int>(m_particles.size()); }
+    bool                         isAlive() const { return m_playing || !m_particles.empty(); }
+    int                          particleCount() const { return static_cast<int>(m_particles.size()); }
     const std::vector<Particle>& particles() const { return m_particles; }
-    void Seed(uint64_t seed) { m_rng = seed ? seed : 0x9E3779B97F4A7C15ull; }
+    void                         Seed(uint64_t seed) { m_rng = seed ? seed : 0x9E3779B97F4A7C15ull; }
 
     // Advances the simulation by dt seconds (Update does this with the frame's delta time).
     void Simulate(float dt);
 
     // ---- Ready-made looks (set every field above that matters for them)
-    void ApplyDust();    // brownish puffs that rise a little and fade
-    void ApplyDebris();  // chips thrown out that fall under gravity
-    void ApplyFlame();   // additive orange-to-red flames rising
-    void ApplySmoke();   // grey puffs rising slowly and growing
-    void ApplySparks();  // additive yellow streaks, fast, short, with gravity
+    void ApplyDust();   // brownish puffs that rise a little and fade
+    void ApplyDebris(); // chips thrown out that fall under gravity
+    void ApplyFlame();  // additive orange-to-red flames rising
+    void ApplySmoke();  // grey puffs rising slowly and growing
+    void ApplySparks(); // additive yellow streaks, fast, short, with gravity
 
     void Start() override; // plays when playOnAwake (unless Play/Stop came first)
     void Update() override;
@@ -97,10 +97,10 @@ private:
     float RandRange(float a, float b) { return a + (b - a) * Rand01(); }
 
     std::vector<Particle> m_particles;
-    bool                  m_playing   = false;
+    bool                  m_playing    = false;
     bool                  m_controlled = false; // Play or Stop was called
-    float                 m_elapsed   = 0.0f; // of the current play
-    float                 m_carry     = 0.0f; // fractional particles owed
+    float                 m_elapsed    = 0.0f;  // of the current play
+    float                 m_carry      = 0.0f;  // fractional particles owed
     uint64_t              m_rng;
 };
 

@@ -18,7 +18,7 @@ struct RenderSettings {
     // An endless flat ground at y = groundHeight, drawn with the sky rather than as a mesh: lit
     // like an upward face, fogged toward the horizon, under everything (no depth). Meshes on it
     // (roads, markings) draw over it. Off: below the horizon the sky fades to the fog colour.
-    bool  groundPlane  = false;
+    bool  groundPlane = false;
     Vec3  groundColor{0.45f, 0.72f, 0.36f};
     float groundHeight = 0.0f;
 
@@ -34,7 +34,7 @@ struct RenderSettings {
     float lightIntensity = 0.85f;
 
     // Blob shadows on the ground plane y = 0.
-    float shadowOpacity = 0.38f;
+    float shadowOpacity    = 0.38f;
     float shadowFadeHeight = 6.0f; // the shadow fades out as the object rises this far
 
     static RenderSettings& Current();

@@ -9,7 +9,8 @@ namespace rr {
 // ---- FrameImage -----------------------------------------------------------------------------------------
 Vec4 FrameImage::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return Vec4(0.0f);
-    const uint8_t* p = &rgba[(static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+    const uint8_t* p =
+        &rgba[(static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
     return Vec4(p[0], p[1], p[2], p[3]) / 255.0f;
 }
 
@@ -74,16 +75,16 @@ bool Renderer::Impl::Init(std::string& error) {
         u->fogColor      = glGetUniformLocation(prog, "u_fogColor");
         u->fog           = glGetUniformLocation(prog, "u_fog");
     }
-    shViewProj       = glGetUniformLocation(shadowProg, "u_viewProj");
-    shCam            = glGetUniformLocation(shadowProg, "u_camPos");
-    shForward        = glGetUniformLocation(shadowProg, "u_camForward");
-    shFog            = glGetUniformLocation(shadowProg, "u_fog");
-    paViewProj       = glGetUniformLocation(particleProg, "u_viewProj");
-    paRight          = glGetUniformLocation(particleProg, "u_right");
-    paUp             = glGetUniformLocation(particleProg, "u_up");
-    paForward        = glGetUniformLocation(particleProg, "u_forward");
-    uiScreen         = glGetUniformLocation(uiProg, "u_screen");
-    uiSolidScreen    = glGetUniformLocation(uiSolidProg, "u_screen");
+    shViewProj    = glGetUniformLocation(shadowProg, "u_viewProj");
+    shCam         = glGetUniformLocation(shadowProg, "u_camPos");
+    shForward     = glGetUniformLocation(shadowProg, "u_camForward");
+    shFog         = glGetUniformLocation(shadowProg, "u_fog");
+    paViewProj    = glGetUniformLocation(particleProg, "u_viewProj");
+    paRight       = glGetUniformLocation(particleProg, "u_right");
+    paUp          = glGetUniformLocation(particleProg, "u_up");
+    paForward     = glGetUniformLocation(particleProg, "u_forward");
+    uiScreen      = glGetUniformLocation(uiProg, "u_screen");
+    uiSolidScreen = glGetUniformLocation(uiSolidProg, "u_screen");
     glUseProgram(uiProg);
     glUniform1i(glGetUniformLocation(uiProg, "u_tex"), 0);
 
@@ -97,17 +98,21 @@ bool Renderer::Impl::Init(std::string& error) {
     glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
     glBufferData(GL_ARRAY_BUFFER, kSkyCols * kSkyRows * sizeof(SkyVertex), nullptr, GL_STREAM_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), reinterpret_cast<void*>(offsetof(SkyVertex, ndc)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SkyVertex),
+                          reinterpret_cast<void*>(offsetof(SkyVertex, ndc)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), reinterpret_cast<void*>(offsetof(SkyVertex, color)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(SkyVertex),
+                          reinterpret_cast<void*>(offsetof(SkyVertex, color)));
     std::vector<uint16_t> skyIndices;
     for (int r = 0; r + 1 < kSkyRows; ++r)
         for (int c = 0; c + 1 < kSkyCols; ++c) {
             auto at = [](int rr, int cc) { return static_cast<uint16_t>(rr * kSkyCols + cc); };
-            skyIndices.insert(skyIndices.end(), {at(r, c), at(r, c + 1), at(r + 1, c + 1), at(r, c), at(r + 1, c + 1), at(r + 1, c)});
+            skyIndices.insert(skyIndices.end(),
+                              {at(r, c), at(r, c + 1), at(r + 1, c + 1), at(r, c), at(r + 1, c + 1), at(r + 1, c)});
         }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(skyIndices.size() * sizeof(uint16_t)), skyIndices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(skyIndices.size() * sizeof(uint16_t)),
+                 skyIndices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     sky.resize(kSkyCols * kSkyRows);
 
@@ -182,9 +187,9 @@ bool Renderer::Impl::Init(std::string& error) {
 // Packs the generated sprites into one texture, shelf by shelf, each with a 2-pixel apron of its
 // own edge pixels so bilinear sampling never bleeds a neighbour in.
 bool Renderer::Impl::BuildAtlas(std::string& error) {
-    constexpr int kSize = 1024, kPad = 2;
+    constexpr int        kSize = 1024, kPad = 2;
     std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0);
-    int x = 0, y = 0, shelf = 0;
+    int                  x = 0, y = 0, shelf = 0;
     for (const std::string& name : SpriteArtNames()) {
         SpriteArt art = GenerateSpriteArt(name);
         int       w = art.width + 2 * kPad, h = art.height + 2 * kPad;
@@ -193,23 +198,28 @@ bool Renderer::Impl::BuildAtlas(std::string& error) {
         for (int yy = 0; yy < h; ++yy)
             for (int xx = 0; xx < w; ++xx) {
                 int sx = std::clamp(xx - kPad, 0, art.width - 1), sy = std::clamp(yy - kPad, 0, art.height - 1);
-                std::memcpy(&pixels[(static_cast<size_t>(y + yy) * kSize + static_cast<size_t>(x + xx)) * 4],
-                            &art.rgba[(static_cast<size_t>(sy) * static_cast<size_t>(art.width) + static_cast<size_t>(sx)) * 4], 4);
+                std::memcpy(
+                    &pixels[(static_cast<size_t>(y + yy) * kSize + static_cast<size_t>(x + xx)) * 4],
+                    &art.rgba[(static_cast<size_t>(sy) * static_cast<size_t>(art.width) + static_cast<size_t>(sx)) * 4],
+                    4);
             }
-        AtlasEntry e;
+        AtlasEntry  e;
         const float inv = 1.0f / kSize;
-        e.uv0    = Vec2(static_cast<float>(x + kPad) * inv, static_cast<float>(y + kPad) * inv);
-        e.uv1    = Vec2(static_cast<float>(x + kPad + art.width) * inv, static_cast<float>(y + kPad + art.height) * inv);
-        e.size   = Vec2(static_cast<float>(art.width), static_cast<float>(art.height));
+        e.uv0           = Vec2(static_cast<float>(x + kPad) * inv, static_cast<float>(y + kPad) * inv);
+        e.uv1  = Vec2(static_cast<float>(x + kPad + art.width) * inv, static_cast<float>(y + kPad + art.height) * inv);
+        e.size = Vec2(static_cast<float>(art.width), static_cast<float>(art.height));
         e.border = art.border;
         {
             // Is the middle one colour?
-            const int b = art.border, x0 = b, y0 = b, x1 = art.width - b, y1 = art.height - b;
-            const uint8_t* first = &art.rgba[(static_cast<size_t>(y0) * static_cast<size_t>(art.width) + static_cast<size_t>(x0)) * 4];
-            bool           same  = x1 > x0 && y1 > y0;
+            const int      b = art.border, x0 = b, y0 = b, x1 = art.width - b, y1 = art.height - b;
+            const uint8_t* first =
+                &art.rgba[(static_cast<size_t>(y0) * static_cast<size_t>(art.width) + static_cast<size_t>(x0)) * 4];
+            bool same = x1 > x0 && y1 > y0;
             for (int yy = y0; same && yy < y1; ++yy)
                 for (int xx = x0; same && xx < x1; ++xx)
-                    same = std::memcmp(&art.rgba[(static_cast<size_t>(yy) * static_cast<size_t>(art.width) + static_cast<size_t>(xx)) * 4],
+                    same = std::memcmp(&art.rgba[(static_cast<size_t>(yy) * static_cast<size_t>(art.width) +
+                                                  static_cast<size_t>(xx)) *
+                                                 4],
                                        first, 4) == 0;
             e.solidMiddle = same;
             if (same) e.middle = Vec4(first[0], first[1], first[2], first[3]) / 255.0f;
@@ -257,9 +267,11 @@ const GpuMesh* Renderer::Impl::Upload(const MeshPtr& mesh) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices().size() * sizeof(MeshVertex)),
                  mesh->vertices().data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices().size() * sizeof(uint32_t)),
                  mesh->indices().data(), GL_STATIC_DRAW);
@@ -321,14 +333,19 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(4, vaos);
     GLuint tex[] = {m->atlasTex, m->glyphTex};
     glDeleteTextures(2, tex);
-    for (GLuint p : {m->uiSolidProg, m->meshProg, m->meshVertexFogProg, m->skyProg, m->shadowProg, m->particleProg, m->uiProg}) glDeleteProgram(p);
+    for (GLuint p :
+         {m->uiSolidProg, m->meshProg, m->meshVertexFogProg, m->skyProg, m->shadowProg, m->particleProg, m->uiProg})
+        glDeleteProgram(p);
     if (g_renderer == this) g_renderer = nullptr;
 }
 
 std::unique_ptr<Renderer> Renderer::Create(std::string& error) {
     std::unique_ptr<Renderer> r(new Renderer());
     if (!r->m->Init(error)) return nullptr;
-    auto str = [](GLenum e) { auto* p = glGetString(e); return p ? reinterpret_cast<const char*>(p) : "?"; };
+    auto str = [](GLenum e) {
+        auto* p = glGetString(e);
+        return p ? reinterpret_cast<const char*>(p) : "?";
+    };
     Log(std::string("renderer: ") + str(GL_RENDERER) + ", " + str(GL_VERSION));
     g_renderer = r.get();
     return r;
@@ -353,9 +370,9 @@ void Renderer::Render() {
     m->BeginPasses();
     glViewport(0, 0, m->width, m->height);
     glDisable(GL_SCISSOR_TEST);
-    Camera*               cam = Camera::main();
-    const RenderSettings& rs  = RenderSettings::Current();
-    Vec4 clear = cam ? cam->backgroundColor : Vec4(rs.skyHorizon, 1.0f);
+    Camera*               cam   = Camera::main();
+    const RenderSettings& rs    = RenderSettings::Current();
+    Vec4                  clear = cam ? cam->backgroundColor : Vec4(rs.skyHorizon, 1.0f);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glDepthMask(GL_TRUE);
     // The sky covers every pixel, so then only depth needs clearing.

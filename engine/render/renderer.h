@@ -35,11 +35,11 @@ enum class RenderPass { Clear, Background, Opaque, Shadows, Transparent, Particl
 const char* RenderPassName(RenderPass pass);
 
 struct RenderStats {
-    int   drawCalls     = 0; // this frame
-    int   meshInstances = 0; // drawn
-    int   culled        = 0; // mesh renderers left out: wholly outside the view
-    int   particles     = 0;
-    int   uiQuads       = 0;
+    int drawCalls     = 0; // this frame
+    int meshInstances = 0; // drawn
+    int culled        = 0; // mesh renderers left out: wholly outside the view
+    int particles     = 0;
+    int uiQuads       = 0;
     // Wall-clock ms of each pass of the last frame, with SetPassTiming on (else 0).
     float passMs[static_cast<int>(RenderPass::Count)] = {};
 };

@@ -75,12 +75,12 @@ struct GpuMesh {
 };
 
 struct Bucket {
-    const GpuMesh*            mesh = nullptr;
-    bool                      flipped = false;
-    bool                      vertexFog = false; // small things: fog worked out per vertex
-    std::vector<MeshInstance> instances;
-    std::vector<std::pair<float, uint32_t>> order; // far depth, index into instances
-    float                     farDepth = 0.0f;     // the median of its instances' far depths
+    const GpuMesh*                          mesh      = nullptr;
+    bool                                    flipped   = false;
+    bool                                    vertexFog = false; // small things: fog worked out per vertex
+    std::vector<MeshInstance>               instances;
+    std::vector<std::pair<float, uint32_t>> order;           // far depth, index into instances
+    float                                   farDepth = 0.0f; // the median of its instances' far depths
 };
 
 struct TransparentItem {
@@ -102,7 +102,7 @@ struct AtlasEntry {
 inline constexpr float kModeSprite = 0.0f, kModeGlyph = 1.0f, kModeSolid = 2.0f;
 
 inline uint32_t PackColor(Vec4 c) {
-    c = glm::clamp(c, Vec4(0.0f), Vec4(1.0f));
+    c      = glm::clamp(c, Vec4(0.0f), Vec4(1.0f));
     auto b = [](float v) { return static_cast<uint32_t>(std::lround(v * 255.0f)); };
     return b(c.r) | (b(c.g) << 8) | (b(c.b) << 16) | (b(c.a) << 24);
 }
@@ -112,33 +112,34 @@ using namespace render_detail;
 
 // ---- Renderer state -----------------------------------------------------------------------------------
 struct Renderer::Impl {
-    int width = 1, height = 1;
-    GLuint uiSolidProg = 0, meshProg = 0, meshVertexFogProg = 0, skyProg = 0, shadowProg = 0, particleProg = 0, uiProg = 0;
+    int    width = 1, height = 1;
+    GLuint uiSolidProg = 0, meshProg = 0, meshVertexFogProg = 0, skyProg = 0, shadowProg = 0, particleProg = 0,
+           uiProg      = 0;
     GLuint instanceVbo = 0, quadVbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
     GLuint skyVao = 0, uiVao = 0, uiVbo = 0;
     GLuint atlasTex = 0, glyphTex = 0;
     size_t instanceCapacity = 0, shadowCapacity = 0, particleCapacity = 0, uiCapacity = 0;
 
-    std::unordered_map<uint32_t, GpuMesh>  meshes;
-    std::unordered_map<uint64_t, Bucket>   buckets;
-    std::vector<Bucket*>                   activeBuckets;
-    std::vector<TransparentItem>           transparent;
-    std::vector<MeshInstance>              run; // one run of transparent instances of one mesh
-    std::vector<Vec4>                      shadows;
-    std::vector<ParticleInstance>          particlesAlpha, particlesAdd;
+    std::unordered_map<uint32_t, GpuMesh>           meshes;
+    std::unordered_map<uint64_t, Bucket>            buckets;
+    std::vector<Bucket*>                            activeBuckets;
+    std::vector<TransparentItem>                    transparent;
+    std::vector<MeshInstance>                       run; // one run of transparent instances of one mesh
+    std::vector<Vec4>                               shadows;
+    std::vector<ParticleInstance>                   particlesAlpha, particlesAdd;
     std::vector<std::pair<float, ParticleEmitter*>> emitterOrder;
-    std::vector<UiVertex>                  ui;
-    std::vector<GlyphQuad>                 glyphs;
-    std::unordered_map<std::string, AtlasEntry> atlas;
-    AtlasEntry                             white;
-    TextEngine                             text;
-    const UiDrawList*                      uiOverride = nullptr;
-    RenderStats                            stats;
+    std::vector<UiVertex>                           ui;
+    std::vector<GlyphQuad>                          glyphs;
+    std::unordered_map<std::string, AtlasEntry>     atlas;
+    AtlasEntry                                      white;
+    TextEngine                                      text;
+    const UiDrawList*                               uiOverride = nullptr;
+    RenderStats                                     stats;
 
     struct Uniforms {
         GLint viewProj, toLight, lightColor, skyAmbient, groundAmbient, camPos, camForward, fogColor, fog;
     } mu{}, muVertexFog{};
-    GLint shViewProj = -1, shCam = -1, shForward = -1, shFog = -1;
+    GLint  shViewProj = -1, shCam = -1, shForward = -1, shFog = -1;
     GLuint skyVbo = 0, skyIbo = 0;
     // Rows are dense enough for the ground's fog, which changes fastest toward the horizon; the
     // colour hardly changes along a row. Few, wide cells: llvmpipe fills whole tiles of a big
@@ -156,21 +157,22 @@ struct Renderer::Impl {
     void DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camForward, const Lighting& lit);
     // Packs the rows of the sky grid that are needed to the front of `sky`; returns how many.
     int  MergeSkyRows();
-    void SetLighting(GLuint prog, const Uniforms& u, const Mat4& viewProj, Vec3 camPos, Vec3 camForward, const Lighting& lit);
+    void SetLighting(GLuint prog, const Uniforms& u, const Mat4& viewProj, Vec3 camPos, Vec3 camForward,
+                     const Lighting& lit);
 
     bool                                  passTiming = false;
     std::chrono::steady_clock::time_point passStart;
-    void BeginPasses();
-    void EndPass(RenderPass pass);
-    GLint paViewProj = -1, paRight = -1, paUp = -1, paForward = -1;
-    GLint uiScreen = -1, uiSolidScreen = -1;
+    void                                  BeginPasses();
+    void                                  EndPass(RenderPass pass);
+    GLint                                 paViewProj = -1, paRight = -1, paUp = -1, paForward = -1;
+    GLint                                 uiScreen = -1, uiSolidScreen = -1;
 
-    bool Init(std::string& error);
-    bool BuildAtlas(std::string& error);
+    bool           Init(std::string& error);
+    bool           BuildAtlas(std::string& error);
     const GpuMesh* Upload(const MeshPtr& mesh);
-    void EnsureBuffer(GLuint buffer, size_t bytes, size_t& capacity);
-    void DrawScene(Camera* cam);
-    void DrawMeshBatch(const GpuMesh& gm, bool flipped, const MeshInstance* inst, size_t count);
+    void           EnsureBuffer(GLuint buffer, size_t bytes, size_t& capacity);
+    void           DrawScene(Camera* cam);
+    void           DrawMeshBatch(const GpuMesh& gm, bool flipped, const MeshInstance* inst, size_t count);
     void DrawParticles(const std::vector<ParticleInstance>& list, bool additive, const Mat4& viewProj, Camera* cam);
     void AppendUi(const UiDrawCmd& cmd);
     void AppendSprite(const UiDrawCmd& cmd);

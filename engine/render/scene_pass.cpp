@@ -14,7 +14,8 @@ void Renderer::Impl::DrawMeshBatch(const GpuMesh& gm, bool flipped, const MeshIn
     glBindVertexArray(gm.vao);
     const GLsizei st = sizeof(MeshInstance);
     for (GLuint c = 0; c < 4; ++c)
-        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, st, reinterpret_cast<void*>(offsetof(MeshInstance, model) + c * sizeof(Vec4)));
+        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, st,
+                              reinterpret_cast<void*>(offsetof(MeshInstance, model) + c * sizeof(Vec4)));
     glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, st, reinterpret_cast<void*>(offsetof(MeshInstance, color)));
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, st, reinterpret_cast<void*>(offsetof(MeshInstance, emissive)));
     glDrawElementsInstanced(GL_TRIANGLES, gm.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
@@ -55,24 +56,27 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     shadows.clear();
     for (MeshRenderer* r : MeshRenderer::All()) {
         if (!r->mesh || !r->gameObject() || !r->isActiveAndEnabled()) continue;
-        const GpuMesh* gm = Upload(r->mesh);
-        const Transform* t = r->transform();
-        MeshInstance inst{t->localToWorldMatrix(), r->color, Vec4(r->emissive, 0.0f)};
-        const bool flipped = glm::determinant(glm::mat3(inst.model)) < 0.0f;
-        const uint64_t key = (static_cast<uint64_t>(r->mesh->id()) << 1) | (flipped ? 1u : 0u);
-        const Vec3 centre = Vec3(inst.model * Vec4((r->mesh->boundsMin() + r->mesh->boundsMax()) * 0.5f, 1.0f));
-        const float depth = glm::dot(centre - camPos, camFwd);
-        const float radius = 0.5f * glm::length((r->mesh->boundsMax() - r->mesh->boundsMin()) * t->lossyScale());
+        const GpuMesh*   gm = Upload(r->mesh);
+        const Transform* t  = r->transform();
+        MeshInstance     inst{t->localToWorldMatrix(), r->color, Vec4(r->emissive, 0.0f)};
+        const bool       flipped = glm::determinant(glm::mat3(inst.model)) < 0.0f;
+        const uint64_t   key     = (static_cast<uint64_t>(r->mesh->id()) << 1) | (flipped ? 1u : 0u);
+        const Vec3       centre  = Vec3(inst.model * Vec4((r->mesh->boundsMin() + r->mesh->boundsMax()) * 0.5f, 1.0f));
+        const float      depth   = glm::dot(centre - camPos, camFwd);
+        const float      radius  = 0.5f * glm::length((r->mesh->boundsMax() - r->mesh->boundsMin()) * t->lossyScale());
         // Its blob shadow may still be in view.
         if (r->castShadow) {
-            Vec3  pos = Vec3(inst.model[3]);
+            Vec3  pos          = Vec3(inst.model[3]);
             float shadowRadius = r->shadowRadius;
             if (shadowRadius <= 0.0f) {
                 Vec3 ext     = (r->mesh->boundsMax() - r->mesh->boundsMin()) * t->lossyScale();
                 shadowRadius = 0.5f * std::max(std::fabs(ext.x), std::fabs(ext.z)) * 1.1f;
             }
-            float fade = rs.shadowFadeHeight > 0.0f ? std::clamp(1.0f - std::max(0.0f, pos.y) / rs.shadowFadeHeight, 0.0f, 1.0f) : 1.0f;
-            if (fade > 0.0f && shadowRadius > 0.0f) shadows.push_back(Vec4(pos.x, pos.z, shadowRadius, rs.shadowOpacity * fade));
+            float fade = rs.shadowFadeHeight > 0.0f
+                             ? std::clamp(1.0f - std::max(0.0f, pos.y) / rs.shadowFadeHeight, 0.0f, 1.0f)
+                             : 1.0f;
+            if (fade > 0.0f && shadowRadius > 0.0f)
+                shadows.push_back(Vec4(pos.x, pos.z, shadowRadius, rs.shadowOpacity * fade));
         }
         if (outOfView(centre, radius)) {
             ++stats.culled;
@@ -81,9 +85,9 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         if (r->transparent) {
             transparent.push_back({depth, key, inst});
         } else {
-            inst.color.a = 1.0f;
-            const bool  vertexFog = 2.0f * radius < kVertexFogSpan * fogRange;
-            Bucket&     b         = buckets[(key << 1) | (vertexFog ? 1u : 0u)];
+            inst.color.a         = 1.0f;
+            const bool vertexFog = 2.0f * radius < kVertexFogSpan * fogRange;
+            Bucket&    b         = buckets[(key << 1) | (vertexFog ? 1u : 0u)];
             if (b.instances.empty()) {
                 b.mesh      = gm;
                 b.flipped   = flipped;
@@ -101,11 +105,12 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     }
 
     // Lit passes share one set of uniforms.
-    Light* light    = Light::main();
-    Vec3   lightDir = light ? light->direction() : glm::normalize(rs.lightDirection);
-    Vec3   lightCol = light ? light->color * light->intensity : rs.lightColor * rs.lightIntensity;
+    Light*         light    = Light::main();
+    Vec3           lightDir = light ? light->direction() : glm::normalize(rs.lightDirection);
+    Vec3           lightCol = light ? light->color * light->intensity : rs.lightColor * rs.lightIntensity;
     const Lighting lit{-lightDir, lightCol, (rs.skyTop + rs.skyHorizon) * 0.5f * rs.ambientIntensity,
-                       rs.groundAmbient * rs.ambientIntensity, Vec3(rs.fogStart, 1.0f / fogRange, rs.fog ? 1.0f : 0.0f)};
+                       rs.groundAmbient * rs.ambientIntensity,
+                       Vec3(rs.fogStart, 1.0f / fogRange, rs.fog ? 1.0f : 0.0f)};
     const Vec3     fog = lit.fog;
     SetLighting(meshProg, mu, viewProj, camPos, camFwd, lit);
     SetLighting(meshVertexFogProg, muVertexFog, viewProj, camPos, camFwd, lit);
@@ -125,7 +130,8 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         std::sort(b->order.begin(), b->order.end());
         b->farDepth = b->order[b->order.size() / 2].first;
     }
-    std::sort(activeBuckets.begin(), activeBuckets.end(), [](const Bucket* a, const Bucket* b) { return a->farDepth < b->farDepth; });
+    std::sort(activeBuckets.begin(), activeBuckets.end(),
+              [](const Bucket* a, const Bucket* b) { return a->farDepth < b->farDepth; });
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -174,7 +180,8 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         while (i < transparent.size()) {
             size_t j = i;
             run.clear();
-            while (j < transparent.size() && transparent[j].key == transparent[i].key) run.push_back(transparent[j++].inst);
+            while (j < transparent.size() && transparent[j].key == transparent[i].key)
+                run.push_back(transparent[j++].inst);
             uint32_t id = static_cast<uint32_t>(transparent[i].key >> 1);
             DrawMeshBatch(meshes[id], (transparent[i].key & 1u) != 0, run.data(), run.size());
             i = j;
@@ -195,7 +202,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     particlesAlpha.clear();
     particlesAdd.clear();
     for (auto& [d, e] : emitterOrder) {
-        auto& list = e->blend == ParticleBlend::Additive ? particlesAdd : particlesAlpha;
+        auto& list  = e->blend == ParticleBlend::Additive ? particlesAdd : particlesAlpha;
         float shape = static_cast<float>(static_cast<int>(e->shape));
         for (const Particle& p : e->particles())
             list.push_back({Vec4(p.position, p.size), p.color, Vec4(p.velocity, p.rotation), shape});
@@ -225,7 +232,8 @@ void Renderer::Impl::SetLighting(GLuint prog, const Uniforms& u, const Mat4& vie
     glUniform3fv(u.fog, 1, &lit.fog[0]);
 }
 
-void Renderer::Impl::DrawParticles(const std::vector<ParticleInstance>& list, bool additive, const Mat4& viewProj, Camera* cam) {
+void Renderer::Impl::DrawParticles(const std::vector<ParticleInstance>& list, bool additive, const Mat4& viewProj,
+                                   Camera* cam) {
     if (list.empty()) return;
     glUseProgram(particleProg);
     glUniformMatrix4fv(paViewProj, 1, GL_FALSE, &viewProj[0][0]);

@@ -14,7 +14,7 @@ namespace rr {
 // ---- Rich text --------------------------------------------------------------------------------------
 namespace {
 uint32_t DecodeUtf8(std::string_view s, size_t& i) {
-    const auto c0 = static_cast<unsigned char>(s[i]);
+    const auto c0   = static_cast<unsigned char>(s[i]);
     auto       cont = [&](size_t k) -> int {
         if (i + k >= s.size()) return -1;
         auto c = static_cast<unsigned char>(s[i + k]);
@@ -70,13 +70,26 @@ bool ParseColor(std::string_view spec, Vec4& out) {
         Vec4        c;
     };
     static const Named names[] = {
-        {"red", {1, 0, 0, 1}},          {"green", {0, 0.5f, 0, 1}},     {"blue", {0, 0, 1, 1}},
-        {"yellow", {1, 0.92f, 0.016f, 1}}, {"white", {1, 1, 1, 1}},     {"black", {0, 0, 0, 1}},
-        {"orange", {1, 0.65f, 0, 1}},   {"cyan", {0, 1, 1, 1}},         {"aqua", {0, 1, 1, 1}},
-        {"magenta", {1, 0, 1, 1}},      {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
-        {"lime", {0, 1, 0, 1}},         {"purple", {0.5f, 0, 0.5f, 1}}, {"brown", {0.65f, 0.16f, 0.16f, 1}},
-        {"silver", {0.75f, 0.75f, 0.75f, 1}}, {"navy", {0, 0, 0.5f, 1}}, {"maroon", {0.5f, 0, 0, 1}},
-        {"olive", {0.5f, 0.5f, 0, 1}},  {"teal", {0, 0.5f, 0.5f, 1}},
+        {"red", {1, 0, 0, 1}},
+        {"green", {0, 0.5f, 0, 1}},
+        {"blue", {0, 0, 1, 1}},
+        {"yellow", {1, 0.92f, 0.016f, 1}},
+        {"white", {1, 1, 1, 1}},
+        {"black", {0, 0, 0, 1}},
+        {"orange", {1, 0.65f, 0, 1}},
+        {"cyan", {0, 1, 1, 1}},
+        {"aqua", {0, 1, 1, 1}},
+        {"magenta", {1, 0, 1, 1}},
+        {"grey", {0.5f, 0.5f, 0.5f, 1}},
+        {"gray", {0.5f, 0.5f, 0.5f, 1}},
+        {"lime", {0, 1, 0, 1}},
+        {"purple", {0.5f, 0, 0.5f, 1}},
+        {"brown", {0.65f, 0.16f, 0.16f, 1}},
+        {"silver", {0.75f, 0.75f, 0.75f, 1}},
+        {"navy", {0, 0, 0.5f, 1}},
+        {"maroon", {0.5f, 0, 0, 1}},
+        {"olive", {0.5f, 0.5f, 0, 1}},
+        {"teal", {0, 0.5f, 0.5f, 1}},
     };
     for (auto& n : names)
         if (spec.size() == std::strlen(n.name) && StartsWithNoCase(spec, n.name)) return out = n.c, true;
@@ -144,14 +157,14 @@ struct Face {
         int advance = 0; // font units
     };
     std::unordered_map<uint32_t, Metric> metrics;
-    const Metric& Get(uint32_t cp) {
-        auto it = metrics.find(cp);
-        if (it != metrics.end()) return it->second;
+    const Metric&                        Get(uint32_t cp) {
+                               auto it = metrics.find(cp);
+                               if (it != metrics.end()) return it->second;
         Metric m;
-        m.glyph = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
-        int lsb = 0;
-        stbtt_GetGlyphHMetrics(&info, m.glyph, &m.advance, &lsb);
-        return metrics[cp] = m;
+                               m.glyph = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
+                               int lsb = 0;
+                               stbtt_GetGlyphHMetrics(&info, m.glyph, &m.advance, &lsb);
+                               return metrics[cp] = m;
     }
 };
 
@@ -175,20 +188,20 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
 } // namespace
 
 struct TextEngine::Impl {
-    Face                                   faces[2]; // regular, bold
-    bool                                   loaded = false;
-    std::vector<uint8_t>                   atlas  = std::vector<uint8_t>(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
-    int                                    dirty0 = kAtlasSize, dirty1 = 0;
-    int                                    shelfX = 1, shelfY = 1, shelfH = 0;
-    bool                                   full   = false;
-    uint32_t                               gen    = 1;
-    std::unordered_map<uint64_t, Glyph>    glyphs;
+    Face                                faces[2]; // regular, bold
+    bool                                loaded = false;
+    std::vector<uint8_t>                atlas  = std::vector<uint8_t>(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+    int                                 dirty0 = kAtlasSize, dirty1 = 0;
+    int                                 shelfX = 1, shelfY = 1, shelfH = 0;
+    bool                                full = false;
+    uint32_t                            gen  = 1;
+    std::unordered_map<uint64_t, Glyph> glyphs;
     std::unordered_map<std::string, CachedLayout> layouts;
-    std::string                            key;
-    std::vector<RichChar>                  chars;
-    std::vector<float>                     advances;
-    std::vector<std::pair<size_t, size_t>> lines;
-    uint64_t                               frame = 0;
+    std::string                                   key;
+    std::vector<RichChar>                         chars;
+    std::vector<float>                            advances;
+    std::vector<std::pair<size_t, size_t>>        lines;
+    uint64_t                                      frame = 0;
 
     static float BucketPx(float size, int& id) {
         if (size <= 64.0f) {
@@ -219,16 +232,17 @@ struct TextEngine::Impl {
                 full = true; // wiped at the end of the frame; this glyph is skipped until then
                 return empty;
             }
-            stbtt_MakeGlyphBitmap(&f.info, &atlas[static_cast<size_t>(shelfY) * kAtlasSize + static_cast<size_t>(shelfX)], w, h,
+            stbtt_MakeGlyphBitmap(&f.info,
+                                  &atlas[static_cast<size_t>(shelfY) * kAtlasSize + static_cast<size_t>(shelfX)], w, h,
                                   kAtlasSize, scale, scale, gi);
             const float inv = 1.0f / kAtlasSize;
-            g.uv0   = Vec2(static_cast<float>(shelfX) * inv, static_cast<float>(shelfY) * inv);
-            g.uv1   = Vec2(static_cast<float>(shelfX + w) * inv, static_cast<float>(shelfY + h) * inv);
-            g.box0  = Vec2(static_cast<float>(x0), static_cast<float>(-y1));
-            g.box1  = Vec2(static_cast<float>(x1), static_cast<float>(-y0));
-            g.empty = false;
-            dirty0  = std::min(dirty0, shelfY);
-            dirty1  = std::max(dirty1, shelfY + h);
+            g.uv0           = Vec2(static_cast<float>(shelfX) * inv, static_cast<float>(shelfY) * inv);
+            g.uv1           = Vec2(static_cast<float>(shelfX + w) * inv, static_cast<float>(shelfY + h) * inv);
+            g.box0          = Vec2(static_cast<float>(x0), static_cast<float>(-y1));
+            g.box1          = Vec2(static_cast<float>(x1), static_cast<float>(-y0));
+            g.empty         = false;
+            dirty0          = std::min(dirty0, shelfY);
+            dirty1          = std::max(dirty1, shelfY + h);
             shelfX += w + 1;
             shelfH = std::max(shelfH, h);
         }
@@ -273,13 +287,13 @@ struct TextEngine::Impl {
     }
 
     void Build(const UiDrawCmd& cmd, std::vector<GlyphQuad>& out) {
-        Face&       f     = faces[cmd.bold ? 1 : 0];
-        const float size  = std::max(1.0f, cmd.fontSize);
-        const float us    = stbtt_ScaleForMappingEmToPixels(&f.info, size);
+        Face&       f    = faces[cmd.bold ? 1 : 0];
+        const float size = std::max(1.0f, cmd.fontSize);
+        const float us   = stbtt_ScaleForMappingEmToPixels(&f.info, size);
         int         bucketId;
-        const float bpx   = BucketPx(size, bucketId);
-        const float k     = size / bpx;
-        const float asc   = static_cast<float>(f.ascent) * us, desc = static_cast<float>(f.descent) * us;
+        const float bpx = BucketPx(size, bucketId);
+        const float k   = size / bpx;
+        const float asc = static_cast<float>(f.ascent) * us, desc = static_cast<float>(f.descent) * us;
         const float lineH = (static_cast<float>(f.ascent - f.descent + f.lineGap)) * us;
         const Vec2  rect  = cmd.max - cmd.min;
 
@@ -332,7 +346,8 @@ bool TextEngine::LoadFonts(const std::vector<std::string>& boldPaths, const std:
     auto load = [&](Face& face, const std::vector<std::string>& paths) {
         for (auto& p : paths) {
             if (!ReadFile(p, face.data)) continue;
-            if (!stbtt_InitFont(&face.info, face.data.data(), stbtt_GetFontOffsetForIndex(face.data.data(), 0))) continue;
+            if (!stbtt_InitFont(&face.info, face.data.data(), stbtt_GetFontOffsetForIndex(face.data.data(), 0)))
+                continue;
             stbtt_GetFontVMetrics(&face.info, &face.ascent, &face.descent, &face.lineGap);
             return true;
         }
@@ -358,7 +373,7 @@ void TextEngine::Layout(const UiDrawCmd& cmd, std::vector<GlyphQuad>& out) {
     // The cache key: everything that shapes the layout except the rect's position.
     std::string& key = m->key;
     key.assign(cmd.text);
-    float nums[3]    = {cmd.fontSize, cmd.max.x - cmd.min.x, cmd.max.y - cmd.min.y};
+    float nums[3] = {cmd.fontSize, cmd.max.x - cmd.min.x, cmd.max.y - cmd.min.y};
     char  tail[sizeof nums + 2];
     std::memcpy(tail, nums, sizeof nums);
     tail[sizeof nums]     = static_cast<char>(cmd.bold);
@@ -403,7 +418,7 @@ Vec2 TextEngine::Measure(std::string_view text, float fontSize, bool bold) {
         }
         w += static_cast<float>(f.Get(c.codepoint == '\t' ? ' ' : c.codepoint).advance) * us;
     }
-    best = std::max(best, w);
+    best        = std::max(best, w);
     float lineH = static_cast<float>(f.ascent - f.descent + f.lineGap) * us;
     return Vec2(best, static_cast<float>(lines - 1) * lineH + static_cast<float>(f.ascent - f.descent) * us);
 }

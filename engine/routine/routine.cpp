@@ -67,16 +67,16 @@ BlockPool& Pool() {
 // The records' shared_ptr control blocks come from the same pool.
 template <class T> struct PoolAllocator {
     using value_type = T;
-    PoolAllocator() = default;
+    PoolAllocator()  = default;
     template <class U> PoolAllocator(const PoolAllocator<U>&) noexcept {}
-    T*   allocate(std::size_t n) { return static_cast<T*>(Pool().Take(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { Pool().Give(p, n * sizeof(T)); }
+    T*                      allocate(std::size_t n) { return static_cast<T*>(Pool().Take(n * sizeof(T))); }
+    void                    deallocate(T* p, std::size_t n) noexcept { Pool().Give(p, n * sizeof(T)); }
     template <class U> bool operator==(const PoolAllocator<U>&) const noexcept { return true; }
 };
 } // namespace
 
 void* Routine::promise_type::operator new(std::size_t size) { return Pool().Take(size); }
-void  Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept { Pool().Give(frame, size); }
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept { Pool().Give(frame, size); }
 
 // ---- 1. Records ---------------------------------------------------------------------------------
 struct RoutineRecord : std::enable_shared_from_this<RoutineRecord> {
@@ -117,7 +117,7 @@ void Retire(const std::shared_ptr<RoutineRecord>& rec) {
         rec->root.destroy();
         rec->root = nullptr;
     }
-    rec->alive = false;
+    rec->alive          = false;
     auto&        v      = S().records;
     const size_t before = v.size();
     v.erase(std::remove(v.begin(), v.end(), rec), v.end());
@@ -146,10 +146,10 @@ std::shared_ptr<RoutineRecord> RecordOf(Routine::Handle h) { return h.promise().
 RoutineHandle Start(Routine routine, Handle owner, bool owned) {
     Routine::Handle h = routine.release();
     if (!h) return {};
-    auto rec   = std::allocate_shared<RoutineRecord>(PoolAllocator<RoutineRecord>{});
-    rec->root  = h;
-    rec->owner = owner;
-    rec->owned = owned;
+    auto rec           = std::allocate_shared<RoutineRecord>(PoolAllocator<RoutineRecord>{});
+    rec->root          = h;
+    rec->owner         = owner;
+    rec->owned         = owned;
     h.promise().record = rec.get();
     S().records.push_back(rec);
     if (owned) ++S().ownedCount;
@@ -279,7 +279,8 @@ void RoutineHandle::Stop() {
 }
 
 // ---- 3. Coroutine plumbing ----------------------------------------------------------------------
-std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+std::coroutine_handle<>
+Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
     promise_type& p = h.promise();
     if (p.join) {
         if (--p.join->remaining == 0) return p.join->parent;
@@ -329,7 +330,8 @@ WhenAllAwaiter WhenAll(std::vector<Routine> routines) {
 }
 
 // The frame loop resumes waits where the frame order puts them (engine/core/frame_hooks.h).
-[[maybe_unused]] const bool kTickWaitsHooked  = FrameHooks::Add(FrameHook::PhysicsTickEnd, &Routines::ResumePhysicsTickWaits);
+[[maybe_unused]] const bool kTickWaitsHooked =
+    FrameHooks::Add(FrameHook::PhysicsTickEnd, &Routines::ResumePhysicsTickWaits);
 [[maybe_unused]] const bool kFrameWaitsHooked = FrameHooks::Add(FrameHook::UpdatesEnd, &Routines::ResumeFrameWaits);
 
 } // namespace rr

@@ -160,12 +160,12 @@ public:
     // Starts on the global dispatcher; the routine runs to its end.
     static RoutineHandle StartGlobal(Routine routine);
     // Stops every routine whose owner is this handle (called when a component goes).
-    static void          StopOwned(Handle owner);
+    static void StopOwned(Handle owner);
     // Stops every routine whose owner `owns` says yes to, in one pass (a scene that goes: one by
     // one, each would look through every routine).
-    static void          StopOwnedBy(const std::function<bool(Handle owner)>& owns);
-    static void          StopAll();
-    static size_t        RunningCount();
+    static void   StopOwnedBy(const std::function<bool(Handle owner)>& owns);
+    static void   StopAll();
+    static size_t RunningCount();
 
     // ---- Called by the frame loop
     static void ResumePhysicsTickWaits();

@@ -39,9 +39,9 @@ public:
     }
 
     Subscription Subscribe(Observer fn) const {
-        auto slot  = std::make_unique<Slot>();
-        slot->fn   = std::move(fn);
-        Slot* raw  = slot.get();
+        auto slot = std::make_unique<Slot>();
+        slot->fn  = std::move(fn);
+        Slot* raw = slot.get();
         m_core->slots.push_back(std::move(slot));
         std::weak_ptr<Core> weak = m_core;
         return Subscription([weak, raw] {
@@ -55,8 +55,8 @@ public:
 
     Stream<T> AsStream() const;
     size_t    subscriberCount() const {
-        size_t n = 0;
-        for (auto& s : m_core->slots) n += s->alive ? 1 : 0;
+           size_t n = 0;
+           for (auto& s : m_core->slots) n += s->alive ? 1 : 0;
         return n;
     }
 
@@ -70,8 +70,8 @@ private:
         int                                depth = 0;
         bool                               dirty = false;
         void                               Compact() {
-            std::erase_if(slots, [](const std::unique_ptr<Slot>& s) { return !s->alive; });
-            dirty = false;
+                                          std::erase_if(slots, [](const std::unique_ptr<Slot>& s) { return !s->alive; });
+                                          dirty = false;
         }
     };
     std::shared_ptr<Core> m_core;
@@ -89,9 +89,7 @@ public:
     Subscription Subscribe(Observer observer) const {
         return m_subscribe ? m_subscribe(std::move(observer)) : Subscription();
     }
-    Subscription Subscribe(std::function<void()> observer) const
-        requires(!std::is_same_v<T, void>)
-    {
+    Subscription Subscribe(std::function<void()> observer) const requires(!std::is_same_v<T, void>) {
         return Subscribe([o = std::move(observer)](const T&) { o(); });
     }
 

@@ -8,8 +8,8 @@ Subscription::Subscription(std::function<void()> dispose) : m_state(std::make_sh
 
 void Subscription::Dispose() {
     if (!m_state || m_state->done) return;
-    m_state->done = true;
-    auto d        = std::move(m_state->dispose);
+    m_state->done    = true;
+    auto d           = std::move(m_state->dispose);
     m_state->dispose = nullptr;
     if (d) d();
 }

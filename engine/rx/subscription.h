@@ -22,7 +22,7 @@ public:
     // Ends when the owner is destroyed: a component (or its scene object going), or anything else
     // that runs actions when it goes (OnDestroyDo).
     template <class Owner>
-        requires requires(Owner* o, std::function<void()> f) { o->OnDestroyDo(std::move(f)); }
+    requires requires(Owner* o, std::function<void()> f) { o->OnDestroyDo(std::move(f)); }
     Subscription& AddTo(Owner* owner) {
         if (owner) owner->OnDestroyDo([s = *this]() mutable { s.Dispose(); });
         return *this;

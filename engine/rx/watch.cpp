@@ -28,8 +28,8 @@ Stream<Unit> MakeTimer(float seconds, bool repeat) {
 void Watches::Add(std::shared_ptr<Entry> e) { List().push_back(std::move(e)); }
 
 void Watches::SampleAll() {
-    auto&        l = List();
-    const size_t n = l.size(); // watches added while sampling start next frame
+    auto&        l    = List();
+    const size_t n    = l.size(); // watches added while sampling start next frame
     size_t       kept = 0;
     for (size_t i = 0; i < n; ++i) {
         std::shared_ptr<Entry> e = l[i]; // a sampler may add watches (reallocation)

@@ -28,18 +28,18 @@ public:
 template <class T> Stream<T> ObserveEveryValueChanged(std::function<T()> sampler) {
     return Stream<T>([sampler](typename Stream<T>::Observer o) {
         struct W : Watches::Entry {
-            std::function<T()>             sampler;
-            typename Stream<T>::Observer   observer;
-            T                              last{};
-            bool                           first = true;
-            bool                           alive = true;
-            bool Sample() override {
+            std::function<T()>           sampler;
+            typename Stream<T>::Observer observer;
+            T                            last{};
+            bool                         first = true;
+            bool                         alive = true;
+            bool                         Sample() override {
                 if (!alive) return false;
                 T v = sampler();
                 if (first || !(v == last)) {
-                    first = false;
-                    last  = v;
-                    observer(v);
+                                            first = false;
+                                            last  = v;
+                                            observer(v);
                 }
                 return alive;
             }

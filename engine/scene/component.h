@@ -43,8 +43,8 @@ public:
     virtual void OnTriggerEnter(Collider& /*other*/) {}
 
     // ---- Where it lives
-    SceneObject* gameObject() const { return m_owner; }
-    Transform*   transform() const;
+    SceneObject*          gameObject() const { return m_owner; }
+    Transform*            transform() const;
     template <class T> T* GetComponent() const;
 
     // ---- Switches

@@ -21,9 +21,9 @@ public:
     T*       operator->() const { return Get(); }
     T&       operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }
-    bool     operator==(const Ref& o) const { return m_handle == o.m_handle && (Get() != nullptr) == (o.Get() != nullptr); }
-    bool     operator==(std::nullptr_t) const { return Get() == nullptr; }
-    Handle   handle() const { return m_handle; }
+    bool operator==(const Ref& o) const { return m_handle == o.m_handle && (Get() != nullptr) == (o.Get() != nullptr); }
+    bool operator==(std::nullptr_t) const { return Get() == nullptr; }
+    Handle handle() const { return m_handle; }
 
 private:
     Handle m_handle;

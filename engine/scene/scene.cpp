@@ -188,7 +188,8 @@ std::vector<SceneObject*> Scene::RootObjects() const {
 // ---- 3. Ticks -----------------------------------------------------------------------------------------
 namespace {
 // Where a component of creation order `order` stands or would stand in a tick list.
-std::vector<Component*>::iterator PlaceOf(std::vector<Component*>& list, uint64_t order, uint64_t (*orderOf)(const Component*)) {
+std::vector<Component*>::iterator PlaceOf(std::vector<Component*>& list, uint64_t order,
+                                          uint64_t (*orderOf)(const Component*)) {
     return std::lower_bound(list.begin(), list.end(), order,
                             [orderOf](const Component* c, uint64_t o) { return orderOf(c) < o; });
 }
@@ -241,14 +242,16 @@ template <class Hook> void Scene::RunPass(std::vector<Component*>& list, Hook ho
     }
 }
 
-void Scene::RunFixedUpdates() { RunPass(m_fixedUpdaters, [](Component* c) { c->FixedUpdate(); }); }
+void Scene::RunFixedUpdates() {
+    RunPass(m_fixedUpdaters, [](Component* c) { c->FixedUpdate(); });
+}
 
 void Scene::RunStarts() {
     // Nothing can have become ready to start unless something was woken, enabled or activated
     // since the last pass.
     if (!m_mayStart) return;
-    m_mayStart     = false;
-    const size_t n = m_unstarted.size();
+    m_mayStart           = false;
+    const size_t n       = m_unstarted.size();
     bool         started = false;
     for (size_t i = 0; i < n; ++i) {
         Component* c = m_unstarted[i];
@@ -262,9 +265,13 @@ void Scene::RunStarts() {
     if (started) std::erase_if(m_unstarted, [](const Component* c) { return !c || c->m_started; });
 }
 
-void Scene::RunUpdates() { RunPass(m_updaters, [](Component* c) { c->Update(); }); }
+void Scene::RunUpdates() {
+    RunPass(m_updaters, [](Component* c) { c->Update(); });
+}
 
-void Scene::RunGUI() { RunPass(m_guiDrawers, [](Component* c) { c->OnGUI(); }); }
+void Scene::RunGUI() {
+    RunPass(m_guiDrawers, [](Component* c) { c->OnGUI(); });
+}
 
 // ---- 4. Destruction -----------------------------------------------------------------------------------
 void Scene::Destroy(Object* target, float delay) {
@@ -308,8 +315,7 @@ void Scene::DestroyNow(Component* c) {
 void Scene::DestroyNow(SceneObject* obj) {
     obj->m_dying = true;
     SceneShape::StructureChanged();
-    while (!obj->transform()->children().empty())
-        DestroyNow(obj->transform()->children().back()->gameObject());
+    while (!obj->transform()->children().empty()) DestroyNow(obj->transform()->children().back()->gameObject());
     for (auto& c : obj->m_components) FireOnDestroy(c.get());
     while (!obj->m_components.empty()) DestroyNow(obj->m_components.back().get());
     obj->transform()->DetachFromParent();
@@ -379,7 +385,9 @@ SceneObject* CopyTree(Scene& scene, const SceneObject& from, Transform* parent) 
     to->transform()->SetLocalScale(t->localScale());
     for (const auto& c : from.components()) {
         if (Component* copy = c->CopyTo(*to)) copy->SetEnabled(c->enabled());
-        else LogWarning("Instantiate: " + c->ToString() + " cannot be copied; the copy of " + from.name() + " goes without it");
+        else
+            LogWarning("Instantiate: " + c->ToString() + " cannot be copied; the copy of " + from.name() +
+                       " goes without it");
     }
     for (const Transform* child : children)
         if (!child->gameObject()->isDestroyPending()) CopyTree(scene, *child->gameObject(), to->transform());
@@ -390,7 +398,8 @@ SceneObject* CopyTree(Scene& scene, const SceneObject& from, Transform* parent) 
 SceneObject* Instantiate(const SceneObject& original, Transform* parent) {
     Scene* scene = Scene::Active();
     if (!scene || original.scene() != scene) {
-        LogError("Instantiate: " + std::string(scene ? original.name() + " is not an object of the active scene" : "no active scene"));
+        LogError("Instantiate: " +
+                 std::string(scene ? original.name() + " is not an object of the active scene" : "no active scene"));
         return nullptr;
     }
     scene->BeginBuild();

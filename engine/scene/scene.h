@@ -15,7 +15,7 @@ namespace rr {
 class Template {
 public:
     using Builder = std::function<void(SceneObject& root)>;
-    Template() = default;
+    Template()    = default;
     Template(std::string name, Builder build)
         : m_name(std::move(name)), m_build(std::make_shared<Builder>(std::move(build))) {}
 
@@ -42,10 +42,10 @@ public:
     static void        SetActive(Scene* s) { s_active = s; }
 
     // ---- Objects
-    SceneObject* CreateObject(std::string name, Transform* parent = nullptr);
-    SceneObject* Find(std::string_view name, bool includeInactive = false) const; // any depth
-    SceneObject* FindWithTag(std::string_view tag) const;
-    template <class T> T* FindObjectOfType(bool includeInactive = false) const;
+    SceneObject*              CreateObject(std::string name, Transform* parent = nullptr);
+    SceneObject*              Find(std::string_view name, bool includeInactive = false) const; // any depth
+    SceneObject*              FindWithTag(std::string_view tag) const;
+    template <class T> T*     FindObjectOfType(bool includeInactive = false) const;
     std::vector<SceneObject*> RootObjects() const;
     size_t                    objectCount() const { return m_objects.size(); }
 
@@ -68,7 +68,7 @@ public:
 
     // Hook for the engine's servers to see every component as it comes and goes.
     struct Listener {
-        virtual ~Listener()                          = default;
+        virtual ~Listener()                         = default;
         virtual void OnComponentAdded(Component*)   = 0;
         virtual void OnComponentRemoved(Component*) = 0;
     };
@@ -85,7 +85,7 @@ private:
     void Forget(Component* c); // out of every list below
     // Puts `c` on the tick lists of its hooks or takes it off, as it now ticks or not (started,
     // enabled, not dying, active in the hierarchy). Called by everything that changes one of these.
-    void Retick(Component* c);
+    void                       Retick(Component* c);
     template <class Hook> void RunPass(std::vector<Component*>& list, Hook hook);
 
     struct Delayed {
@@ -99,23 +99,23 @@ private:
     std::vector<Component*>                   m_components; // creation order; nullptr = gone
     // The tick lists: the components that tick now and whose class declares the pass's hook, in
     // creation order (Retick keeps them).
-    std::vector<Component*>                   m_updaters, m_fixedUpdaters, m_guiDrawers;
-    size_t                                    m_hooked[3] = {}; // live components declaring each list's hook
+    std::vector<Component*>  m_updaters, m_fixedUpdaters, m_guiDrawers;
+    size_t                   m_hooked[3] = {}; // live components declaring each list's hook
     std::vector<Component*>& TickList(int k) { return k == 0 ? m_updaters : k == 1 ? m_fixedUpdaters : m_guiDrawers; }
     // Those not started yet that declare any hook (creation order; nullptr = gone).
-    std::vector<Component*>                   m_unstarted;
-    uint64_t                                  m_nextOrder = 0;
-    uint64_t                                  m_tickListChanges = 0; // entries and exits so far
+    std::vector<Component*> m_unstarted;
+    uint64_t                m_nextOrder       = 0;
+    uint64_t                m_tickListChanges = 0; // entries and exits so far
     // Something was woken, enabled or activated since the last Start pass: one may be ready now.
-    bool                                      m_mayStart = false;
-    std::vector<Component*>                   m_awakeQueue;
-    std::vector<size_t>                       m_buildStarts; // queue index where each open build began
-    std::vector<Handle>                       m_pendingDestroy;
-    std::vector<Delayed>                      m_delayedDestroy;
-    int                                       m_buildDepth = 0;
-    bool                                      m_hasHoles   = false;
-    bool                                      m_tearingDown = false;
-    static inline Scene*                      s_active     = nullptr;
+    bool                    m_mayStart = false;
+    std::vector<Component*> m_awakeQueue;
+    std::vector<size_t>     m_buildStarts; // queue index where each open build began
+    std::vector<Handle>     m_pendingDestroy;
+    std::vector<Delayed>    m_delayedDestroy;
+    int                     m_buildDepth  = 0;
+    bool                    m_hasHoles    = false;
+    bool                    m_tearingDown = false;
+    static inline Scene*    s_active      = nullptr;
 };
 
 template <class T> T* Scene::FindObjectOfType(bool includeInactive) const {
@@ -138,6 +138,6 @@ SceneObject* Instantiate(const Template& tpl, Vec3 position = Vec3(0.0f), Quat r
 // error line without an active scene or when `original` belongs to another scene).
 SceneObject* Instantiate(const SceneObject& original, Transform* parent);
 // Destroys a scene object or a component at the end of the frame (or after a delay).
-void         Destroy(Object* target, float delay = 0.0f);
+void Destroy(Object* target, float delay = 0.0f);
 
 } // namespace rr

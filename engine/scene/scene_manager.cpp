@@ -5,11 +5,11 @@
 namespace rr {
 namespace {
 struct State {
-    std::vector<SceneDesc>                 build;
-    std::unique_ptr<Scene>                 active;
-    int                                    activeIndex = -1;
-    int                                    pending     = -1;
-    std::vector<SceneManager::LoadHook>    beforeUnload, afterLoad;
+    std::vector<SceneDesc>              build;
+    std::unique_ptr<Scene>              active;
+    int                                 activeIndex = -1;
+    int                                 pending     = -1;
+    std::vector<SceneManager::LoadHook> beforeUnload, afterLoad;
 };
 State& St() {
     static State s;
@@ -17,11 +17,11 @@ State& St() {
 }
 } // namespace
 
-void SceneManager::SetBuildList(std::vector<SceneDesc> scenes) { St().build = std::move(scenes); }
-int  SceneManager::sceneCountInBuildSettings() { return static_cast<int>(St().build.size()); }
-int  SceneManager::activeSceneIndex() { return St().activeIndex; }
+void   SceneManager::SetBuildList(std::vector<SceneDesc> scenes) { St().build = std::move(scenes); }
+int    SceneManager::sceneCountInBuildSettings() { return static_cast<int>(St().build.size()); }
+int    SceneManager::activeSceneIndex() { return St().activeIndex; }
 Scene* SceneManager::activeScene() { return St().active.get(); }
-bool SceneManager::hasPendingLoad() { return St().pending >= 0; }
+bool   SceneManager::hasPendingLoad() { return St().pending >= 0; }
 
 const SceneDesc* SceneManager::Desc(int index) {
     if (index < 0 || index >= sceneCountInBuildSettings()) return nullptr;

@@ -17,10 +17,10 @@ struct SceneDesc {
 
 class SceneManager {
 public:
-    static void  SetBuildList(std::vector<SceneDesc> scenes);
-    static int   sceneCountInBuildSettings();
-    static int   activeSceneIndex(); // -1 before the first load
-    static Scene* activeScene();
+    static void             SetBuildList(std::vector<SceneDesc> scenes);
+    static int              sceneCountInBuildSettings();
+    static int              activeSceneIndex(); // -1 before the first load
+    static Scene*           activeScene();
     static const SceneDesc* Desc(int index);
 
     // Asks for a load; it happens at the end of the frame. An index outside the build is refused

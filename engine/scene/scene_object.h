@@ -38,17 +38,17 @@ public:
     void SetActive(bool on);
 
     // ---- Transform and hierarchy
-    Transform*   transform() { return &m_transform; }
+    Transform*       transform() { return &m_transform; }
     const Transform* transform() const { return &m_transform; }
 
     // ---- Components
-    template <class T, class... Args> T* AddComponent(Args&&... args);
-    template <class T> T*                GetComponent() const;
-    template <class T> std::vector<T*>   GetComponents() const;
-    template <class T> T*                GetComponentInChildren(bool includeInactive = false) const;
-    template <class T> T*                GetComponentInParent() const;
+    template <class T, class... Args> T*           AddComponent(Args&&... args);
+    template <class T> T*                          GetComponent() const;
+    template <class T> std::vector<T*>             GetComponents() const;
+    template <class T> T*                          GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> T*                          GetComponentInParent() const;
     const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
-    bool isDestroyPending() const { return m_dying; }
+    bool                                           isDestroyPending() const { return m_dying; }
 
 private:
     friend class Scene;
@@ -56,14 +56,14 @@ private:
     friend class Component;
     Component* Attach(std::unique_ptr<Component> c);
     // Works activeInHierarchy out again here and below (after a flag or a parent changed).
-    void       UpdateActiveInHierarchy();
+    void UpdateActiveInHierarchy();
 
     Scene*                                  m_scene;
     std::string                             m_name;
-    std::string                             m_tag = "Untagged";
-    int                                     m_layer  = 0;
-    bool                                    m_active = true;
-    bool                                    m_dying  = false;
+    std::string                             m_tag               = "Untagged";
+    int                                     m_layer             = 0;
+    bool                                    m_active            = true;
+    bool                                    m_dying             = false;
     bool                                    m_activeInHierarchy = true;
     Transform                               m_transform{this};
     std::vector<std::unique_ptr<Component>> m_components;
@@ -74,10 +74,14 @@ namespace detail {
 // Whether T (or a class between it and Component) declares a hook: `&T::Update` names
 // Component::Update, of type `void (Component::*)()`, exactly when none does. When it cannot be
 // told (an overload, a private override) the hook counts as declared, so it is called.
-template <class T> concept InheritsStart       = std::is_same_v<decltype(&T::Start), void (Component::*)()>;
-template <class T> concept InheritsUpdate      = std::is_same_v<decltype(&T::Update), void (Component::*)()>;
-template <class T> concept InheritsFixedUpdate = std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
-template <class T> concept InheritsGUI         = std::is_same_v<decltype(&T::OnGUI), void (Component::*)()>;
+template <class T>
+concept InheritsStart = std::is_same_v<decltype(&T::Start), void (Component::*)()>;
+template <class T>
+concept InheritsUpdate = std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+template <class T>
+concept InheritsFixedUpdate = std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+template <class T>
+concept InheritsGUI = std::is_same_v<decltype(&T::OnGUI), void (Component::*)()>;
 
 // Whether a component's class is T or derives from it, remembered per class. GetComponent asks
 // this of every component it passes, and a dynamic_cast that fails walks the class hierarchy
@@ -109,10 +113,9 @@ template <class T> T* AsKind(Component* c) {
 }
 
 template <class T> constexpr unsigned char HooksOf() {
-    return static_cast<unsigned char>((InheritsStart<T> ? 0 : Component::kHookStart) |
-                                      (InheritsUpdate<T> ? 0 : Component::kHookUpdate) |
-                                      (InheritsFixedUpdate<T> ? 0 : Component::kHookFixedUpdate) |
-                                      (InheritsGUI<T> ? 0 : Component::kHookGUI));
+    return static_cast<unsigned char>(
+        (InheritsStart<T> ? 0 : Component::kHookStart) | (InheritsUpdate<T> ? 0 : Component::kHookUpdate) |
+        (InheritsFixedUpdate<T> ? 0 : Component::kHookFixedUpdate) | (InheritsGUI<T> ? 0 : Component::kHookGUI));
 }
 } // namespace detail
 

@@ -16,14 +16,14 @@ public:
     explicit Transform(SceneObject* owner) : m_owner(owner) { Touch(); }
 
     // ---- Hierarchy
-    SceneObject*  gameObject() const { return m_owner; }
-    Transform*    parent() const { return m_parent; }
+    SceneObject* gameObject() const { return m_owner; }
+    Transform*   parent() const { return m_parent; }
     // Re-parents; with worldPositionStays the world pose is kept, else the local pose.
-    void          SetParent(Transform* parent, bool worldPositionStays = true);
-    int           childCount() const { return static_cast<int>(m_children.size()); }
-    Transform*    GetChild(int index) const { return m_children[static_cast<size_t>(index)]; }
+    void                           SetParent(Transform* parent, bool worldPositionStays = true);
+    int                            childCount() const { return static_cast<int>(m_children.size()); }
+    Transform*                     GetChild(int index) const { return m_children[static_cast<size_t>(index)]; }
     const std::vector<Transform*>& children() const { return m_children; }
-    Transform*    Find(std::string_view childName) const; // a direct child by name
+    Transform*                     Find(std::string_view childName) const; // a direct child by name
 
     // ---- Local pose
     Vec3 localPosition() const { return m_localPosition; }
@@ -73,7 +73,7 @@ public:
     uint64_t treeStamp() const { return m_treeStamp; }
     // Renews treeStamp() here and above without touching the pose: for what hangs off a
     // transform and shapes its subtree (an interface element's rectangle).
-    void     TouchTree() { Renew(++s_clock); }
+    void TouchTree() { Renew(++s_clock); }
 
 private:
     friend class SceneObject;
@@ -94,13 +94,14 @@ private:
     Vec3                    m_localPosition{0.0f};
     Quat                    m_localRotation = QuatIdentity();
     Vec3                    m_localScale{1.0f};
-    uint64_t                m_stamp = 0;
-    uint64_t                m_treeStamp = 0;
-    mutable uint64_t        m_positionAt = 0, m_rotationAt = 0, m_scaleAt = 0; // worldStamp() the three below were worked out at
-    mutable Vec3            m_position{0.0f};
-    mutable Quat            m_rotation = QuatIdentity();
-    mutable Vec3            m_scale{1.0f};
-    static inline uint64_t  s_clock = 0;
+    uint64_t                m_stamp      = 0;
+    uint64_t                m_treeStamp  = 0;
+    mutable uint64_t        m_positionAt = 0, m_rotationAt = 0,
+                     m_scaleAt = 0; // worldStamp() the three below were worked out at
+    mutable Vec3           m_position{0.0f};
+    mutable Quat           m_rotation = QuatIdentity();
+    mutable Vec3           m_scale{1.0f};
+    static inline uint64_t s_clock = 0;
 };
 
 } // namespace rr

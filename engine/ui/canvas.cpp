@@ -22,11 +22,11 @@ float Canvas::ScaleFactorFor(Vec2 screen, Vec2 reference, float match) {
     last.screen    = screen;
     last.reference = reference;
     last.match     = match;
-    screen  = glm::max(screen, Vec2(1.0f));
-    match   = std::clamp(match, 0.0f, 1.0f);
+    screen         = glm::max(screen, Vec2(1.0f));
+    match          = std::clamp(match, 0.0f, 1.0f);
     // Blending in log space: halving the width and doubling the height cancel out at 0.5.
-    float w = std::log2(screen.x / reference.x);
-    float h = std::log2(screen.y / reference.y);
+    float w     = std::log2(screen.x / reference.x);
+    float h     = std::log2(screen.y / reference.y);
     last.factor = std::exp2(w + (h - w) * match);
     return last.factor;
 }
@@ -41,7 +41,8 @@ Canvas* Canvas::RootOf(const Transform* t) {
 bool Canvas::isRootCanvas() const {
     if (m_rootAt == SceneShape::structure()) return m_root;
     bool root = true;
-    for (const Transform* p = transform()->parent(); p && root; p = p->parent()) root = !p->gameObject()->GetComponent<Canvas>();
+    for (const Transform* p = transform()->parent(); p && root; p = p->parent())
+        root = !p->gameObject()->GetComponent<Canvas>();
     m_root   = root;
     m_rootAt = SceneShape::structure();
     return root;
@@ -134,12 +135,13 @@ void Canvas::PlaceOnScreen() {
     // the same pose again would only renew the transform's stamps).
     const Quat identity = QuatIdentity();
     const Vec3 scale(s);
-    const auto same     = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
-    if (!t->parent() && same(t->localPosition(), centre) && same(t->localRotation(), identity) && same(t->localScale(), scale))
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    if (!t->parent() && same(t->localPosition(), centre) && same(t->localRotation(), identity) &&
+        same(t->localScale(), scale))
         return;
     t->SetPosition(centre);
     t->SetRotation(QuatIdentity());
-    Vec3 ps = t->parent() ? t->parent()->lossyScale() : Vec3(1.0f);
+    Vec3 ps  = t->parent() ? t->parent()->lossyScale() : Vec3(1.0f);
     auto div = [](float a, float b) { return b != 0.0f ? a / b : a; };
     t->SetLocalScale(Vec3(div(s, ps.x), div(s, ps.y), div(s, ps.z)));
 }

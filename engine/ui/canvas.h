@@ -35,11 +35,11 @@ class Canvas : public Component {
 public:
     static constexpr Vec2 kReferenceResolution{1080.0f, 1920.0f};
 
-    RenderMode  renderMode = RenderMode::ScreenSpaceOverlay;
-    int         sortingOrder = 0; // screen-space canvases draw in ascending order (ties: creation order)
+    RenderMode  renderMode          = RenderMode::ScreenSpaceOverlay;
+    int         sortingOrder        = 0; // screen-space canvases draw in ascending order (ties: creation order)
     Vec2        referenceResolution = kReferenceResolution;
     float       matchWidthOrHeight  = 0.0f; // 0 width, 1 height
-    Ref<Camera> worldCamera;               // world space only; empty = Camera::main()
+    Ref<Camera> worldCamera;                // world space only; empty = Camera::main()
 
     // The scale factor for a screen of w×h pixels.
     static float ScaleFactorFor(Vec2 screen, Vec2 reference, float match);
@@ -85,7 +85,7 @@ private:
         float depth = 0.0f;
         float scale = 0.0f;
     };
-    Projection Project() const;
+    Projection  Project() const;
     static Mat4 ToScreen(const Projection& p);
 
     mutable bool     m_root   = true;

@@ -12,9 +12,7 @@ namespace rr {
 RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
 Canvas*        Graphic::canvas() const { return Canvas::RootOf(transform()); }
 
-void Image::SetFillAmount(float amount) {
-    m_fillAmount = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
-}
+void Image::SetFillAmount(float amount) { m_fillAmount = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f); }
 
 bool Image::SetNativeSize() {
     auto           size = SpriteNativeSize(m_sprite.get());

@@ -22,7 +22,7 @@ namespace ui_detail {
 inline uint64_t g_listPendingFrame = ~uint64_t(0); // the frame whose list waits, or none
 void            FillPendingList();
 inline void     BeforeGraphicChange() {
-    if (g_listPendingFrame == Time::frameCount()) FillPendingList();
+        if (g_listPendingFrame == Time::frameCount()) FillPendingList();
 }
 
 // A value the draw list reads from a graphic. Setting it fills a waiting list first, so every
@@ -38,7 +38,7 @@ public:
     }
     DrawnValue& operator=(const DrawnValue&) = delete;
     const T&    get() const { return m_value; }
-    operator const T&() const { return m_value; }
+                operator const T&() const { return m_value; }
 
 private:
     T m_value;
@@ -81,8 +81,8 @@ public:
     void       SetFillAmount(float amount); // clamped to 0–1 (NaN reads as 0)
     // false: horizontal fills from the left, vertical from the bottom, radial clockwise from the
     // top; true: from the right, from the top, radial clockwise from the bottom.
-    bool       fillOrigin() const { return m_fillOrigin; }
-    void       SetFillOrigin(bool other) { m_fillOrigin = other; }
+    bool fillOrigin() const { return m_fillOrigin; }
+    void SetFillOrigin(bool other) { m_fillOrigin = other; }
 
     // Gives the rectangle the sprite's native pixel size (as canvas units); an unknown sprite
     // leaves the size as it is. Returns whether the size was set.

@@ -54,18 +54,19 @@ void UiSystem::State::MakePlan() {
     for (size_t i = 0; i < canvases.size(); ++i) {
         Canvas* c = canvases[i].Get();
         if (!c || !c->isRootCanvas()) continue;
-        planOf[i]         = AddToPlan(c->transform());
-        Node&      root   = nodes[planOf[i]];
-        const Transform* p = root.t->parent();
-        root.firstCanvas  = root.obj->GetComponent<Canvas>();
-        root.plainParent  = !p || (!p->gameObject()->GetComponent<RectTransform>() && !p->gameObject()->GetComponent<Canvas>());
+        planOf[i]             = AddToPlan(c->transform());
+        Node&            root = nodes[planOf[i]];
+        const Transform* p    = root.t->parent();
+        root.firstCanvas      = root.obj->GetComponent<Canvas>();
+        root.plainParent =
+            !p || (!p->gameObject()->GetComponent<RectTransform>() && !p->gameObject()->GetComponent<Canvas>());
     }
     planAt = SceneShape::structure();
 }
 
 uint32_t UiSystem::State::AddToPlan(Transform* t) {
-    const auto index = static_cast<uint32_t>(nodes.size());
-    SceneObject* obj = t->gameObject();
+    const auto   index = static_cast<uint32_t>(nodes.size());
+    SceneObject* obj   = t->gameObject();
     Node         n{t, obj, obj->GetComponent<RectTransform>(), 0, static_cast<uint32_t>(roleList.size()), 0};
     for (auto& up : obj->components())
         if (const unsigned roles = RolesOf(up.get())) roleList.push_back({up.get(), roles});
@@ -93,7 +94,8 @@ bool UiSystem::State::Reuse(Node& n, const Node& parent, float alpha, bool block
     const auto drawnShift   = static_cast<int64_t>(drawn.size()) - n.drawnBegin;
     elements.insert(elements.end(), lastElements.begin() + n.elementBegin, lastElements.begin() + n.elementEnd);
     for (uint32_t k = n.drawnBegin; k < n.drawnEnd; ++k)
-        drawn.push_back({lastDrawn[k].graphic, static_cast<size_t>(static_cast<int64_t>(lastDrawn[k].element) + elementShift)});
+        drawn.push_back(
+            {lastDrawn[k].graphic, static_cast<size_t>(static_cast<int64_t>(lastDrawn[k].element) + elementShift)});
     // Everything below now stands where it is in this pass's lists.
     const uint32_t end = n.end;
     for (uint32_t i = static_cast<uint32_t>(&n - nodes.data()); i < end; ++i) {
@@ -108,20 +110,20 @@ bool UiSystem::State::Reuse(Node& n, const Node& parent, float alpha, bool block
     return true;
 }
 
-void UiSystem::State::Visit(uint32_t index, const Node* parent, const Mat4& rootToScreen, Canvas* rootCanvas, float alpha,
-                            bool blocks, bool clipped, UiRect clip, const UiRect& parentRect) {
+void UiSystem::State::Visit(uint32_t index, const Node* parent, const Mat4& rootToScreen, Canvas* rootCanvas,
+                            float alpha, bool blocks, bool clipped, UiRect clip, const UiRect& parentRect) {
     Node&        n   = nodes[index];
     SceneObject* obj = n.obj;
     if (parent && Reuse(n, *parent, alpha, blocks, clipped, clip, parentRect)) return;
     if (!obj->activeSelf()) return;
-    n.seenParentScreen  = parent ? parent->screenStamp : 0;
-    n.seenParentRect    = parentRect;
-    n.seenAlpha         = alpha;
-    n.seenBlocks        = blocks;
-    n.seenClipped       = clipped;
-    n.seenClip          = clip;
-    n.elementBegin      = static_cast<uint32_t>(elements.size());
-    n.drawnBegin        = static_cast<uint32_t>(drawn.size());
+    n.seenParentScreen = parent ? parent->screenStamp : 0;
+    n.seenParentRect   = parentRect;
+    n.seenAlpha        = alpha;
+    n.seenBlocks       = blocks;
+    n.seenClipped      = clipped;
+    n.seenClip         = clip;
+    n.elementBegin     = static_cast<uint32_t>(elements.size());
+    n.drawnBegin       = static_cast<uint32_t>(drawn.size());
 
     RectTransform* rt = n.rt;
     if (rt && parent) rt->Apply(parentRect);
@@ -179,7 +181,7 @@ void UiSystem::State::Visit(uint32_t index, const Node* parent, const Mat4& root
     const size_t element = elements.size();
     elements.push_back({obj, toScreen, rect, alpha, blocks, clipped, clip});
     for (uint32_t k = n.roleBegin; k < n.roleEnd; ++k) {
-        Component* c     = roleList[k].c;
+        Component*     c     = roleList[k].c;
         const unsigned roles = roleList[k].roles;
         if ((roles & kGraphic) && c->enabled()) drawn.push_back({static_cast<Graphic*>(c), element});
         if ((roles & kMask) && c->enabled()) {

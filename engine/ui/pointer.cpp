@@ -30,7 +30,8 @@ namespace {
 PointerTarget* Handler(SceneObject* obj, bool forDrag) {
     for (Transform* t = obj ? obj->transform() : nullptr; t; t = t->parent()) {
         for (auto& up : t->gameObject()->components())
-            if (auto* p = dynamic_cast<PointerTarget*>(up.get()); p && p->enabled() && (forDrag ? p->takesDrag() : p->takesPress()))
+            if (auto* p = dynamic_cast<PointerTarget*>(up.get());
+                p && p->enabled() && (forDrag ? p->takesDrag() : p->takesPress()))
                 return p;
         if (auto* c = t->gameObject()->GetComponent<Canvas>(); c && c->isRootCanvas()) break;
     }
@@ -98,7 +99,7 @@ void UiSystem::State::Release(Vec2 pos) {
 }
 
 void UiSystem::PreUpdate() {
-    State& s = *m_state;
+    State&     s        = *m_state;
     const Vec2 pos      = Input::mousePosition();
     const bool pressed  = Input::GetMouseButtonDown();
     const bool released = Input::GetMouseButtonUp();

@@ -49,7 +49,8 @@ void RectTransform::Apply(const UiRect& parent) { Place(AnchorReference(parent))
 
 void RectTransform::Place(Vec2 reference) {
     Transform* t = transform();
-    if (m_synced && t->localStamp() == m_placedStamp && reference == m_placedReference && m_anchored == m_placedAnchored)
+    if (m_synced && t->localStamp() == m_placedStamp && reference == m_placedReference &&
+        m_anchored == m_placedAnchored)
         return;
     Vec3 lp = t->localPosition();
     Vec2 xy(lp.x, lp.y);
@@ -194,7 +195,7 @@ UiRect RectTransform::worldRect() const {
 bool RectTransform::ScreenToLocalPoint(Vec2 screen, Vec2& local) const {
     Canvas* c = canvas();
     if (!c || !c->isVisible()) return false;
-    Mat4  m   = localToScreenMatrix();
+    Mat4 m = localToScreenMatrix();
     // The 2D part of the matrix: interface elements turn only about the screen's normal.
     float a = m[0][0], b = m[1][0], cc = m[0][1], d = m[1][1];
     float det = a * d - b * cc;

@@ -61,8 +61,8 @@ public:
     void Stretch();
 
     // ---- Pose forwarded to the Transform
-    Vec3 localScale() const;
-    void SetLocalScale(Vec3 s);
+    Vec3  localScale() const;
+    void  SetLocalScale(Vec3 s);
     float localRotationZ() const; // degrees, counter-clockwise
     void  SetLocalRotationZ(float degrees);
 
@@ -110,7 +110,7 @@ private:
     public:
         Laid(T v) : m_value(v) {}
         Laid& operator=(const Laid&) = delete;
-        operator T() const { return m_value; }
+              operator T() const { return m_value; }
 
     private:
         friend class RectTransform::Edit;
@@ -123,8 +123,8 @@ private:
     public:
         explicit Edit(RectTransform& rt, bool subtree = true) : m_rt(rt), m_subtree(subtree) { rt.Sync(); }
         ~Edit() { m_subtree ? m_rt.Changed() : m_rt.Moved(); }
-        Edit(const Edit&)            = delete;
-        Edit& operator=(const Edit&) = delete;
+        Edit(const Edit&)                              = delete;
+        Edit&                   operator=(const Edit&) = delete;
         template <class T> void Set(Laid<T>& field, T v) { field.m_value = v; }
         void                    SetAnchored(Vec2 v) { m_rt.m_anchored = v; }
 
@@ -143,8 +143,8 @@ private:
     Vec2 AnchorReference(const UiRect& parent) const;
     void Place(Vec2 reference); // the pivot at `reference` + the anchored position
 
-    Laid<Vec2>   m_anchorMin{Vec2(0.5f)}, m_anchorMax{Vec2(0.5f)}, m_pivot{Vec2(0.5f)};
-    Laid<Vec2>   m_sizeDelta{Vec2(100.0f, 100.0f)};
+    Laid<Vec2> m_anchorMin{Vec2(0.5f)}, m_anchorMax{Vec2(0.5f)}, m_pivot{Vec2(0.5f)};
+    Laid<Vec2> m_sizeDelta{Vec2(100.0f, 100.0f)};
     // The anchored position as the layout last worked it out: taken back from the Transform when
     // someone moved it (Sync, Place), set by an Edit.
     mutable Vec2 m_anchored{0.0f};
@@ -153,8 +153,8 @@ private:
     // What the last placing was worked out from: the Transform's stamp right after it, the
     // reference point and the anchored position. The same again places the pivot where it is,
     // so it is left as it is (and the Transform keeps its stamp: nothing below it moved).
-    uint64_t     m_placedStamp = 0;
-    Vec2         m_placedReference{0.0f}, m_placedAnchored{0.0f};
+    uint64_t m_placedStamp = 0;
+    Vec2     m_placedReference{0.0f}, m_placedAnchored{0.0f};
 };
 
 // The local-to-screen matrix of any transform under a canvas (its world matrix outside one).

@@ -38,20 +38,20 @@
 namespace rr {
 
 namespace Sprites {
-inline constexpr const char* kWhite  = "white";  // plain quad ("" draws the same)
-inline constexpr const char* kPanel  = "panel";  // rounded panel
+inline constexpr const char* kWhite  = "white"; // plain quad ("" draws the same)
+inline constexpr const char* kPanel  = "panel"; // rounded panel
 inline constexpr const char* kCircle = "circle";
 inline constexpr const char* kStar   = "star";
 inline constexpr const char* kCoin   = "coin";
 inline constexpr const char* kHand   = "hand";
-inline constexpr const char* kBar    = "bar";    // progress-bar track
+inline constexpr const char* kBar    = "bar"; // progress-bar track
 } // namespace Sprites
 
 struct SpriteArt {
     std::string          name;
     int                  width = 0, height = 0;
-    int                  border = 0;   // nine-slice border in pixels (0: stretched whole)
-    std::vector<uint8_t> rgba;         // width × height × 4, top row first
+    int                  border = 0; // nine-slice border in pixels (0: stretched whole)
+    std::vector<uint8_t> rgba;       // width × height × 4, top row first
 };
 
 // Straight RGBA of the pixel at p (pixels, y down) of a w × h sprite.

@@ -61,8 +61,9 @@ void UiSystem::State::FillList() {
         cmd.max      = pivot + e.rect.max * scale;
         cmd.rotation = scale.x > 0.0f ? glm::degrees(std::atan2(axisX.y, axisX.x)) : 0.0f;
         Vec2 size    = e.rect.size();
-        cmd.pivot    = Vec2(size.x != 0.0f ? -e.rect.min.x / size.x : 0.5f, size.y != 0.0f ? -e.rect.min.y / size.y : 0.5f);
-        cmd.color    = color;
+        cmd.pivot =
+            Vec2(size.x != 0.0f ? -e.rect.min.x / size.x : 0.5f, size.y != 0.0f ? -e.rect.min.y / size.y : 0.5f);
+        cmd.color = color;
         if (cmd.kind == UiDrawCmd::Kind::Text) cmd.fontSize *= scale.y;
         cmd.clip = e.clipped;
         if (e.clipped) {
@@ -86,7 +87,7 @@ void UiSystem::Render() {
 
 const UiDrawList& UiSystem::drawList() {
     static const UiDrawList empty;
-    UiSystem* s = Instance();
+    UiSystem*               s = Instance();
     if (!s) return empty;
     State& st = *s->m_state;
     if (st.listFrame != Time::frameCount()) { // no pass in this frame yet: one now

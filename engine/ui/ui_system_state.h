@@ -18,14 +18,13 @@
 #include "engine/ui/widgets.h"
 
 #include <algorithm>
-#include <cmath>
 #include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
-#include <cstdint>
 #include <typeinfo>
 #include <vector>
-
 
 namespace rr {
 
@@ -115,7 +114,7 @@ using namespace ui_pass;
 struct UiSystem::State : Scene::Listener {
     // ---- Canvases as they come and go
     std::vector<Ref<Canvas>> canvases;
-    void OnComponentAdded(Component* c) override {
+    void                     OnComponentAdded(Component* c) override {
         stale = true;
         if (auto* canvas = dynamic_cast<Canvas*>(c)) canvases.emplace_back(canvas);
     }
@@ -174,18 +173,18 @@ struct UiSystem::State : Scene::Listener {
         // Only graphics (or nothing) on it and below: no widget, group, mask or selectable, whose
         // state a pass must read. Such a subtree that nothing touched, entered as before, comes
         // out of a pass as before.
-        bool           plain = true;
+        bool plain = true;
         // What the last pass that reached it handed it and made of it: its elements and drawn
         // graphics there, [elementBegin, elementEnd) and [drawnBegin, drawnEnd).
-        uint64_t       seenPass = 0, seenTree = 0, seenParentScreen = 0;
-        UiRect         seenParentRect, seenClip;
-        float          seenAlpha   = 0.0f;
-        bool           seenBlocks  = false, seenClipped = false;
-        uint32_t       elementBegin = 0, elementEnd = 0, drawnBegin = 0, drawnEnd = 0;
+        uint64_t seenPass = 0, seenTree = 0, seenParentScreen = 0;
+        UiRect   seenParentRect, seenClip;
+        float    seenAlpha  = 0.0f;
+        bool     seenBlocks = false, seenClipped = false;
+        uint32_t elementBegin = 0, elementEnd = 0, drawnBegin = 0, drawnEnd = 0;
         // A root only: its object's first Canvas, and whether its parent (if any) carries neither
         // a Canvas nor a RectTransform, so a world-space root's rectangle is its own alone.
-        Canvas*        firstCanvas = nullptr;
-        bool           plainParent = false;
+        Canvas* firstCanvas = nullptr;
+        bool    plainParent = false;
     };
     struct Role {
         Component* c;
@@ -198,23 +197,23 @@ struct UiSystem::State : Scene::Listener {
     uint64_t              screenClock = 0;
     // Passes so far, and whether this one may take subtrees from the last (no flag and nothing in
     // the scene's shape changed in between: what is active and enabled is as it was).
-    uint64_t              pass = 0, lastSwitches = 0;
-    bool                  reuse = false;
+    uint64_t pass = 0, lastSwitches = 0;
+    bool     reuse = false;
     bool     Reuse(Node& n, const Node& parent, float alpha, bool blocks, bool clipped, const UiRect& clip,
                    const UiRect& parentRect);
     static constexpr uint32_t kNoPlan = ~0u;
-    void     MakePlan();
-    uint32_t AddToPlan(Transform* t);
+    void                      MakePlan();
+    uint32_t                  AddToPlan(Transform* t);
     // Kept between passes (cleared, not freed): a layout pass costs no allocation.
-    std::vector<Element>                      elements, lastElements; // this pass's and the last one's
-    std::vector<Drawn>                        drawn, lastDrawn;
+    std::vector<Element>                         elements, lastElements; // this pass's and the last one's
+    std::vector<Drawn>                           drawn, lastDrawn;
     std::vector<std::pair<const Graphic*, Vec4>> tints; // few: one per visible selectable
-    std::vector<Root>                         roots;
-    UiDrawList                                list;
+    std::vector<Root>                            roots;
+    UiDrawList                                   list;
     // The frame whose pass the list is from; with listFilled false the list is still to be filled
     // from that pass (elements, drawn, tints above) at its first use.
-    uint64_t                                  listFrame  = std::numeric_limits<uint64_t>::max();
-    bool                                      listFilled = true;
+    uint64_t listFrame  = std::numeric_limits<uint64_t>::max();
+    bool     listFilled = true;
     // Whether the last pass may be out of date for reasons other than the game's own moves:
     // components came or went (a scene load, new objects whose Starts just ran) or the screen
     // changed size since.
@@ -247,8 +246,8 @@ struct UiSystem::State : Scene::Listener {
     void Collect();
     // `parentRect`: the rectangle of the node's parent (RectTransform::parentRect); `parent`: the
     // parent's node, or none for a root (then `rootToScreen` is the canvas's matrix).
-    void Visit(uint32_t index, const Node* parent, const Mat4& rootToScreen, Canvas* rootCanvas, float alpha, bool blocks,
-               bool clipped, UiRect clip, const UiRect& parentRect);
+    void           Visit(uint32_t index, const Node* parent, const Mat4& rootToScreen, Canvas* rootCanvas, float alpha,
+                         bool blocks, bool clipped, UiRect clip, const UiRect& parentRect);
     const Element* Hit(Vec2 screen) const;
     void           Press(Vec2 pos);
     void           Drag(Vec2 pos);
@@ -256,10 +255,9 @@ struct UiSystem::State : Scene::Listener {
     void           FillList();
     // Fills the list of this frame if it waits: before the pass it is to be filled from is
     // overwritten or a graphic it reads changes or goes.
-    void           FillPendingList() {
+    void FillPendingList() {
         if (!listFilled && listFrame == Time::frameCount()) FillList();
     }
 };
-
 
 } // namespace rr

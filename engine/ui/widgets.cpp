@@ -8,10 +8,10 @@
 
 namespace rr {
 namespace {
-int  AxisOf(SliderDirection d) { return d == SliderDirection::LeftToRight || d == SliderDirection::RightToLeft ? 0 : 1; }
+int AxisOf(SliderDirection d) { return d == SliderDirection::LeftToRight || d == SliderDirection::RightToLeft ? 0 : 1; }
 bool Reversed(SliderDirection d) { return d == SliderDirection::RightToLeft || d == SliderDirection::TopToBottom; }
 int  AxisOf(ScrollbarDirection d) {
-    return d == ScrollbarDirection::LeftToRight || d == ScrollbarDirection::RightToLeft ? 0 : 1;
+     return d == ScrollbarDirection::LeftToRight || d == ScrollbarDirection::RightToLeft ? 0 : 1;
 }
 bool Reversed(ScrollbarDirection d) {
     return d == ScrollbarDirection::RightToLeft || d == ScrollbarDirection::TopToBottom;
@@ -224,7 +224,7 @@ void Scrollbar::OnDrag(const PointerEventData& e) {
     float  along = 0.0f;
     UiRect track;
     if (!TrackPoint(e.position, along, track)) return;
-    if (m_size >= 1.0f) return; // the handle fills the track: nothing to scroll
+    if (m_size >= 1.0f) return;      // the handle fills the track: nothing to scroll
     float start    = along - m_grab; // where the handle's low edge goes
     float movement = Reversed(direction) ? 1.0f - start - m_size : start;
     SetValue(movement / (1.0f - m_size));
@@ -239,11 +239,11 @@ RectTransform* ScrollRect::ViewportRect() const {
 namespace {
 // The content's vertical extent in the viewport's local units.
 bool ContentSpan(RectTransform* content, RectTransform* view, float& lo, float& hi) {
-    UiRect r  = content->rect();
-    Vec3   a  = view->transform()->InverseTransformPoint(content->transform()->TransformPoint(Vec3(r.min, 0.0f)));
-    Vec3   b  = view->transform()->InverseTransformPoint(content->transform()->TransformPoint(Vec3(r.max, 0.0f)));
-    lo        = std::min(a.y, b.y);
-    hi        = std::max(a.y, b.y);
+    UiRect r = content->rect();
+    Vec3   a = view->transform()->InverseTransformPoint(content->transform()->TransformPoint(Vec3(r.min, 0.0f)));
+    Vec3   b = view->transform()->InverseTransformPoint(content->transform()->TransformPoint(Vec3(r.max, 0.0f)));
+    lo       = std::min(a.y, b.y);
+    hi       = std::max(a.y, b.y);
     return std::isfinite(lo) && std::isfinite(hi);
 }
 } // namespace

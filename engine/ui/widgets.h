@@ -75,7 +75,7 @@ public:
     // One event per click (press and release inside while interactable).
     Stream<Unit> onClick() const { return m_onClick.AsStream(); }
     // Clicks it from code, as a tap would (nothing happens while not interactable).
-    void         Click();
+    void Click();
 
     void OnPointerClick(const PointerEventData&) override { Click(); }
 
@@ -87,8 +87,8 @@ class Toggle : public Selectable {
 public:
     bool isOn() const { return m_isOn; }
     // Sends onValueChanged when the state changes.
-    void SetIsOn(bool on);
-    void SetIsOnWithoutNotify(bool on);
+    void         SetIsOn(bool on);
+    void         SetIsOnWithoutNotify(bool on);
     Stream<bool> onValueChanged() const { return m_changed.AsStream(); }
 
     // Shown while on (enabled), hidden while off; may be empty.
@@ -111,17 +111,17 @@ public:
     float minValue() const { return m_min; }
     float maxValue() const { return m_max; }
     // Changing the range re-clamps the value (and notifies when that changes it).
-    void  SetMinValue(float v);
-    void  SetMaxValue(float v);
-    bool  wholeNumbers() const { return m_whole; }
-    void  SetWholeNumbers(bool on);
+    void SetMinValue(float v);
+    void SetMaxValue(float v);
+    bool wholeNumbers() const { return m_whole; }
+    void SetWholeNumbers(bool on);
 
     float value() const { return m_value; }
     // Clamped to [min, max] (rounded with wholeNumbers); onValueChanged when it changes.
-    void  SetValue(float v);
-    void  SetValueWithoutNotify(float v);
-    float normalizedValue() const;
-    void  SetNormalizedValue(float t);
+    void          SetValue(float v);
+    void          SetValueWithoutNotify(float v);
+    float         normalizedValue() const;
+    void          SetNormalizedValue(float t);
     Stream<float> onValueChanged() const { return m_changed.AsStream(); }
 
     SliderDirection direction = SliderDirection::LeftToRight;
@@ -155,8 +155,8 @@ public:
     void  SetValue(float v);
     void  SetValueWithoutNotify(float v);
     // The handle's share of the track, 0–1.
-    float size() const { return m_size; }
-    void  SetSize(float s);
+    float         size() const { return m_size; }
+    void          SetSize(float s);
     Stream<float> onValueChanged() const { return m_changed.AsStream(); }
 
     ScrollbarDirection direction = ScrollbarDirection::BottomToTop;
@@ -170,10 +170,10 @@ public:
     void UpdateVisuals() const;
 
 private:
-    void  Set(float v, bool notify);
-    bool  TrackPoint(Vec2 screen, float& along, UiRect& track) const;
-    float m_value = 0.0f, m_size = 0.2f;
-    float m_grab  = 0.0f; // where in the handle it was grabbed (0–1), or -1 on the track
+    void           Set(float v, bool notify);
+    bool           TrackPoint(Vec2 screen, float& along, UiRect& track) const;
+    float          m_value = 0.0f, m_size = 0.2f;
+    float          m_grab = 0.0f; // where in the handle it was grabbed (0–1), or -1 on the track
     Subject<float> m_changed;
 };
 
@@ -203,7 +203,7 @@ public:
 private:
     RectTransform* ViewportRect() const;
     // Content and viewport heights in the viewport's units; false when either is missing.
-    bool Measure(float& contentHeight, float& viewHeight) const;
+    bool  Measure(float& contentHeight, float& viewHeight) const;
     float m_position = 1.0f;
 };
 

@@ -7,8 +7,8 @@
 namespace rr {
 namespace {
 constexpr std::array<std::string_view, MessageService::kCount> kNames = {
-    "startGame",  "stopGame", "viewToFire", "sendWithObject", "stopAllEnemies", "run",        "model",
-    "startToShot", "wallDie", "showTap",    "damage",         "viewForWall",    "viewToShot", "addWall"};
+    "startGame",   "stopGame", "viewToFire", "sendWithObject", "stopAllEnemies", "run",        "model",
+    "startToShot", "wallDie",  "showTap",    "damage",         "viewForWall",    "viewToShot", "addWall"};
 }
 
 std::string_view MessageService::Name(int id) {

@@ -31,7 +31,7 @@ struct MessageService {
 
     static constexpr int kCount = 14;
     // "startGame" for 0, …; empty for an unknown identifier.
-    static std::string_view  Name(int id);
+    static std::string_view   Name(int id);
     static std::optional<int> FromName(std::string_view name);
 };
 
@@ -55,7 +55,7 @@ private:
 };
 
 // ---- The hub of the process -----------------------------------------------------------------------
-inline void Publish(const MessageController& m) { MessageBroker::Default().Publish(m); }
+inline void                      Publish(const MessageController& m) { MessageBroker::Default().Publish(m); }
 inline Stream<MessageController> Messages() { return MessageBroker::Default().Receive<MessageController>(); }
 // The stream of records with one identifier.
 inline Stream<MessageController> Messages(int id) {

@@ -5,7 +5,7 @@
 namespace rr {
 
 std::string TraceLine(const MessageController& m) {
-    std::string line = "hub: ";
+    std::string            line = "hub: ";
     const std::string_view name = MessageService::Name(m.ID());
     line += name.empty() ? "unknown" : std::string(name);
     line += " (" + std::to_string(m.ID()) + ") from ";

@@ -66,12 +66,12 @@ void Model::Load() {
     rr::SkinController& skin = _skinController;
     skin.maxIndexValue       = static_cast<int>(skinSprites.size());
 
-    skin.indexSkin      = SettingsStore::GetInt(kSkinIndex, 1);
-    skin.indexSkinBG    = SettingsStore::GetInt(kSkinIndexBG, 1);
-    skin.currentProcent = SettingsStore::GetFloat(kSkinProgress, 0.0f);
-    skin.skinIsOpen     = SettingsStore::GetInt(kSkinIsOpen, 0) > 0;
-    int level           = SettingsStore::GetInt(kLevel, 1);
-    _totalCountMoney    = SettingsStore::GetInt(kTotalCountMoney, 0);
+    skin.indexSkin         = SettingsStore::GetInt(kSkinIndex, 1);
+    skin.indexSkinBG       = SettingsStore::GetInt(kSkinIndexBG, 1);
+    skin.currentProcent    = SettingsStore::GetFloat(kSkinProgress, 0.0f);
+    skin.skinIsOpen        = SettingsStore::GetInt(kSkinIsOpen, 0) > 0;
+    int level              = SettingsStore::GetInt(kLevel, 1);
+    _totalCountMoney       = SettingsStore::GetInt(kTotalCountMoney, 0);
     _currentLeaderPosition = SettingsStore::GetInt(kCurrentLeaderPosition, 10000);
 
     RepairSkinIndex(skin.indexSkin, skin.maxIndexValue, kSkinIndex);
@@ -101,8 +101,8 @@ void Model::Load() {
             LogError("Model: no runner templates in players; the player's runner is not spawned");
             entry = -1;
         } else {
-            LogError("Model: players has no entry " + std::to_string(entry) + " (" +
-                     std::to_string(players.size()) + " entries); spawning entry 0");
+            LogError("Model: players has no entry " + std::to_string(entry) + " (" + std::to_string(players.size()) +
+                     " entries); spawning entry 0");
             entry = 0;
         }
     }
@@ -129,12 +129,14 @@ void Model::SpawnFinisher() {
     }
     const auto* source = runner->GetComponent<IRunnerTypeSource>();
     if (!source) {
-        LogError("Model: the runner " + runner->name() + " has no component that tells its type; no finish set is spawned");
+        LogError("Model: the runner " + runner->name() +
+                 " has no component that tells its type; no finish set is spawned");
         return;
     }
     const size_t entry = source->RunnerType() == PlayerType::Fireman ? 0 : 1;
     if (entry >= finishers.size()) {
-        LogError("Model: finishers has no entry " + std::to_string(entry) + " for the runner's type; no finish set is spawned");
+        LogError("Model: finishers has no entry " + std::to_string(entry) +
+                 " for the runner's type; no finish set is spawned");
         return;
     }
     Instantiate(finishers[entry], SpawnPosition(pointForFinisher, "pointForFinisher"), QuatIdentity());
@@ -155,8 +157,7 @@ void Model::Save() {
     SettingsStore::Flush();
 }
 
-const std::string& Model::SpriteAt(const std::vector<std::string>& sprites, int index, bool& warned,
-                                   const char* what) {
+const std::string& Model::SpriteAt(const std::vector<std::string>& sprites, int index, bool& warned, const char* what) {
     const int n = static_cast<int>(sprites.size());
     if (index >= 0 && index < n) return sprites[static_cast<size_t>(index)];
     const int fallback = n >= 2 ? 1 : 0;

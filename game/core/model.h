@@ -68,14 +68,14 @@ public:
     Ref<CanvasController> Canvas() const { return _canvas; }
     Ref<Transform>        CanvasTransform() const { return _canvasTransform; }
     void                  SetCanvas(Ref<CanvasController> canvas, Ref<Transform> canvasTransform) {
-        _canvas          = canvas;
-        _canvasTransform = canvasTransform;
+                         _canvas          = canvas;
+                         _canvasTransform = canvasTransform;
     }
 
-    IntReactiveProperty           CountMoney{0}; // coins of this level
-    IntReactiveProperty           Level{0};      // the level number, from 1 once loaded
-    ReactiveProperty<Ref<SceneObject>> PlayerGO;  // the player's runner (owned by the scene)
-    ReactiveProperty<Ref<SceneObject>> EnemyGO;   // the opponent runner, empty without isWithEnemy
+    IntReactiveProperty                CountMoney{0}; // coins of this level
+    IntReactiveProperty                Level{0};      // the level number, from 1 once loaded
+    ReactiveProperty<Ref<SceneObject>> PlayerGO;      // the player's runner (owned by the scene)
+    ReactiveProperty<Ref<SceneObject>> EnemyGO;       // the opponent runner, empty without isWithEnemy
 
     int  TotalCountMoney() const { return _totalCountMoney; }
     void SetTotalCountMoney(int v) { _totalCountMoney = v; }
@@ -123,10 +123,9 @@ public:
     static void ResetProcessStatics();
 
 private:
-    void Load();
-    void SpawnFinisher();
-    const std::string& SpriteAt(const std::vector<std::string>& sprites, int index, bool& warned,
-                                const char* what);
+    void               Load();
+    void               SpawnFinisher();
+    const std::string& SpriteAt(const std::vector<std::string>& sprites, int index, bool& warned, const char* what);
 
     SceneProperty         _sceneController;
     Ref<CanvasController> _canvas;

@@ -1,7 +1,7 @@
 #include "game/finish/aim.h"
 
-#include "engine/input/input.h"
 #include "engine/camera/camera.h"
+#include "engine/input/input.h"
 #include "engine/scene/transform.h"
 
 namespace rr {

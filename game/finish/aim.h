@@ -17,6 +17,8 @@ Vec3 PointerViewportPoint(const Camera* camera);
 // The world yaw of a transform in degrees (its Euler angle about the vertical axis).
 float Yaw(const Transform& t);
 // The turn of a drag: 100 degrees per screen width, from the yaw at the press.
-inline float DragYaw(float pointerX, float pressX, float yawAtPress) { return (pointerX - pressX) * 100.0f + yawAtPress; }
+inline float DragYaw(float pointerX, float pressX, float yawAtPress) {
+    return (pointerX - pressX) * 100.0f + yawAtPress;
+}
 
 } // namespace rr

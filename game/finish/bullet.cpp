@@ -12,9 +12,7 @@
 namespace rr {
 
 void Bullet::Start() {
-    OnTriggerEnterAsObservable(this)
-        .Subscribe([this](const TriggerContact& c) { Hit(c.otherObject()); })
-        .AddTo(this);
+    OnTriggerEnterAsObservable(this).Subscribe([this](const TriggerContact& c) { Hit(c.otherObject()); }).AddTo(this);
 }
 
 void Bullet::Update() {
@@ -39,7 +37,8 @@ bool Bullet::Sweep(Vec3 from, Vec3 to) {
     Physics::RaycastAll(from, path, hits, length, mask);
     for (auto it = hits.rbegin(); it != hits.rend(); ++it) { // nearest first
         SceneObject* obj = it->gameObject();
-        if (!obj || obj == gameObject() || obj->GetComponentInParent<PlayerModel>() || obj->GetComponentInParent<Bullet>())
+        if (!obj || obj == gameObject() || obj->GetComponentInParent<PlayerModel>() ||
+            obj->GetComponentInParent<Bullet>())
             continue;
         transform()->SetPosition(it->point);
         Hit(obj);

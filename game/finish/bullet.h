@@ -20,7 +20,7 @@ public:
     Vec3     direction{0.0f, 0.0f, 1.0f}; // set by the shooter
     float    speed  = 30.0f;              // units per second
     int      damage = 1;
-    Template effect;                      // the hit effect
+    Template effect; // the hit effect
 
     bool hasHit() const { return _hit; }
 

@@ -9,13 +9,13 @@ namespace rr {
 
 class MoveTarget : public Component {
 public:
-    Ref<Transform> point1;         // the low-x turning point (same parent space as the mover)
-    Ref<Transform> point2;         // the high-x turning point
-    float          speed = 1.5f;   // local units per second
+    Ref<Transform> point1;       // the low-x turning point (same parent space as the mover)
+    Ref<Transform> point2;       // the high-x turning point
+    float          speed = 1.5f; // local units per second
 private:
-    bool moveForward = false;      // true while moving toward -x
+    bool moveForward = false; // true while moving toward -x
 public:
-    bool isActive = false;         // the mover runs while set
+    bool isActive = false; // the mover runs while set
 
     bool movingForward() const { return moveForward; }
 

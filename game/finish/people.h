@@ -10,9 +10,9 @@ class Fire;
 
 class People : public Component {
 public:
-    Ref<Fire>     myFire;        // the fire it belongs to
-    float         speed = 2.0f;  // world units per second
-    Ref<Animator> animator;      // trigger "Run"
+    Ref<Fire>     myFire;       // the fire it belongs to
+    float         speed = 2.0f; // world units per second
+    Ref<Animator> animator;     // trigger "Run"
 
     bool isRun() const { return _isRun; }
 

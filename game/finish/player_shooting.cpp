@@ -46,7 +46,7 @@ void PlayerShooting::Move() {
 }
 
 void PlayerShooting::Shoot() {
-    _tmpTime = 0.0f;
+    _tmpTime       = 0.0f;
     PlayerModel* m = model.Get();
     if (!m) return;
     if (Animator* a = m->animator.Get()) a->SetTrigger("Shoot");
@@ -71,7 +71,7 @@ void PlayerShooting::CheckTargets() {
     const PlayerModel* m      = model.Get();
     const Transform*   muzzle = m ? m->pointForGun.Get() : nullptr;
     const Vec3         from   = muzzle ? muzzle->position() : transform()->position();
-    _ray = AimRay(from, transform()->forward() + transform()->right() * right);
+    _ray                      = AimRay(from, transform()->forward() + transform()->right() * right);
 }
 
 } // namespace rr

@@ -20,8 +20,8 @@ private:
 public:
     float cooldown = 0.5f; // least held time between two shots
 private:
-    float       _tmpTime = 0.0f;                                      // held time since the last shot
-    Vec3        _mouseTap{0.0f};                                      // viewport point at the last press
+    float       _tmpTime = 0.0f;                                       // held time since the last shot
+    Vec3        _mouseTap{0.0f};                                       // viewport point at the last press
     float       _lastAgnleY = std::numeric_limits<float>::quiet_NaN(); // runner yaw at the last press
     Ref<Camera> _camera;
     Ray         _ray; // the current aim

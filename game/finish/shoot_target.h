@@ -9,9 +9,9 @@ namespace rr {
 
 class ShootTarget : public Component {
 public:
-    int           HP = 1;         // hit points
-    Ref<Animator> animator;       // disabled until the target goes down; enabling it plays the fall
-    bool          isDie = false;  // the target is down
+    int           HP = 1;        // hit points
+    Ref<Animator> animator;      // disabled until the target goes down; enabling it plays the fall
+    bool          isDie = false; // the target is down
 
     void SetDamage(int damage);
 };

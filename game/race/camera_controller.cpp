@@ -31,15 +31,12 @@ void CameraController::Shake(float scale) {
 
 void CameraController::Start() {
     if (!animator) animator = GetComponent<Animator>();
-    if (!animator)
-        LogError("CameraController: " + ToString() + " has no animator; the views will not change");
+    if (!animator) LogError("CameraController: " + ToString() + " has no animator; the views will not change");
 
     Messages(MessageService::viewToFire, MessageService::viewToShot)
         .Subscribe([this](const MessageController& m) { ChangeView(m.ID()); })
         .AddTo(this);
-    Messages(MessageService::wallDie)
-        .Subscribe([this](const MessageController&) { Shake(1.0f); })
-        .AddTo(this);
+    Messages(MessageService::wallDie).Subscribe([this](const MessageController&) { Shake(1.0f); }).AddTo(this);
     // Every break of the player's jolts the view a little; a GREAT one as hard as a bounce.
     FeelEvents()
         .Where([](const FeelEvent& e) { return e.kind == FeelEvent::Kind::WallBreak && e.byPlayer; })
@@ -48,9 +45,7 @@ void CameraController::Start() {
     Messages(MessageService::startGame)
         .Subscribe([this](const MessageController&) { WatchScene(); })
         .AddTo(_disposables);
-    Messages(MessageService::viewForWall)
-        .Subscribe([this](const MessageController&) { WatchWall(); })
-        .AddTo(this);
+    Messages(MessageService::viewForWall).Subscribe([this](const MessageController&) { WatchWall(); }).AddTo(this);
 
     Model* model = Model::Instance();
     if (!model) {
@@ -87,10 +82,8 @@ void CameraController::SetParam(const char* name, bool value) {
 }
 
 void CameraController::ChangeView(int id) {
-    if (id == MessageService::viewToFire)
-        SetParam("Finish_b", true);
-    else
-        SetParam("FinishShooting_b", true);
+    if (id == MessageService::viewToFire) SetParam("Finish_b", true);
+    else SetParam("FinishShooting_b", true);
 }
 
 void CameraController::WatchWall() {
@@ -120,8 +113,7 @@ Routine CameraController::Move() {
                 self->Approach(look);
             }
         } else {
-            LogError("CameraController: " + ToString() +
-                     " has no end point; the flight skips the finish area");
+            LogError("CameraController: " + ToString() + " has no end point; the flight skips the finish area");
         }
 
         co_await WaitForSeconds{kWaitAtFinish};
@@ -132,8 +124,8 @@ Routine CameraController::Move() {
         if (!self->player) {
             LogError("CameraController: the model has no player's runner to fly back to");
         } else {
-            while (self->player && SqrMagnitude(self->transform()->position() - self->player->position()) >
-                                       kArrivedAtPlayer) {
+            while (self->player &&
+                   SqrMagnitude(self->transform()->position() - self->player->position()) > kArrivedAtPlayer) {
                 co_await NextFrame{};
                 if (!self) co_return;
                 if (Transform* p = self->player.Get()) self->Approach(p->position());

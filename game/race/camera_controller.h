@@ -15,18 +15,18 @@
 namespace rr {
 
 class CameraController : public Component {
-  public:
+public:
     Ref<Transform> player;       // the player's runner: the point the rig follows
     Ref<Animator>  animator;     // the rig's animation; empty: the one on this object
     float          speed = 2.5f; // share of the remaining distance closed per second
     Ref<Transform> endPoint;     // the finish area the opening flight looks at (the model's pointEnd)
     Ref<Transform> target;       // where the rig was last sent; nothing reads it
 
-  private:
+private:
     SubscriptionSet _disposables;       // the startGame subscription only
     bool            _isCanMove = false; // following the runner; set once per level
 
-  public:
+public:
     void Start() override;
     void Update() override;
 
@@ -40,7 +40,7 @@ class CameraController : public Component {
     static constexpr float kWaitAtFinish    = 1.5f;  // seconds
     static constexpr float kBreakShake      = 0.5f;  // a break's jolt against a bounce's (1)
 
-  private:
+private:
     void    ChangeView(int id);
     void    WatchWall();
     void    WatchScene();

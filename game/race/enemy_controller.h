@@ -16,8 +16,8 @@ class PlayerModel;
 
 class EnemyController : public Component {
 private:
-    Ref<PlayerModel> model;          // the opponent's model, set at activation
-    float            _delay = 0.0f;  // seconds from the race start to the opponent's start
+    Ref<PlayerModel> model;         // the opponent's model, set at activation
+    float            _delay = 0.0f; // seconds from the race start to the opponent's start
 
 public:
     // The scene set-up's door to `_delay` (a level sets it on the template, before activation).

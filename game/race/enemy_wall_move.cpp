@@ -63,7 +63,8 @@ void EnemyWallMove::ChargePower() {
     if (!animator.GetBool(RunnerAnim::Backward_b)) animator.SetBool(RunnerAnim::Backward_b, true);
     _isCharging = true;
 
-    const Vec3 position = runner::WalkBack(transform()->position(), _step, model->SpeedForCharging(), Time::deltaTime());
+    const Vec3 position =
+        runner::WalkBack(transform()->position(), _step, model->SpeedForCharging(), Time::deltaTime());
     transform()->SetPosition(position);
 
     // Measured from the stop point whichever side the runner is on; there is no cap.

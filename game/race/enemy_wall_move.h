@@ -30,16 +30,16 @@ public:
     bool             _isCharging = false; // walking back toward the drawn stop distance
 
 private:
-    float                            _distance = 0.0f;          // squared distance from the stop point
-    float                            _step     = 4.0f;          // how far behind the charge step aims; 0 stands
-    bool                             _canKick  = false;         // a charge (and its draw) since the last kick
-    bool                             _isStun   = false;         // stunned: the frame tick does nothing
-    Ray                              _ray;                      // the last ray cast
+    float                            _distance = 0.0f;                 // squared distance from the stop point
+    float                            _step     = 4.0f;                 // how far behind the charge step aims; 0 stands
+    bool                             _canKick  = false;                // a charge (and its draw) since the last kick
+    bool                             _isStun   = false;                // stunned: the frame tick does nothing
+    Ray                              _ray;                             // the last ray cast
     const int                        _layerMask   = race::kWallMask;   // walls only
     float                            _rayDistance = race::kEnemyReach; // how far ahead the opponent looks
-    std::vector<Ref<WallController>> _wc;                       // walls ahead, from the last ray cast
-    float                            _maxDistanceForRun = 0.0f; // squared distance at which this charge ends
-    float                            _distanceForWall   = 0.0f; // to the wall ahead; 10 when nothing is in sight
+    std::vector<Ref<WallController>> _wc;                              // walls ahead, from the last ray cast
+    float                            _maxDistanceForRun = 0.0f;        // squared distance at which this charge ends
+    float                            _distanceForWall   = 0.0f;        // to the wall ahead; 10 when nothing is in sight
 
 public:
     // IMovable. The ray cast of this frame: a wall in sight counts as the finger held.

@@ -1,9 +1,9 @@
 #include "game/race/player_controller.h"
 
 #include "engine/anim/animator.h"
+#include "engine/core/log.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
-#include "engine/core/log.h"
 #include "game/core/fire_offer.h"
 #include "game/race/player_model.h"
 #include "game/race/race_rules.h"

@@ -16,10 +16,10 @@ class PlayerModel;
 
 class PlayerController : public Component, public IRunnerTypeSource {
 public:
-    Ref<PlayerModel>    model;          // empty: taken from the same scene object at activation
-    Ref<Component>      fireController; // a player-side fire controller (IFireOffer) handed over by a
-                                        // `sendWithObject`; nothing else reads it
-    PlayerType          playerType = PlayerType::Fireman; // chooses the finish stage
+    Ref<PlayerModel> model;                      // empty: taken from the same scene object at activation
+    Ref<Component>   fireController;             // a player-side fire controller (IFireOffer) handed over by a
+                                                 // `sendWithObject`; nothing else reads it
+    PlayerType playerType = PlayerType::Fireman; // chooses the finish stage
 
 private:
     SubscriptionSet _disposables; // only the `sendWithObject` subscription

@@ -18,17 +18,17 @@ private:
     float _speedForCharging = RunnerTuning{}.SpeedForCharging; // current backward walking speed while charging
 
 public:
-    float            stunTime = RunnerTuning{}.stunTime; // seconds a stun lasts
-    Ref<Animator>    animator;        // the runner's animation ("Run_b", "Backward_b", ...)
-    int              damage      = 0;      // damage of the current charge, dealt to walls
+    float            stunTime = RunnerTuning{}.stunTime;       // seconds a stun lasts
+    Ref<Animator>    animator;                                 // the runner's animation ("Run_b", "Backward_b", ...)
+    int              damage      = 0;                          // damage of the current charge, dealt to walls
     float            maxDistance = RunnerTuning{}.maxDistance; // squared charge distance of a full charge
-    const int        maxDamage   = 10;     // a constant; nothing reads it
-    Ref<SceneObject> stunEffect;           // shown while the runner is stunned
-    Ref<Transform>   pointForGun;          // where the gun sits and shots start
-    Ref<SceneObject> gun;                  // the gun of the shooting finish
-    Template         gunEffect;            // muzzle effect of a shot
-    Template         bullet;               // projectile of a shot
-    Vec3             defPos{0.0f};         // the stop point: where a charge is measured from
+    const int        maxDamage   = 10;                         // a constant; nothing reads it
+    Ref<SceneObject> stunEffect;                               // shown while the runner is stunned
+    Ref<Transform>   pointForGun;                              // where the gun sits and shots start
+    Ref<SceneObject> gun;                                      // the gun of the shooting finish
+    Template         gunEffect;                                // muzzle effect of a shot
+    Template         bullet;                                   // projectile of a shot
+    Vec3             defPos{0.0f};                             // the stop point: where a charge is measured from
 
     float SpeedForRun() const { return _speedForRun; }
     void  SetSpeedForRun(float v) { _speedForRun = v; }

@@ -47,18 +47,18 @@ constexpr int DamageFor(int percent, const int (&from)[kMaterialCount]) {
 // The squared stop distance the opponent charges to against a wall of each material:
 // base + Random::Range(lo, hi) (hi exclusive), or base without a draw when lo == hi.
 struct StopDraw {
-    float base;
-    int   lo, hi;
+    float           base;
+    int             lo, hi;
     constexpr bool  draws() const { return lo != hi; }
     constexpr float shortest() const { return base + static_cast<float>(lo); }
     constexpr float longest() const { return draws() ? base + static_cast<float>(hi - 1) : base; }
 };
 inline constexpr StopDraw kEnemyStopDraw[kMaterialCount] = {
-    {10.0f, 0, 0},       // Glass: judged exactly
-    {50.0f, -17, 50},    // Wood 33..99
-    {100.0f, -48, 50},   // Block 52..149
-    {160.0f, -95, 50},   // Brick 65..209
-    {220.0f, -100, 0},   // Rock 120..219
+    {10.0f, 0, 0},     // Glass: judged exactly
+    {50.0f, -17, 50},  // Wood 33..99
+    {100.0f, -48, 50}, // Block 52..149
+    {160.0f, -95, 50}, // Brick 65..209
+    {220.0f, -100, 0}, // Rock 120..219
 };
 constexpr const StopDraw& StopDrawFor(WallType type) {
     const int i = static_cast<int>(type);

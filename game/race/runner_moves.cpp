@@ -38,9 +38,7 @@ Vec3 WalkBack(Vec3 position, float step, float speed, float dt) {
     return MoveTowards(position, position - kForward * step, speed * dt);
 }
 
-Vec3 RunForward(Vec3 position, float speed, float dt) {
-    return MoveTowards(position, position + kForward, speed * dt);
-}
+Vec3 RunForward(Vec3 position, float speed, float dt) { return MoveTowards(position, position + kForward, speed * dt); }
 
 int ChargePercent(float squaredDistance, float maxDistance) {
     const float share = squaredDistance / maxDistance * 100.0f;

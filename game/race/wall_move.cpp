@@ -69,7 +69,8 @@ void WallMove::ChargePower() {
     if (!animator.GetBool(RunnerAnim::Backward_b)) animator.SetBool(RunnerAnim::Backward_b, true);
     _isCharging = true;
 
-    const Vec3 position = runner::WalkBack(transform()->position(), _step, model->SpeedForCharging(), Time::deltaTime());
+    const Vec3 position =
+        runner::WalkBack(transform()->position(), _step, model->SpeedForCharging(), Time::deltaTime());
     transform()->SetPosition(position);
 
     // Still ahead of the stop point (after a bounce): the charge keeps its previous damage.
@@ -138,8 +139,8 @@ void WallMove::Touch(SceneObject* other) {
 
 void WallMove::TouchWall() {
     // Every wall in reach of the last ray cast takes the full hit, not only the touched one.
-    bool allBroken = true;
-    const std::vector<Ref<WallController>> walls = _wc;
+    bool                                   allBroken = true;
+    const std::vector<Ref<WallController>> walls     = _wc;
     for (auto& wall : walls) {
         if (!wall) continue;
         wall->SetDamage(model->damage, true);

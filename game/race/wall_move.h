@@ -25,17 +25,17 @@ public:
     Ref<PlayerModel> model; // the runner's model, set at activation
 
 private:
-    bool                             _isRunning  = false; // sprinting forward
-    bool                             _isCharging = false; // a charge has begun and not yet turned into a run
-    float                            _distanceForCharge = 0.0f; // squared distance from the stop point
-    float                            _distanceForWall   = 0.0f; // to the wall ahead; 10 when nothing is in reach
-    float                            _step = 4.0f;              // how far behind the charge step aims; 0 stands
-    std::vector<Ref<WallController>> _wc;                       // walls ahead, from the last ray cast
-    bool                             _canKick        = false;   // a charge started since the last kick
-    bool                             _isStun         = false;   // stunned: the frame tick does nothing
-    int                              _canDestroyWall = 0;       // rating of this run: 0 weak, 1 exact, 2 strong
-    Ray                              _ray;                      // the last ray cast
-    RaycastHit                       _hit;                      // not used
+    bool                             _isRunning         = false;   // sprinting forward
+    bool                             _isCharging        = false;   // a charge has begun and not yet turned into a run
+    float                            _distanceForCharge = 0.0f;    // squared distance from the stop point
+    float                            _distanceForWall   = 0.0f;    // to the wall ahead; 10 when nothing is in reach
+    float                            _step              = 4.0f;    // how far behind the charge step aims; 0 stands
+    std::vector<Ref<WallController>> _wc;                          // walls ahead, from the last ray cast
+    bool                             _canKick        = false;      // a charge started since the last kick
+    bool                             _isStun         = false;      // stunned: the frame tick does nothing
+    int                              _canDestroyWall = 0;          // rating of this run: 0 weak, 1 exact, 2 strong
+    Ray                              _ray;                         // the last ray cast
+    RaycastHit                       _hit;                         // not used
     const int                        _layerMask = race::kWallMask; // walls only
 
 public:
@@ -70,14 +70,14 @@ private:
 
 // Read access to the runner's state, for tests and the tuning overlays.
 struct WallMoveProbe {
-    static bool  isRunning(const WallMove& m) { return m._isRunning; }
-    static bool  isCharging(const WallMove& m) { return m._isCharging; }
-    static bool  isStun(const WallMove& m) { return m._isStun; }
-    static bool  canKick(const WallMove& m) { return m._canKick; }
-    static int   canDestroyWall(const WallMove& m) { return m._canDestroyWall; }
-    static float distanceForWall(const WallMove& m) { return m._distanceForWall; }
-    static float distanceForCharge(const WallMove& m) { return m._distanceForCharge; }
-    static float step(const WallMove& m) { return m._step; }
+    static bool   isRunning(const WallMove& m) { return m._isRunning; }
+    static bool   isCharging(const WallMove& m) { return m._isCharging; }
+    static bool   isStun(const WallMove& m) { return m._isStun; }
+    static bool   canKick(const WallMove& m) { return m._canKick; }
+    static int    canDestroyWall(const WallMove& m) { return m._canDestroyWall; }
+    static float  distanceForWall(const WallMove& m) { return m._distanceForWall; }
+    static float  distanceForCharge(const WallMove& m) { return m._distanceForCharge; }
+    static float  step(const WallMove& m) { return m._step; }
     static size_t wallsAhead(const WallMove& m) { return m._wc.size(); }
 };
 

@@ -8,10 +8,8 @@
 namespace rr {
 
 void CanvasController::Start() {
-    if (Model* model = Model::Instance())
-        model->SetCanvas(this, transform());
-    else
-        LogError("CanvasController: " + ToString() + " found no model to register with");
+    if (Model* model = Model::Instance()) model->SetCanvas(this, transform());
+    else LogError("CanvasController: " + ToString() + " found no model to register with");
 
     // Direct children only, lowest index first.
     for (Transform* child : transform()->children()) {

@@ -9,7 +9,7 @@ namespace rr {
 class ProgressView;
 
 class CanvasController : public Component {
-  public:
+public:
     Ref<ProgressView> progress; // the HUD's view: the first direct child that carries one
 
     void Start() override;

@@ -12,9 +12,9 @@ namespace rr {
 
 class FinishClock : public Component {
 public:
-    Ref<SceneObject> clock; // the clock's object, shown from the start of the stage
-    Ref<Text>        label; // the seconds left, "7.3"
-    Vec4             color{1.0f};                      // the label's colour
+    Ref<SceneObject> clock;                              // the clock's object, shown from the start of the stage
+    Ref<Text>        label;                              // the seconds left, "7.3"
+    Vec4             color{1.0f};                        // the label's colour
     Vec4             hurryColor{1.0f, 0.4f, 0.3f, 1.0f}; // … in the last `hurry` seconds
     float            hurry = 3.0f;
 

@@ -41,7 +41,9 @@ Text* LeaderboardView::Row(int index) const {
     return _textList[static_cast<size_t>(index)].Get();
 }
 
-float LeaderboardView::Ease(float x, float aim) const { return x + (aim - x) * (_countingSpeed * Time::fixedDeltaTime()); }
+float LeaderboardView::Ease(float x, float aim) const {
+    return x + (aim - x) * (_countingSpeed * Time::fixedDeltaTime());
+}
 
 float LeaderboardView::Unit() const {
     RectTransform* content = _content.Get();
@@ -141,7 +143,8 @@ void LeaderboardView::DisplayPass() {
         Fireman& f   = *ranked[n];
         Text*    row = Row(static_cast<int>(n));
         if (f.IsPlayer() && row)
-            if (Scrollbar* bar = _verticalScroll.Get()) bar->SetValue(ScrollTarget(row->transform()->localPosition().y));
+            if (Scrollbar* bar = _verticalScroll.Get())
+                bar->SetValue(ScrollTarget(row->transform()->localPosition().y));
         f.SetIndexText(static_cast<int>(n));
         if (row) {
             row->SetText(RowText(f.LeaderPosition(), f.Name()));
@@ -177,7 +180,8 @@ Routine LeaderboardView::SelectPlayer() {
         co_await NextPhysicsTick();
         scale = Ease(scale, 1.15f);
         if (p >= 0)
-            if (Text* row = Row(_firemans[static_cast<size_t>(p)].IndexText())) row->transform()->SetLocalScale(Vec3(scale));
+            if (Text* row = Row(_firemans[static_cast<size_t>(p)].IndexText()))
+                row->transform()->SetLocalScale(Vec3(scale));
     }
     Log("<color=#5FEB3B>Selected</color>");
 }
@@ -197,9 +201,9 @@ Routine LeaderboardView::Counting() {
     const float aim = static_cast<float>(goal) + (_rules.win ? 1.0f : -1.0f);
     while (_rules.win ? shown < goal : shown > goal) {
         co_await NextPhysicsTick();
-        value           = Ease(value, aim);
-        const int was   = shown;
-        shown           = static_cast<int>(std::trunc(value));
+        value         = Ease(value, aim);
+        const int was = shown;
+        shown         = static_cast<int>(std::trunc(value));
         if (shown != was) PublishFeel({FeelEvent::Kind::CountTick});
         if (p >= 0) {
             const size_t row = static_cast<size_t>(_firemans[static_cast<size_t>(p)].IndexText());
@@ -247,7 +251,7 @@ Routine LeaderboardView::MovePlayerText() {
     const int anchor = _rules.win ? E + 1 : E - 1;
     if (anchor < 0 || anchor >= static_cast<int>(_textList.size())) co_return; // no row beyond the target
 
-    _moving           = true;
+    _moving            = true;
     const double limit = Time::fixedTime() + kMoveLimit;
     for (;;) {
         Text* anchorRow = Row(anchor);
@@ -264,7 +268,8 @@ Routine LeaderboardView::MovePlayerText() {
                 // One slot toward the player's old row: on a loss that is 77 units a slot too (a
                 // spacing of 82 would leave each passed row 5 units more above its slot, and the
                 // top ones crowding the row above them).
-                const float slots = _rules.win ? -77.0f * static_cast<float>(E + 2 - i) : 77.0f * static_cast<float>(i - E + 2);
+                const float slots =
+                    _rules.win ? -77.0f * static_cast<float>(E + 2 - i) : 77.0f * static_cast<float>(i - E + 2);
                 aims.emplace_back(row->transform(), a + slots * unit * kUp);
             }
         bool settled = true;
@@ -286,8 +291,8 @@ Routine LeaderboardView::MovePlayerText() {
 }
 
 Routine LeaderboardView::UnSelectPlayer() {
-    const int p = PlayerIndex();
-    Text*     row = p >= 0 ? Row(_firemans[static_cast<size_t>(p)].IndexText()) : nullptr;
+    const int p     = PlayerIndex();
+    Text*     row   = p >= 0 ? Row(_firemans[static_cast<size_t>(p)].IndexText()) : nullptr;
     float     scale = row ? row->transform()->localScale().x : 1.0f;
     while (scale > 1.01f) {
         co_await NextPhysicsTick();

@@ -38,10 +38,10 @@
 namespace rr {
 
 struct LeaderboardRules {
-    bool  win;         // true: the win screen's rules; false: the lose screen's
-    int   below;       // rivals ranked below the player (the player is entry `below`)
-    int   divisor;     // the lowest rival holds total / divisor coins
-    float scrollK;     // the K of the scroll targets K - y / r
+    bool  win;     // true: the win screen's rules; false: the lose screen's
+    int   below;   // rivals ranked below the player (the player is entry `below`)
+    int   divisor; // the lowest rival holds total / divisor coins
+    float scrollK; // the K of the scroll targets K - y / r
 };
 
 class LeaderboardView : public ViewPanel {
@@ -51,11 +51,11 @@ public:
     static constexpr float kMoveLimit = 10.0f; // seconds; see the header comment
 
     // ---- Scene values
-    Ref<Text>          _textObj;               // the row template; its first child holds the coin label
-    Ref<RectTransform> _content;               // the scrolled content; the rows are its children
-    Ref<Scrollbar>     _verticalScroll;        // setting its value scrolls _content
-    float              _countingSpeed = 4.0f;  // rate factor of the highlight, the count and the row move
-    float              _speed         = 2.0f;  // rate factor of the scroll moves
+    Ref<Text>          _textObj;              // the row template; its first child holds the coin label
+    Ref<RectTransform> _content;              // the scrolled content; the rows are its children
+    Ref<Scrollbar>     _verticalScroll;       // setting its value scrolls _content
+    float              _countingSpeed = 4.0f; // rate factor of the highlight, the count and the row move
+    float              _speed         = 2.0f; // rate factor of the scroll moves
     Vec4               _colorForMe{0.2f, 0.85f, 0.35f, 1.0f}; // the player's row
 
     // ---- What the current showing built (read by the screens' tests)
@@ -63,8 +63,8 @@ public:
     const std::vector<Ref<Text>>& listCountMoney() const { return _listCountMoney; }
     const std::vector<Fireman>&   firemans() const { return _firemans; }
     const RivalNameTable&         names() const { return _names; }
-    bool                          isMoving() const { return _moving; }      // MovePlayerText runs
-    bool                          isSequenceDone() const { return _done; }  // "End counting" written
+    bool                          isMoving() const { return _moving; }     // MovePlayerText runs
+    bool                          isSequenceDone() const { return _done; } // "End counting" written
 
 protected:
     explicit LeaderboardView(LeaderboardRules rules);
@@ -95,13 +95,13 @@ private:
     float ScrollTarget(float rowLocalY) const; // K - y / r
     float Unit() const;                        // world length of one content unit
 
-    LeaderboardRules         _rules;
-    std::vector<Ref<Text>>   _textList;
-    std::vector<Ref<Text>>   _listCountMoney;
-    std::vector<Fireman>     _firemans;
-    const RivalNameTable&    _names;
-    bool                     _moving = false;
-    bool                     _done   = false;
+    LeaderboardRules       _rules;
+    std::vector<Ref<Text>> _textList;
+    std::vector<Ref<Text>> _listCountMoney;
+    std::vector<Fireman>   _firemans;
+    const RivalNameTable&  _names;
+    bool                   _moving = false;
+    bool                   _done   = false;
 };
 
 } // namespace rr

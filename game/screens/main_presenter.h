@@ -6,7 +6,7 @@
 namespace rr {
 
 class MainPresenter : public PresenterPanel {
-  public:
+public:
     void Start() override;
 
     // Publishes startGame (every receiver has run when it returns), then removes the panel at the

@@ -8,7 +8,7 @@
 namespace rr {
 
 class MainView : public ViewPanel {
-  public:
+public:
     Ref<Button> b_Start;      // the start button
     Ref<Text>   t_level;      // "N LVL", written by the presenter
     Ref<Text>   t_MedalCount; // scene content; no code writes it

@@ -11,13 +11,13 @@
 namespace rr {
 
 namespace {
-constexpr float kPressSpeed   = 30.0f; // rush to the finger
-constexpr float kRestSpeed    = 4.0f;  // drift to the rest point
-constexpr float kRestOffside  = 200.0f;
-constexpr float kRestBelow    = -100.0f;
-constexpr float kIdleScale    = 1.1f;
-constexpr float kScaleRate    = 20.0f;
-constexpr float kTiltRate     = 10.0f;
+constexpr float kPressSpeed     = 30.0f; // rush to the finger
+constexpr float kRestSpeed      = 4.0f;  // drift to the rest point
+constexpr float kRestOffside    = 200.0f;
+constexpr float kRestBelow      = -100.0f;
+constexpr float kIdleScale      = 1.1f;
+constexpr float kScaleRate      = 20.0f;
+constexpr float kTiltRate       = 10.0f;
 constexpr float kTiltBottomLeft = 35.0f; // degrees
 constexpr float kTiltSpan       = 50.0f; // down to -15 degrees at the top-right corner
 
@@ -39,10 +39,10 @@ void MarketingHand::Update() {
 
     // 1. Input, the first case that matches.
     if (Input::GetMouseButtonDown()) {
-        _target        = Vec3(pointer, 0.0f);
-        _defaultPos.y  = pointer.y;
-        _speed         = kPressSpeed;
-        _currentDelay  = 0.0f;
+        _target       = Vec3(pointer, 0.0f);
+        _defaultPos.y = pointer.y;
+        _speed        = kPressSpeed;
+        _currentDelay = 0.0f;
         // A press that somehow comes with the last one's routine still waiting starts it afresh.
         _scaler.Stop();
         _scaler   = StartRoutine(ScalerDelay());
@@ -75,8 +75,8 @@ void MarketingHand::Update() {
     _lastPos = pos;
 
     // 5. Tilt: 35 degrees toward the bottom-left corner, -15 toward the top-right.
-    const Vec3 fraction(_target.x / static_cast<float>(Screen::width()), _target.y / static_cast<float>(Screen::height()),
-                        0.0f);
+    const Vec3 fraction(_target.x / static_cast<float>(Screen::width()),
+                        _target.y / static_cast<float>(Screen::height()), 0.0f);
     _p            = glm::mix(_p, fraction, Step(kTiltRate, dt));
     const float k = std::clamp((_p.x + _p.y) * 0.5f, 0.0f, 1.0f);
     t->SetLocalEulerAngles(Vec3(0.0f, 0.0f, kTiltBottomLeft - kTiltSpan * k));

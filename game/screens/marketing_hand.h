@@ -35,7 +35,7 @@ private:
 
     Vec3          _defaultPos{5000.0f, -5000.0f, 0.0f}; // rest point; replaced at activation
     Vec3          _target{0.0f};                        // where the hand is heading
-    float         _speed        = 10.0f;                // easing rate per second toward _target
+    float         _speed = 10.0f;                       // easing rate per second toward _target
     Vec3          _defaultScale{1.0f};                  // the hand's scale at activation
     float         _delayMax     = 2.0f;                 // idle seconds before the hand goes to rest
     float         _currentDelay = 0.0f;                 // idle seconds so far

@@ -28,10 +28,8 @@ Transform* CoinLabel() {
 void MoveToUI::Start() {
     if (!_cam) _cam = Camera::main();
     if (!animator) animator = GetComponent<Animator>();
-    if (Camera* cam = _cam.Get())
-        transform()->SetPosition(cam->WorldToScreenPoint(from));
-    else
-        LogError("MoveToUI: " + ToString() + " has no camera to place the coin with");
+    if (Camera* cam = _cam.Get()) transform()->SetPosition(cam->WorldToScreenPoint(from));
+    else LogError("MoveToUI: " + ToString() + " has no camera to place the coin with");
     target = CoinLabel();
 }
 

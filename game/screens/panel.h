@@ -19,7 +19,7 @@ class PresenterGO;
 
 // ---- Panels on the canvas ----------------------------------------------------------------------
 class IView {
-  public:
+public:
     virtual ~IView()           = default;
     virtual void Show()        = 0;
     virtual void Hide()        = 0;
@@ -27,7 +27,7 @@ class IView {
 };
 
 class ViewPanel : public Component, public IView {
-  public:
+public:
     Ref<PresenterPanel> presenter; // the presenter on the same scene object; set in Awake
 
     void Awake() override;
@@ -39,10 +39,10 @@ class ViewPanel : public Component, public IView {
     // Removes the whole panel (view, presenter, content) at the end of the frame.
     void DestroySelf() override;
 
-  protected:
+protected:
     ViewPanel() = default;
 
-  private:
+private:
     // Takes the content (child 0) the first time it is needed and keeps that object from then on,
     // whatever is inserted before it later. False when the panel has no child.
     bool TakeChild();
@@ -51,45 +51,45 @@ class ViewPanel : public Component, public IView {
 };
 
 class PresenterPanel : public Component {
-  public:
+public:
     Ref<ViewPanel> view; // the view on the same scene object; set in Awake
 
     void Awake() override;
 
-  protected:
+protected:
     PresenterPanel() = default;
 };
 
 // ---- Views in the 3D scene ----------------------------------------------------------------------
 class IViewGO {
-  public:
+public:
     virtual ~IViewGO()                 = default;
     virtual void SetDamage(int damage) = 0;
     virtual void Refresh()             = 0;
 };
 
 class IPresenterGO {
-  public:
+public:
     virtual ~IPresenterGO() = default;
 };
 
 class ViewGO : public Component {
-  public:
+public:
     Ref<PresenterGO> presenter; // the presenter on the same scene object; set in Awake
 
     void Awake() override;
 
-  protected:
+protected:
     ViewGO() = default;
 };
 
 class PresenterGO : public Component {
-  public:
+public:
     Ref<ViewGO> view; // the view on the same scene object; set in Awake
 
     void Awake() override;
 
-  protected:
+protected:
     PresenterGO() = default;
 };
 

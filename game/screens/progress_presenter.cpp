@@ -28,7 +28,7 @@ std::optional<float> ZOf(Ref<Model> model, bool enemy) {
 ProgressView* ProgressPresenter::View() const { return dynamic_cast<ProgressView*>(view.Get()); }
 
 void ProgressPresenter::Start() {
-    Ref<Model> model(Model::Instance());
+    Ref<Model>    model(Model::Instance());
     ProgressView* hud = View();
     if (!model || !hud) {
         LogError("ProgressPresenter: " + ToString() + (model ? " has no ProgressView" : " found no model"));

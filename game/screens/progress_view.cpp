@@ -100,8 +100,8 @@ void ProgressView::Place(Transform* marker, float p) const {
 
 void ProgressView::RefreshPlayerPos(float z) {
     if (z < lastPosPlayer) return;
-    lastPosPlayer   = z;
-    const float p   = GetProgress(z);
+    lastPosPlayer = z;
+    const float p = GetProgress(z);
     if (Image* marker = i_PlayerPos.Get()) Place(marker->transform(), p);
     if (Image* bar = i_Progress.Get()) bar->SetFillAmount(p);
 }
@@ -147,9 +147,9 @@ void ProgressView::OpenStar(int count) {
 }
 
 void ProgressView::SetWall(float zPosition) {
-    const float  p        = GetProgress(zPosition - 2.0f);
-    const Image* marker   = i_WallPos.Get();
-    Transform*   parent   = i_path.Get();
+    const float  p      = GetProgress(zPosition - 2.0f);
+    const Image* marker = i_WallPos.Get();
+    Transform*   parent = i_path.Get();
     if (!marker || !parent) {
         LogError("ProgressView: " + ToString() + " has no wall marker or no parent for it");
         return;

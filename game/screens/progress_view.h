@@ -20,22 +20,22 @@ namespace rr {
 
 class ProgressView : public ViewPanel {
 public:
-    Ref<Animator>           animator;      // the HUD's end animation; disabled until the level stops
-    Ref<SceneObject>        Run;           // not driven by code
-    Ref<Text>               t_CountMoney;  // the level's coins; where the flying coins land
-    Ref<Text>               t_Level;       // the level number
-    Ref<Text>               t_FinishTime;  // not driven by code
-    Ref<Text>               t_Message;     // the rating of a run
-    Ref<Animator>           a_Message;     // the rating's pop-in
-    Ref<Image>              i_PlayerPos;   // the player's marker on the bar
-    Ref<Image>              i_EnemyPos;    // the opponent's marker
-    Ref<Image>              i_Progress;    // the bar, filled to the player's progress
-    Ref<Transform>          i_path;        // parent of the wall markers
-    Ref<SceneObject>        Infinity;      // shown from the finish line to the finish stage
-    Ref<SceneObject>        Tap;           // the tap hint
-    std::string             s_star;        // sprite of a lit star
-    std::vector<Ref<Image>> i_stars;       // the stars in display order (at least three)
-    Ref<Image>              i_WallPos;     // template of a wall marker (inactive; copies are shown)
+    Ref<Animator>           animator;     // the HUD's end animation; disabled until the level stops
+    Ref<SceneObject>        Run;          // not driven by code
+    Ref<Text>               t_CountMoney; // the level's coins; where the flying coins land
+    Ref<Text>               t_Level;      // the level number
+    Ref<Text>               t_FinishTime; // not driven by code
+    Ref<Text>               t_Message;    // the rating of a run
+    Ref<Animator>           a_Message;    // the rating's pop-in
+    Ref<Image>              i_PlayerPos;  // the player's marker on the bar
+    Ref<Image>              i_EnemyPos;   // the opponent's marker
+    Ref<Image>              i_Progress;   // the bar, filled to the player's progress
+    Ref<Transform>          i_path;       // parent of the wall markers
+    Ref<SceneObject>        Infinity;     // shown from the finish line to the finish stage
+    Ref<SceneObject>        Tap;          // the tap hint
+    std::string             s_star;       // sprite of a lit star
+    std::vector<Ref<Image>> i_stars;      // the stars in display order (at least three)
+    Ref<Image>              i_WallPos;    // template of a wall marker (inactive; copies are shown)
 
     // Nothing calls these two: the presenter binds the labels to the model directly.
     void RefreshMoneyValue(const std::string& value);
@@ -63,7 +63,7 @@ private:
     float GetProgress(float zPos);
     void  OpenStar(int count);
     // Puts a marker's local x at fraction p of the bar; its y and z stay.
-    void  Place(Transform* marker, float p) const;
+    void Place(Transform* marker, float p) const;
 
     float pathLenght    = 0.0f; // track length along z; 0 until first taken
     float lastPosPlayer = 0.0f; // furthest accepted z of the player's runner

@@ -103,7 +103,9 @@ void WinView::Score() {
     if (Image* stars = _stars.Get(); stars && model) {
         const int n = model->CountStars();
         if (n < 1 || _sprite_stars.empty()) stars->SetSprite(_spriteNoStars);
-        else stars->SetSprite(_sprite_stars[static_cast<size_t>(std::min<int>(n, static_cast<int>(_sprite_stars.size())) - 1)]);
+        else
+            stars->SetSprite(
+                _sprite_stars[static_cast<size_t>(std::min<int>(n, static_cast<int>(_sprite_stars.size())) - 1)]);
     }
     CreatePlayerList();
     CreatePlayers();

@@ -27,18 +27,18 @@ public:
 
     WinView();
 
-    Ref<Button>              b_ButtonNext;   // shown with the skin progress; starts the leaderboard
-    Ref<Button>              b_ButtonOk;     // stores the result and loads the next level
-    Ref<Image>               _stars;         // the level's stars
-    std::vector<std::string> _sprite_stars;  // entry n - 1 for n stars
-    std::string              _spriteNoStars; // shown for a won level without stars
-    Ref<Image>               _skinImageBG;   // background of the skin being unlocked
-    Ref<Image>               _skinImage;     // the skin being unlocked, drawn with a fill
-    Ref<SceneObject>         _popupScore;    // activated when the leaderboard is built
-    Ref<SceneObject>         _bonus;         // scene decoration; no behaviour reads it
-    Ref<Text>                _bonusText;     // scene decoration; no behaviour reads it
+    Ref<Button>              b_ButtonNext;    // shown with the skin progress; starts the leaderboard
+    Ref<Button>              b_ButtonOk;      // stores the result and loads the next level
+    Ref<Image>               _stars;          // the level's stars
+    std::vector<std::string> _sprite_stars;   // entry n - 1 for n stars
+    std::string              _spriteNoStars;  // shown for a won level without stars
+    Ref<Image>               _skinImageBG;    // background of the skin being unlocked
+    Ref<Image>               _skinImage;      // the skin being unlocked, drawn with a fill
+    Ref<SceneObject>         _popupScore;     // activated when the leaderboard is built
+    Ref<SceneObject>         _bonus;          // scene decoration; no behaviour reads it
+    Ref<Text>                _bonusText;      // scene decoration; no behaviour reads it
     Ref<Animator>            _animOpenedSkin; // enabled when the picture is full
-    Ref<SceneObject>         _i_bg;          // scene decoration; no behaviour reads it
+    Ref<SceneObject>         _i_bg;           // scene decoration; no behaviour reads it
 
     void Start() override;
 
@@ -48,10 +48,10 @@ public:
     bool isSaved() const { return _saved; } // b_ButtonOk has done its work
 
 private:
-    void    State();
+    void           State();
     static Routine Wait(Ref<WinView> self);
-    Routine SkinFill();
-    void    Ok();
+    Routine        SkinFill();
+    void           Ok();
 
     SubscriptionSet disposables; // the subscription to stopGame
     bool            _saved = false;

@@ -62,14 +62,16 @@ void TuningRow::OnGUI() {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(kMargin, display.y - kMargin), ImGuiCond_FirstUseEver, ImVec2(0.0f, 1.0f));
     ImGui::SetNextWindowBgAlpha(0.8f);
-    const bool open = ImGui::Begin(kWindow, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+    const bool open =
+        ImGui::Begin(kWindow, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
     if (open) {
-        const Selectable& widget = slider ? static_cast<Selectable&>(*slider)
-                                          : toggle ? static_cast<Selectable&>(*toggle) : static_cast<Selectable&>(*button);
-        const bool takes = widget.IsInteractable();
+        const Selectable& widget = slider   ? static_cast<Selectable&>(*slider)
+                                   : toggle ? static_cast<Selectable&>(*toggle)
+                                            : static_cast<Selectable&>(*button);
+        const bool        takes  = widget.IsInteractable();
         ImGui::PushID(this);
         if (!takes) ImGui::BeginDisabled();
-        _widgetRect = slider ? SliderRow(*slider, caption, label, note)
+        _widgetRect = slider   ? SliderRow(*slider, caption, label, note)
                       : toggle ? ToggleRow(*toggle, label)
                                : ButtonRow(*button, caption);
         if (!takes) ImGui::EndDisabled();

@@ -49,7 +49,7 @@ bool SliderFinishTime::Bind() {
 // The model goes with its scene, and so does this component: while it lives, the model does.
 float SliderFinishTime::Read() const { return Model::Instance()->FinishTime; }
 void  SliderFinishTime::Write(float v) {
-    if (Model* m = Model::Instance()) m->FinishTime = v;
+     if (Model* m = Model::Instance()) m->FinishTime = v;
 }
 
 } // namespace rr

@@ -27,9 +27,9 @@ constexpr const char* kRace = "click b_Start\n"
                               "tap\n"
                               "after 0.3 hold 1.5\n" // Glass
                               "wait damage\n"
-                              "after 4 hold 2.4\n"   // Wood
+                              "after 4 hold 2.4\n" // Wood
                               "wait damage\n"
-                              "after 4 hold 1.5\n"   // Glass
+                              "after 4 hold 1.5\n" // Glass
                               "wait damage\n";
 
 // After the stage: NEXT on the win screen brings up its leaderboard.
@@ -44,7 +44,7 @@ std::string PixelX(float viewportX) {
 
 // Press the hose, sweep the jet left, across to the right and back, and keep it held.
 std::string HoseStage() {
-    std::string s = "wait viewToFire\nafter 1.5 down 540 960\n";
+    std::string s     = "wait viewToFire\nafter 1.5 down 540 960\n";
     const auto  sweep = [&](float from, float to) {
         const float step = to > from ? 0.01f : -0.01f;
         for (float vx = from; (to - vx) * step > 0.0f; vx += step) s += "move " + PixelX(vx) + " 960\n";
@@ -63,20 +63,20 @@ std::string RangeStage() {
     struct Lane {
         float z, factor, startT;
     };
-    const Lane        lanes[] = {{1.6f, 1.0f, 0.2f}, {3.2f, 1.25f, 0.75f}, {4.8f, 0.8f, 0.45f}, {6.2f, 1.1f, 0.05f}};
-    const float       speed = 1.4f, lo = -2.4f, hi = 2.4f, dt = 1.0f / 60.0f;
-    const float       setX = -2.0f, setZ = 60.0f, gunX = -1.781f, gunZ = 54.717f;
-    const float       lean = std::atan(0.15f);
-    const float       pressAt = 1.4f;            // seconds after viewToShot
-    const auto        mover = [&](const Lane& l, float t) { // the mover's x at t, bouncing between lo and hi
-        float x = lo + (hi - lo) * l.startT;
+    const Lane  lanes[] = {{1.6f, 1.0f, 0.2f}, {3.2f, 1.25f, 0.75f}, {4.8f, 0.8f, 0.45f}, {6.2f, 1.1f, 0.05f}};
+    const float speed = 1.4f, lo = -2.4f, hi = 2.4f, dt = 1.0f / 60.0f;
+    const float setX = -2.0f, setZ = 60.0f, gunX = -1.781f, gunZ = 54.717f;
+    const float lean    = std::atan(0.15f);
+    const float pressAt = 1.4f;                         // seconds after viewToShot
+    const auto  mover   = [&](const Lane& l, float t) { // the mover's x at t, bouncing between lo and hi
+        float x    = lo + (hi - lo) * l.startT;
         bool  back = false;
         for (int i = 0, n = static_cast<int>(std::lround(t / dt)); i < n; ++i) {
-            x += (back ? -1.0f : 1.0f) * speed * l.factor * dt;
-            if (back && x < lo) back = false;
+               x += (back ? -1.0f : 1.0f) * speed * l.factor * dt;
+               if (back && x < lo) back = false;
             if (!back && x > hi) back = true;
         }
-        return setX + x;
+           return setX + x;
     };
     std::string s = "wait viewToShot\n"
                     "after 1.2 tap\n" // the stage starts (its clock too); the gun is out a second after the line
@@ -96,7 +96,7 @@ std::string RangeStage() {
 
 struct Stage {
     const char* name;
-    const char* playerType;  // written into level 1, or nullptr for the shipped file
+    const char* playerType; // written into level 1, or nullptr for the shipped file
     std::string (*script)();
     const char* controller; // the component that must end the level
 };
@@ -114,7 +114,8 @@ TEST_P(FinishProgram, TheStageEndsTheLevelBeforeItsClockAndTheWinScreenFollows) 
         level                      = (dir / "1.json").string();
         std::ofstream(level) << lv.dump(1);
     }
-    ASSERT_EQ(Run(std::string(kRace) + stage.script(), "--trace-messages --max-seconds 120 --level-file " + level), 0) << errors;
+    ASSERT_EQ(Run(std::string(kRace) + stage.script(), "--trace-messages --max-seconds 120 --level-file " + level), 0)
+        << errors;
     EXPECT_EQ(errors, "") << "every click found its button";
     ASSERT_EQ(Lines("GREAT").size(), 3u * 2u) << log; // the banner and its hub line
 

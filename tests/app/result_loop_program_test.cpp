@@ -38,14 +38,16 @@ protected:
         sqlite3_close(db);
         return out;
     }
-    static std::string Level(int n) { return (fs::path(ContentDir()) / "levels" / (std::to_string(n) + ".json")).string(); }
+    static std::string Level(int n) {
+        return (fs::path(ContentDir()) / "levels" / (std::to_string(n) + ".json")).string();
+    }
 };
 
 TEST_F(ResultLoopProgram, AnIdleRunLosesShowsTheLoseScreenAndRetryReplaysTheLevel) {
     const int status = Run("click b_Start\n"
                            "wait showTap\n"
-                           "tap\n"                  // the race starts; the player's runner stays put
-                           "wait stopGame\n"        // the rival crosses its line
+                           "tap\n"           // the race starts; the player's runner stays put
+                           "wait stopGame\n" // the rival crosses its line
                            "after 3 click b_button\n"
                            "after 0.5 click b_Start\n"
                            "wait showTap\n"
@@ -70,9 +72,9 @@ TEST_F(ResultLoopProgram, AScriptedWinGoesThroughTheWinScreenIntoTheNextLevel) {
                            "tap\n"
                            "after 0.3 hold 1.5\n" // Glass
                            "wait damage\n"
-                           "after 4 hold 2.4\n"   // Wood
+                           "after 4 hold 2.4\n" // Wood
                            "wait damage\n"
-                           "after 4 hold 1.5\n"   // Glass
+                           "after 4 hold 1.5\n" // Glass
                            "wait damage\n"
                            "wait viewToFire\n"
                            "after 1.5 hold 0.3\n" // the hose starts; the finish time then runs out: a win

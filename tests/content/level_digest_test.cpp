@@ -31,8 +31,8 @@ public:
     }
     template <class T> void Value(const T& v) { Bytes(&v, sizeof v); }
     void                    String(const std::string& s) {
-        Value(s.size());
-        Bytes(s.data(), s.size());
+                           Value(s.size());
+                           Bytes(s.data(), s.size());
     }
     uint64_t value() const { return m_hash; }
 

@@ -65,10 +65,12 @@ TEST_F(LevelRun, EveryShippedLevelCanBeWonWithExactCharges) {
         const std::vector<WallType> groups = GroupStrength(lv.player.walls);
         for (WallType strongest : groups) {
             const float maxD = lv.player.runner.maxDistance;
-            const float back = 0.5f * (LayoutRules::MatchLow(strongest, maxD) + LayoutRules::MatchHigh(strongest, maxD));
+            const float back =
+                0.5f * (LayoutRules::MatchLow(strongest, maxD) + LayoutRules::MatchHigh(strongest, maxD));
             ASSERT_TRUE(ChargeAndRun(back)) << MaterialName(strongest);
         }
-        EXPECT_TRUE(RunWhile([&] { return !HeardAny(MessageService::viewToFire) && !HeardAny(MessageService::viewToShot); }, 10.0));
+        EXPECT_TRUE(RunWhile(
+            [&] { return !HeardAny(MessageService::viewToFire) && !HeardAny(MessageService::viewToShot); }, 10.0));
         EXPECT_EQ(Ratings(), std::vector<std::string>(groups.size(), "GREAT"));
         EXPECT_FALSE(HeardAny(MessageService::wallDie));
         EXPECT_FALSE(HeardAny(MessageService::stopGame)) << "the opponent finished first";
@@ -107,8 +109,9 @@ struct RunResult {
 class LevelProgram : public testing::Test {
 protected:
     void SetUp() override {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("ramrun-levels-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir =
+            std::filesystem::temp_directory_path() / ("ramrun-levels-" + std::to_string(::getpid()) + "-" +
+                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
     }
@@ -135,24 +138,25 @@ protected:
         r.err         = Slurp(m_dir / "err.txt");
         return r;
     }
-    std::string Level(const char* file) const { return (std::filesystem::path(ContentDir()) / "levels" / file).string(); }
+    std::string Level(const char* file) const {
+        return (std::filesystem::path(ContentDir()) / "levels" / file).string();
+    }
     std::filesystem::path m_dir;
 };
 
 // The first level from the start button to the finish line, as a player would play it: each wall
 // charged exactly (Glass, Wood, Glass), in the headless program with the debug log and game times.
 TEST_F(LevelProgram, TheFirstLevelIsPlayedToTheFinishLineFromAnInputScript) {
-    const std::string script = Write("first.txt",
-                                     "click b_Start\n"
-                                     "wait showTap\n"
-                                     "tap                 # the race starts\n"
-                                     "after 0.5 hold 1.6  # Glass: about 2.9 units back\n"
-                                     "after 4.5 hold 2.7  # Wood: about 5.1 units back\n"
-                                     "after 4.5 hold 1.6  # Glass\n"
-                                     "wait viewToFire\n"
-                                     "after 1 quit\n");
-    const RunResult r = Run("--headless --seed 3 --level-file " + Level("1.json") + " --input " + script +
-                            " --log-time --data-dir " + (m_dir / "data").string());
+    const std::string script = Write("first.txt", "click b_Start\n"
+                                                  "wait showTap\n"
+                                                  "tap                 # the race starts\n"
+                                                  "after 0.5 hold 1.6  # Glass: about 2.9 units back\n"
+                                                  "after 4.5 hold 2.7  # Wood: about 5.1 units back\n"
+                                                  "after 4.5 hold 1.6  # Glass\n"
+                                                  "wait viewToFire\n"
+                                                  "after 1 quit\n");
+    const RunResult   r      = Run("--headless --seed 3 --level-file " + Level("1.json") + " --input " + script +
+                                   " --log-time --data-dir " + (m_dir / "data").string());
     ASSERT_EQ(r.status, 0) << r.err;
 
     // Log lines with the game time: "[12.345] TEXT".
@@ -178,25 +182,28 @@ TEST_F(LevelProgram, TheFirstLevelIsPlayedToTheFinishLineFromAnInputScript) {
 }
 
 TEST_F(LevelProgram, CheckLevelPrintsFindingsAndExitsWithTwoOnlyForErrors) {
-    json warned              = ValidLevel();
-    warned["enemy"]["spawn"] = 0; // too far from its first wall: a warning
-    json bad                 = ValidLevel();
+    json warned                           = ValidLevel();
+    warned["enemy"]["spawn"]              = 0; // too far from its first wall: a warning
+    json bad                              = ValidLevel();
     bad["player"]["walls"][2]["wallType"] = "Steel";
-    const std::string warnedFile = Write("warned.json", warned.dump());
-    const std::string badFile    = Write("bad.json", bad.dump());
+    const std::string warnedFile          = Write("warned.json", warned.dump());
+    const std::string badFile             = Write("bad.json", bad.dump());
 
     RunResult ok = Run("--check-level " + Level("1.json") + " " + warnedFile);
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_NE(ok.out.find(Level("1.json") + ": ok\n"), std::string::npos) << ok.out;
     EXPECT_NE(ok.out.find(warnedFile + ": ok (1 warning)\n"), std::string::npos) << ok.out;
-    EXPECT_NE(ok.err.find("warning: " + warnedFile + ": enemy.walls[0]: stop point too far for the opponent"), std::string::npos)
+    EXPECT_NE(ok.err.find("warning: " + warnedFile + ": enemy.walls[0]: stop point too far for the opponent"),
+              std::string::npos)
         << ok.err;
 
     RunResult refused = Run("--check-level " + warnedFile + " " + badFile);
     EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("error: " + badFile +
-                               ": player.walls[2].wallType: unknown material \"Steel\" (expected Glass, Wood, Block, Brick or Rock)"),
-              std::string::npos)
+    EXPECT_NE(
+        refused.err.find(
+            "error: " + badFile +
+            ": player.walls[2].wallType: unknown material \"Steel\" (expected Glass, Wood, Block, Brick or Rock)"),
+        std::string::npos)
         << refused.err;
     EXPECT_EQ(refused.out.find(badFile + ": ok"), std::string::npos);
 
@@ -216,8 +223,8 @@ TEST_F(LevelProgram, TheGameDoesNotStartWithABadLevelOrAScenePastTheBuild) {
     EXPECT_EQ(past.status, 2);
     EXPECT_NE(past.err.find("--scene 2: the build has 2 scenes (0 to 1)"), std::string::npos) << past.err;
 
-    RunResult second = Run("--headless --seconds 1 --level-file " + Level("1.json") + " --level-file " + Level("2.json") +
-                           " --scene 1" + data);
+    RunResult second = Run("--headless --seconds 1 --level-file " + Level("1.json") + " --level-file " +
+                           Level("2.json") + " --scene 1" + data);
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.err.find("error"), std::string::npos) << second.err;
 }

@@ -10,15 +10,15 @@ namespace rr::test {
 namespace {
 
 json TunedLevel() {
-    json j                              = ValidLevel();
-    j["name"]                           = "Tuned";
-    j["model"]                          = {{"FinishTime", 7.5}, {"xBonus", 2}};
-    j["track"]["pointForFinisher"]      = 70;
-    j["player"]["runner"]               = {{"SpeedForRun", 9}, {"SpeedForCharging", 2.5}, {"stunTime", 1.5}, {"maxDistance", 150}};
+    json j                         = ValidLevel();
+    j["name"]                      = "Tuned";
+    j["model"]                     = {{"FinishTime", 7.5}, {"xBonus", 2}};
+    j["track"]["pointForFinisher"] = 70;
+    j["player"]["runner"] = {{"SpeedForRun", 9}, {"SpeedForCharging", 2.5}, {"stunTime", 1.5}, {"maxDistance", 150}};
     j["player"]["walls"][1]["maxGetCoin"] = 5;
-    j["enemy"]["runner"]                = {{"SpeedForRun", 7}, {"stunTime", 3}};
-    j["enemy"]["_delay"]                = 0.75;
-    j["camera"]                         = {{"speed", 3.5}, {"sky", {0.2, 0.3, 0.4}}};
+    j["enemy"]["runner"]                  = {{"SpeedForRun", 7}, {"stunTime", 3}};
+    j["enemy"]["_delay"]                  = 0.75;
+    j["camera"]                           = {{"speed", 3.5}, {"sky", {0.2, 0.3, 0.4}}};
     return j;
 }
 

@@ -31,9 +31,9 @@ protected:
     // status. The run keeps its settings in dir/data.
     int Run(const std::string& script, const std::string& options) {
         std::ofstream(dir / "script.txt") << script;
-        const std::string cmd = std::string(RAMRUN_BINARY) + " --headless --seed 3 --log-time " + options + " --input " +
-                                (dir / "script.txt").string() + " --data-dir " + (dir / "data").string() + " >" +
-                                (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
+        const std::string cmd = std::string(RAMRUN_BINARY) + " --headless --seed 3 --log-time " + options +
+                                " --input " + (dir / "script.txt").string() + " --data-dir " + (dir / "data").string() +
+                                " >" + (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
         const int          raw = std::system(cmd.c_str());
         std::ifstream      out(dir / "out.txt"), err(dir / "err.txt");
         std::ostringstream o, e;

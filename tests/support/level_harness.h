@@ -72,10 +72,12 @@ protected:
         SettingsStore::DeleteAll();
         Model::ResetProcessStatics();
         Haptics::ResetCount();
-        Messages().Subscribe([this](const MessageController& m) {
-            heard.push_back({m.ID(), m.Data(), Time::timeAsDouble(), m.Sender()});
-            if (m_bot) m_bot->OnMessage(m);
-        }).AddTo(m_subs);
+        Messages()
+            .Subscribe([this](const MessageController& m) {
+                heard.push_back({m.ID(), m.Data(), Time::timeAsDouble(), m.Sender()});
+                if (m_bot) m_bot->OnMessage(m);
+            })
+            .AddTo(m_subs);
     }
     void TearDown() override {
         m_subs.Dispose();
@@ -151,12 +153,12 @@ struct WallAt {
 };
 
 struct RaceLevel {
-    int                 skin = 0; // entry of RunnerTemplates()
-    std::vector<WallAt> walls;
-    std::vector<float>  stopLines;
-    float               finishZ = -1000.0f; // none when below -100
-    bool                canvas  = false;    // a level canvas (CanvasController) for the coins
-    std::function<void(Scene&)> extra;       // more objects
+    int                         skin = 0; // entry of RunnerTemplates()
+    std::vector<WallAt>         walls;
+    std::vector<float>          stopLines;
+    float                       finishZ = -1000.0f; // none when below -100
+    bool                        canvas  = false;    // a level canvas (CanvasController) for the coins
+    std::function<void(Scene&)> extra;              // more objects
 };
 
 class RaceTest : public LevelHarness {
@@ -171,15 +173,16 @@ protected:
             ground->transform()->SetPosition({0.0f, -0.5f, 50.0f});
             ground->AddComponent<BoxCollider>()->size = {20.0f, 1.0f, 200.0f};
 
-            SceneObject* point = s.CreateObject("PointForPlayer");
-            SceneObject* game  = s.CreateObject("Model");
-            auto*        model = game->AddComponent<Model>();
+            SceneObject* point    = s.CreateObject("PointForPlayer");
+            SceneObject* game     = s.CreateObject("Model");
+            auto*        model    = game->AddComponent<Model>();
             model->deleteAllSaves = true;
             model->pointForPlayer = point->transform();
             model->players        = {RunnerTemplates()[static_cast<size_t>(level.skin)]};
 
             for (const WallAt& w : level.walls)
-                walls.emplace_back(Instantiate(WallTemplate(w.type), {0.0f, 0.0f, w.z})->GetComponent<WallController>());
+                walls.emplace_back(
+                    Instantiate(WallTemplate(w.type), {0.0f, 0.0f, w.z})->GetComponent<WallController>());
             for (float z : level.stopLines) Instantiate(StopLineTemplate(), {0.0f, 0.0f, z});
             if (level.finishZ > -100.0f) Instantiate(FinishLineTemplate(), {0.0f, 0.0f, level.finishZ});
             if (level.canvas) {
@@ -275,12 +278,12 @@ struct HudRunnerTag : Component, IRunnerTypeSource {
 };
 
 struct HudLevel {
-    float zStart       = 0.0f;
-    float zEnd         = 100.0f;
-    float playerZ      = 0.0f; // where the runner is spawned
-    bool  withEnemy    = false;
-    bool  withCanvas   = true;
-    float finishTime   = 10.0f;
+    float                       zStart     = 0.0f;
+    float                       zEnd       = 100.0f;
+    float                       playerZ    = 0.0f; // where the runner is spawned
+    bool                        withEnemy  = false;
+    bool                        withCanvas = true;
+    float                       finishTime = 10.0f;
     std::function<void(Scene&)> extra; // more objects
 };
 
@@ -307,7 +310,7 @@ protected:
             m->pointEnd         = Point(s, "PointEnd", Vec3(0.0f, 0.0f, level.zEnd))->transform();
             m->players          = {Template("Runner", [](SceneObject& r) { r.AddComponent<HudRunnerTag>(); })};
             m->enemies          = {Template("Rival", [](SceneObject&) {})};
-            m->finishers = {Template("FireSet", [](SceneObject&) {}), Template("ShotSet", [](SceneObject&) {})};
+            m->finishers        = {Template("FireSet", [](SceneObject&) {}), Template("ShotSet", [](SceneObject&) {})};
 
             SceneObject* cam = Point(s, "Camera", Vec3(1.5f, 6.0f, -8.0f));
             cam->SetTag("MainCamera");
@@ -320,8 +323,8 @@ protected:
         Frame(); // every Start runs
     }
 
-    Model&             model() const { return *Model::Instance(); }
-    ProgressView&      hud() const { return *SceneManager::activeScene()->Find("HudPanel")->GetComponent<ProgressView>(); }
+    Model&        model() const { return *Model::Instance(); }
+    ProgressView& hud() const { return *SceneManager::activeScene()->Find("HudPanel")->GetComponent<ProgressView>(); }
     ProgressPresenter& presenter() const {
         return *SceneManager::activeScene()->Find("HudPanel")->GetComponent<ProgressPresenter>();
     }
@@ -386,7 +389,6 @@ protected:
             },
             30.0);
     }
-
 };
 
 } // namespace rr::test

@@ -43,7 +43,8 @@ struct Parsed {
     std::vector<std::string> warnings() const { return Texts(LevelIssue::Kind::Warning); }
 };
 
-inline Parsed ParseText(const std::string& text, const LevelDefaults& defaults = {}, const std::string& file = "lv.json") {
+inline Parsed ParseText(const std::string& text, const LevelDefaults& defaults = {},
+                        const std::string& file = "lv.json") {
     Parsed p;
     p.level = ParseLevel(text, file, defaults, p.issues);
     return p;

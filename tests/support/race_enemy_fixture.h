@@ -85,8 +85,8 @@ protected:
     }
 
     int LogLines(const std::string& needle) const {
-        return static_cast<int>(std::count_if(log.out.begin(), log.out.end(),
-                                              [&](const std::string& l) { return l.find(needle) != std::string::npos; }));
+        return static_cast<int>(std::count_if(
+            log.out.begin(), log.out.end(), [&](const std::string& l) { return l.find(needle) != std::string::npos; }));
     }
 
     std::vector<Ref<WallController>> enemyWalls;

@@ -67,8 +67,8 @@ protected:
     WinView&  win() { return *scene().Find("WinPanel", true)->GetComponent<WinView>(); }
     LoseView& lose() { return *scene().Find("LosePanel", true)->GetComponent<LoseView>(); }
     bool      Shown(const char* panel) {
-        SceneObject* p = scene().Find(panel, true);
-        return p && p->transform()->GetChild(0)->gameObject()->activeInHierarchy();
+             SceneObject* p = scene().Find(panel, true);
+             return p && p->transform()->GetChild(0)->gameObject()->activeInHierarchy();
     }
 
     // Frames until `notDone` is false; false if that takes more than `seconds` of game time.
@@ -85,7 +85,9 @@ protected:
         return RunWhile([&] { return !v.isSequenceDone() || v.isMoving(); });
     }
 
-    static std::string RowText(const LeaderboardView& v, int row) { return v.textList()[static_cast<size_t>(row)]->text(); }
+    static std::string RowText(const LeaderboardView& v, int row) {
+        return v.textList()[static_cast<size_t>(row)]->text();
+    }
     static std::string Coins(const LeaderboardView& v, int row) {
         return v.listCountMoney()[static_cast<size_t>(row)]->text();
     }

@@ -78,7 +78,7 @@ void WallController::SetActiveRigidBody() {
 Routine WallController::CreateCoins() {
     Ref<WallController> self(this);
     // Read once: hits that land while the coins are being paid do not change the count.
-    const int      count  = model->maxGetCoin - model->tryCount;
+    const int count = model->maxGetCoin - model->tryCount;
     // The coins fly on the level canvas (none while there is no canvas).
     Ref<Transform> parent = Model::Instance() ? Model::Instance()->CanvasTransform() : nullptr;
 
@@ -90,7 +90,9 @@ Routine WallController::CreateCoins() {
             SceneObject* copy = Instantiate(model->coin, at, QuatIdentity(), parent.Get());
             if (copy)
                 if (auto* flight = copy->GetComponent<CoinFlight>()) flight->from = transform()->position();
-            if (copy) PublishFeel({FeelEvent::Kind::CoinOut, static_cast<int>(wallType), true, false, transform()->position()});
+            if (copy)
+                PublishFeel(
+                    {FeelEvent::Kind::CoinOut, static_cast<int>(wallType), true, false, transform()->position()});
         }
         co_await WaitForSeconds{0.1f};
     }

@@ -1,7 +1,7 @@
 #include "game/race/wall/wall_label_fade.h"
 
-#include "engine/core/time.h"
 #include "engine/camera/camera.h"
+#include "engine/core/time.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
 #include "game/core/message.h"

@@ -23,12 +23,12 @@ private:
     int _hp = 0; // may go negative: damage is not clamped
 
 public:
-    int                           tryCount = 0; // hits that left the wall standing, by either runner
-    Ref<Canvas>                   canvas;       // world-space canvas of the HP label
-    std::vector<Ref<Rigidbody>>   blocks;       // the pieces: kinematic, no gravity while standing
-    std::vector<Ref<SceneObject>> visualWalls;  // the intact wall
-    Ref<SceneObject>              effect;       // hit effect of the player's hits; may be empty
-    Ref<SceneObject>              crackEffect;  // crack overlay
+    int                           tryCount = 0;     // hits that left the wall standing, by either runner
+    Ref<Canvas>                   canvas;           // world-space canvas of the HP label
+    std::vector<Ref<Rigidbody>>   blocks;           // the pieces: kinematic, no gravity while standing
+    std::vector<Ref<SceneObject>> visualWalls;      // the intact wall
+    Ref<SceneObject>              effect;           // hit effect of the player's hits; may be empty
+    Ref<SceneObject>              crackEffect;      // crack overlay
     Ref<SceneObject>              crackEffectScale; // the part of the overlay scaled by the HP left
 
     int  MaxHP() const { return _maxHP; }

@@ -22,8 +22,8 @@ enum class WallType : int32_t {
 
 // Every material, weakest first (the order of the enum and of the tables indexed by it).
 inline constexpr int      kMaterialCount             = 5;
-inline constexpr WallType kMaterials[kMaterialCount] = {WallType::Glass, WallType::Wood, WallType::Block, WallType::Brick,
-                                                        WallType::Rock};
+inline constexpr WallType kMaterials[kMaterialCount] = {WallType::Glass, WallType::Wood, WallType::Block,
+                                                        WallType::Brick, WallType::Rock};
 
 // Hit points of a fresh wall of this material.
 constexpr int HitPointsOf(WallType type) {

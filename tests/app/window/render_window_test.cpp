@@ -57,12 +57,11 @@ bool Dominant(Vec4 c, int k, float margin = 0.15f) {
 }
 std::string Show(Vec4 c) {
     char b[64];
-    std::snprintf(b, sizeof b, "(%.2f %.2f %.2f)", static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b));
+    std::snprintf(b, sizeof b, "(%.2f %.2f %.2f)", static_cast<double>(c.r), static_cast<double>(c.g),
+                  static_cast<double>(c.b));
     return b;
 }
-std::string OutPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / name).string();
-}
+std::string OutPath(const std::string& name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
 class RenderWindowTest : public test::SceneTest {
 protected:
@@ -74,7 +73,7 @@ protected:
         cfg.height = kH;
         cfg.vsync  = false;
         std::string error;
-        window     = Window::Open(cfg, error);
+        window = Window::Open(cfg, error);
         ASSERT_TRUE(window) << error;
         ASSERT_EQ(window->drawableWidth(), kW);
         ASSERT_EQ(window->drawableHeight(), kH);
@@ -102,7 +101,8 @@ protected:
         cam->transform()->SetEulerAngles({15.0f, 0.0f, 0.0f});
         return cam->AddComponent<Camera>();
     }
-    static MeshRenderer* AddMesh(Scene& s, const char* name, MeshPtr mesh, Vec3 pos, Vec4 color, Vec3 scale = Vec3(1.0f)) {
+    static MeshRenderer* AddMesh(Scene& s, const char* name, MeshPtr mesh, Vec3 pos, Vec4 color,
+                                 Vec3 scale = Vec3(1.0f)) {
         SceneObject* o = s.CreateObject(name);
         o->transform()->SetPosition(pos);
         o->transform()->SetLocalScale(scale);
@@ -130,17 +130,18 @@ TEST_F(RenderWindowTest, SceneColoursLandWhereTheCameraMathsSays) {
         AddMesh(s, "Hidden", Mesh::Box(), {0, 1, -30}, {1, 1, 0, 1}); // behind the camera
         // A glass pane in front of a yellow cylinder.
         AddMesh(s, "Yellow", Mesh::Cylinder(), {0, 3.2f, 4}, {0.95f, 0.85f, 0.1f, 1}, {1, 1, 1});
-        MeshRenderer* glass = AddMesh(s, "Glass", Mesh::Box(), {0, 3.2f, 2.5f}, {0.2f, 0.4f, 1.0f, 0.5f}, {2, 1.5f, 0.1f});
-        glass->transparent  = true;
+        MeshRenderer* glass =
+            AddMesh(s, "Glass", Mesh::Box(), {0, 3.2f, 2.5f}, {0.2f, 0.4f, 1.0f, 0.5f}, {2, 1.5f, 0.1f});
+        glass->transparent = true;
         // Switched off: must not be drawn.
         AddMesh(s, "Off", Mesh::Box(), {-2.5f, 1, 1}, {1, 0, 1, 1}, Vec3(1.2f))->SetEnabled(false);
     });
-    FrameImage img = Draw();
+    FrameImage  img = Draw();
     std::string err;
     ASSERT_TRUE(img.SavePng(OutPath("ramrun_scene.png"), err)) << err;
 
     Vec2 red = ScreenOf({-2.5f, 1, 2}), green = ScreenOf({2.5f, 1, 2}), blue = ScreenOf({0, 1, 2});
-    EXPECT_LT(red.x, kW / 2.0f);   // -x is the left of the screen
+    EXPECT_LT(red.x, kW / 2.0f); // -x is the left of the screen
     EXPECT_GT(green.x, kW / 2.0f);
     EXPECT_TRUE(Dominant(Around(img, red), 0)) << Show(Around(img, red));
     EXPECT_TRUE(Dominant(Around(img, green), 1)) << Show(Around(img, green));
@@ -173,11 +174,12 @@ TEST_F(RenderWindowTest, BlobShadowDarkensTheGroundBelow) {
         AddMesh(s, "NoShadow", Mesh::Box(), {3, 1.2f, 6}, {0.8f, 0.3f, 0.1f, 1}, Vec3(0.8f));
         // Far scenery fades into the fog.
         for (int i = 0; i < 8; ++i)
-            AddMesh(s, "Far", Mesh::Cone(), {-6.0f + 4.0f * static_cast<float>(i % 4), 1.5f, 40.0f + 25.0f * static_cast<float>(i / 4)},
+            AddMesh(s, "Far", Mesh::Cone(),
+                    {-6.0f + 4.0f * static_cast<float>(i % 4), 1.5f, 40.0f + 25.0f * static_cast<float>(i / 4)},
                     {0.2f, 0.5f, 0.25f, 1}, {3, 3, 3});
     });
     RenderSettings::Current().fog = true;
-    FrameImage img = Draw();
+    FrameImage  img               = Draw();
     std::string err;
     ASSERT_TRUE(img.SavePng(OutPath("ramrun_shadow.png"), err)) << err;
     // Look just in front of the box, where the shadow disc (radius ~0.45) is not hidden by it.
@@ -235,9 +237,9 @@ TEST_F(RenderWindowTest, EndlessGroundFadesIntoTheFogAndMeshesStandOnIt) {
 TEST_F(RenderWindowTest, ParticlesAreDrawnAtTheEmitter) {
     ParticleEmitter* emitter = nullptr;
     LoadScene([&](Scene& s) {
-        Camera* cam = AddCamera(s);
+        Camera* cam          = AddCamera(s);
         cam->backgroundColor = {0, 0, 0, 1};
-        SceneObject* fx = s.CreateObject("Flame");
+        SceneObject* fx      = s.CreateObject("Flame");
         fx->transform()->SetPosition({0, 2, 3});
         emitter = fx->AddComponent<ParticleEmitter>();
         emitter->ApplyFlame();
@@ -247,8 +249,8 @@ TEST_F(RenderWindowTest, ParticlesAreDrawnAtTheEmitter) {
     for (int i = 0; i < 20; ++i) Draw();
     EXPECT_GT(emitter->particleCount(), 20);
     FrameImage img  = Draw();
-    Vec4  glow = Around(img, ScreenOf({0, 2.4f, 3}));
-    Vec4  away = Around(img, {20.0f, 20.0f});
+    Vec4       glow = Around(img, ScreenOf({0, 2.4f, 3}));
+    Vec4       away = Around(img, {20.0f, 20.0f});
     EXPECT_GT(Brightness(glow), 0.25f) << Show(glow);
     EXPECT_LT(Brightness(away), 0.05f);
     EXPECT_GT(window->renderer()->stats().particles, 20);
@@ -260,18 +262,18 @@ TEST_F(RenderWindowTest, InterfaceFillsSpritesAndText) {
     LoadScene([](Scene& s) { AddCamera(s)->backgroundColor = {0, 0, 0, 1}; });
     RenderSettings::Current().skyGradient = false;
     UiDrawList list;
-    auto sprite = [&](Vec2 lo, Vec2 hi, const char* name, Vec4 color) -> UiDrawCmd& {
+    auto       sprite = [&](Vec2 lo, Vec2 hi, const char* name, Vec4 color) -> UiDrawCmd& {
         UiDrawCmd c;
         c.min = lo, c.max = hi, c.sprite = name, c.color = color;
         list.cmds.push_back(c);
         return list.cmds.back();
     };
-    sprite({0, 0}, {40, 40}, "white", {1, 0, 0, 1});                   // bottom-left marker
+    sprite({0, 0}, {40, 40}, "white", {1, 0, 0, 1});                         // bottom-left marker
     UiDrawCmd& half = sprite({100, 100}, {300, 200}, "white", {1, 1, 1, 1}); // half, from the left
     half.fill = FillMethod::Horizontal, half.fillAmount = 0.5f;
     UiDrawCmd& pie = sprite({350, 100}, {500, 250}, "circle", {0, 1, 0, 1}); // a quarter, clockwise from the top
     pie.fill = FillMethod::Radial360, pie.fillAmount = 0.25f;
-    UiDrawCmd& up = sprite({100, 250}, {200, 400}, "white", {0, 0, 1, 1});  // 30 % from the bottom
+    UiDrawCmd& up = sprite({100, 250}, {200, 400}, "white", {0, 0, 1, 1}); // 30 % from the bottom
     up.fill = FillMethod::Vertical, up.fillAmount = 0.3f;
     sprite({60, 450}, {480, 650}, "panel", {0.2f, 0.3f, 0.9f, 1});
     UiDrawCmd label;
@@ -279,7 +281,7 @@ TEST_F(RenderWindowTest, InterfaceFillsSpritesAndText) {
     label.text = "GREAT <color=red>RED</color>", label.fontSize = 64, label.color = {1, 1, 1, 1};
     list.cmds.push_back(label);
     UiDrawCmd& turned = sprite({300, 700}, {500, 740}, "white", {1, 1, 0, 1}); // a bar turned upright
-    turned.rotation = 90.0f;
+    turned.rotation   = 90.0f;
     window->renderer()->SetUiDrawList(&list);
 
     // A GUI label (top-left origin) in green at the top of the screen.
@@ -292,17 +294,17 @@ TEST_F(RenderWindowTest, InterfaceFillsSpritesAndText) {
     };
     SceneManager::activeScene()->CreateObject("Gui")->AddComponent<Gui>();
 
-    FrameImage img = Draw();
+    FrameImage  img = Draw();
     std::string err;
     ASSERT_TRUE(img.SavePng(OutPath("ramrun_ui.png"), err)) << err;
 
     EXPECT_TRUE(Dominant(Around(img, {15, 15}), 0)) << "bottom-left marker: " << Show(Around(img, {15, 15}));
     EXPECT_GT(Brightness(Around(img, {150, 150})), 0.9f);  // filled half
     EXPECT_LT(Brightness(Around(img, {250, 150})), 0.05f); // empty half
-    EXPECT_TRUE(Dominant(Around(img, {460, 210}), 1));      // top-right quarter of the pie
+    EXPECT_TRUE(Dominant(Around(img, {460, 210}), 1));     // top-right quarter of the pie
     EXPECT_LT(Brightness(Around(img, {390, 210})), 0.05f); // top-left quarter: not reached
     EXPECT_LT(Brightness(Around(img, {460, 140})), 0.05f); // bottom-right: not reached
-    EXPECT_TRUE(Dominant(Around(img, {150, 270}), 2));      // bottom of the vertical fill
+    EXPECT_TRUE(Dominant(Around(img, {150, 270}), 2));     // bottom of the vertical fill
     EXPECT_LT(Brightness(Around(img, {150, 380})), 0.05f);
     // Nine-slice: the very corner stays background, the edge midpoints are panel.
     EXPECT_LT(Brightness(Around(img, {63, 647})), 0.1f);
@@ -322,7 +324,8 @@ TEST_F(RenderWindowTest, InterfaceFillsSpritesAndText) {
         for (int x = 0; x < kW; x += 2) {
             Vec4 c      = img.At(x, y);
             bool inside = x >= 60 && x < 480 && y >= 450 && y < 650;
-            if (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f) (inside ? white : stray) += inside || !(x >= 100 && x < 300 && y >= 100 && y < 200);
+            if (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f)
+                (inside ? white : stray) += inside || !(x >= 100 && x < 300 && y >= 100 && y < 200);
             if (inside && c.r > 0.8f && c.g < 0.3f && c.b < 0.3f) ++red;
         }
     EXPECT_GT(white, 100);
@@ -380,7 +383,7 @@ protected:
 // --screenshot FILE --at S saves the frame at game time S (fixed steps) and ends the run.
 TEST_F(WindowRunTest, ScreenshotAtGameTimeEndsTheRun) {
     LoadScene([](Scene& s) {
-        SceneObject* cam = s.CreateObject("Cam");
+        SceneObject* cam                             = s.CreateObject("Cam");
         cam->AddComponent<Camera>()->backgroundColor = {1, 0, 0, 1};
     });
     RenderSettings::Current().skyGradient = false;
@@ -412,8 +415,8 @@ TEST_F(WindowRunTest, FocusLossPausesAndEscQuits) {
     ShutdownHooks::Add([&] { flushed = true; });
 
     Options o;
-    o.vsync = false;
-    int    step = 0;
+    o.vsync         = false;
+    int    step     = 0;
     Uint64 pausedAt = 0, resumedAt = 0;
     double timeAtPause = 0.0, timeAfter = 0.0;
     auto   before = [&](double) {
@@ -423,10 +426,13 @@ TEST_F(WindowRunTest, FocusLossPausesAndEscQuits) {
             timeAtPause = Time::timeAsDouble();
             pausedAt    = SDL_GetTicks64();
             PushToWindow(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST);
-            SDL_AddTimer(400, [](Uint32, void*) -> Uint32 {
-                PushToWindow(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
-                return 0;
-            }, nullptr);
+            SDL_AddTimer(
+                  400,
+                  [](Uint32, void*) -> Uint32 {
+                    PushToWindow(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
+                    return 0;
+                },
+                  nullptr);
         } else if (step == 11) {
             resumedAt = SDL_GetTicks64();
             timeAfter = Time::timeAsDouble();
@@ -434,17 +440,20 @@ TEST_F(WindowRunTest, FocusLossPausesAndEscQuits) {
     };
     // A stray focus event from the X server could leave the game paused for good: a watchdog
     // quits after 20 s so the test fails instead of hanging.
-    SDL_TimerID watchdog = SDL_AddTimer(20000, [](Uint32, void*) -> Uint32 {
-        PushToWindow(SDL_KEYDOWN, 0, SDLK_ESCAPE);
-        return 0;
-    }, nullptr);
+    SDL_TimerID watchdog = SDL_AddTimer(
+        20000,
+        [](Uint32, void*) -> Uint32 {
+            PushToWindow(SDL_KEYDOWN, 0, SDLK_ESCAPE);
+            return 0;
+        },
+        nullptr);
     EXPECT_EQ(RunWindow(o, before), 0);
     SDL_RemoveTimer(watchdog);
     EXPECT_TRUE(flushed);
     EXPECT_GE(step, 20);
-    EXPECT_GE(resumedAt - pausedAt, 350u);        // no frame ran during the pause
-    EXPECT_LT(timeAfter - timeAtPause, 0.2);       // and game time did not take the gap
-    EXPECT_LT(watch->longest, 0.3); // below the 0.4 s gap, with room for a slow frame
+    EXPECT_GE(resumedAt - pausedAt, 350u);   // no frame ran during the pause
+    EXPECT_LT(timeAfter - timeAtPause, 0.2); // and game time did not take the gap
+    EXPECT_LT(watch->longest, 0.3);          // below the 0.4 s gap, with room for a slow frame
 }
 
 } // namespace

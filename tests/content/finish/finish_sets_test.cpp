@@ -20,13 +20,13 @@ namespace {
 class FinishSets : public LevelSceneTest {
 protected:
     LevelSpec Level(const char* playerType, const json& finish = json::object()) {
-        json lv                 = ValidLevel();
+        json lv                    = ValidLevel();
         lv["player"]["playerType"] = playerType;
         if (!finish.empty()) lv["finish"] = finish;
         return Spec(lv);
     }
     template <class T> T* Find() const { return scene().FindObjectOfType<T>(true); }
-    Scene& scene() const { return *SceneManager::activeScene(); }
+    Scene&                scene() const { return *SceneManager::activeScene(); }
 };
 
 int LiveParticles(SceneObject& root) {
@@ -89,7 +89,8 @@ TEST_F(FinishSets, TheFireSetHasItsFiresInReachAndSightOfTheJetWithFlamesBurning
 }
 
 TEST_F(FinishSets, TheShootingSetHasItsTargetsOnMoversAndBulletsMeetOnlyTheRange) {
-    Load(Level("Policeman", {{"shooting", {{"count", 5}, {"HP", 3}, {"speed", 2.0}, {"bulletSpeed", 45}, {"bulletDamage", 2}}}}));
+    Load(Level("Policeman",
+               {{"shooting", {{"count", 5}, {"HP", 3}, {"speed", 2.0}, {"bulletSpeed", 45}, {"bulletDamage", 2}}}}));
     ShotController* c = Find<ShotController>();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(Find<FireController>(), nullptr);
@@ -112,7 +113,8 @@ TEST_F(FinishSets, TheShootingSetHasItsTargetsOnMoversAndBulletsMeetOnlyTheRange
         EXPECT_EQ(t.gameObject()->layer(), FinishLayers::kTargetLayer);
     }
     for (int layer = 0; layer < 32; ++layer)
-        EXPECT_EQ(Physics::GetIgnoreLayerCollision(FinishLayers::kBulletLayer, layer), layer != FinishLayers::kTargetLayer)
+        EXPECT_EQ(Physics::GetIgnoreLayerCollision(FinishLayers::kBulletLayer, layer),
+                  layer != FinishLayers::kTargetLayer)
             << layer;
 
     // The runner carries the level's bullet and the gun, and is a police officer.
@@ -136,7 +138,8 @@ TEST_F(FinishSets, APinnedRunnerTypeChoosesTheSkinAndTheFinishSet) {
         PlayerType  expect;
         bool        fire;
     };
-    for (const Case& c : {Case{"Policeman", PlayerType::Policeman, false}, Case{"Fireman", PlayerType::Fireman, true}}) {
+    for (const Case& c :
+         {Case{"Policeman", PlayerType::Policeman, false}, Case{"Fireman", PlayerType::Fireman, true}}) {
         SCOPED_TRACE(c.type);
         Load(Level(c.type));
         EXPECT_EQ(runner()->GetComponent<PlayerController>()->playerType, c.expect);

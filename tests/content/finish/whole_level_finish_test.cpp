@@ -19,8 +19,8 @@ namespace {
 class WholeLevelFinish : public LevelSceneTest {
 protected:
     void Play(const char* type) {
-        json lv                    = ValidLevel();
-        lv["player"]["playerType"] = type;
+        json lv                         = ValidLevel();
+        lv["player"]["playerType"]      = type;
         lv["track"]["pointForFinisher"] = 60; // 6 past the finish line, as in the shipped levels
         Load(Spec(lv));
         ASSERT_TRUE(PlayWithBot(120.0)) << "the race was not won";
@@ -75,7 +75,8 @@ TEST_F(WholeLevelFinish, APoliceOfficerBringsDownEveryTargetBeforeTheTimer) {
             const Vec3   from = runnerModel()->pointForGun->position();
             ShootTarget* best = nullptr;
             for (const auto& t : range->targets)
-                if (!t->isDie && (!best || t->transform()->position().z < best->transform()->position().z)) best = t.Get();
+                if (!t->isDie && (!best || t->transform()->position().z < best->transform()->position().z))
+                    best = t.Get();
             if (!best) return true;
             const MoveTarget* mover = best->transform()->parent()->gameObject()->GetComponent<MoveTarget>();
             Vec3              at    = best->transform()->position() + Vec3(0.0f, 1.0f, 0.0f);

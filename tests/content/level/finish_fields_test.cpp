@@ -17,10 +17,10 @@ TEST(LevelFinishFields, AbsentTheyKeepTheBuiltInStagesAndTheSkinsType) {
 TEST(LevelFinishFields, GivenTheyAreRead) {
     json lv                    = ValidLevel();
     lv["player"]["playerType"] = "Policeman";
-    lv["finish"] = json::parse(R"({ "fire": { "hp": 9, "damage": 2, "cooldown": 0.5, "count": 5 },
+    lv["finish"]               = json::parse(R"({ "fire": { "hp": 9, "damage": 2, "cooldown": 0.5, "count": 5 },
                                    "shooting": { "HP": 4, "point1": -3, "point2": 1.5, "speed": 0,
                                                  "bulletSpeed": 60, "bulletDamage": 2, "count": 1 } })");
-    const Parsed p = Parse(lv);
+    const Parsed p             = Parse(lv);
     ASSERT_TRUE(p.level) << testing::PrintToString(p.errors());
     EXPECT_EQ(p.level->playerType, PlayerType::Policeman);
     EXPECT_EQ(p.level->fire.hp, 9);
@@ -58,10 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadCase{"UnknownType", R"({"player": {"playerType": "Pilot"}})",
                 "lv.json: player.playerType: unknown runner type \"Pilot\" (expected Fireman or Policeman)"},
-        BadCase{"TypeNotText", R"({"player": {"playerType": 1}})", "lv.json: player.playerType: expected a text, got the number 1"},
+        BadCase{"TypeNotText", R"({"player": {"playerType": 1}})",
+                "lv.json: player.playerType: expected a text, got the number 1"},
         BadCase{"FinishNotObject", R"({"finish": [1]})", "lv.json: finish: expected an object, got a list"},
-        BadCase{"FireHpZero", R"({"finish": {"fire": {"hp": 0}}})", "lv.json: finish.fire.hp: must be from 1 to 1000, got 0"},
-        BadCase{"FireCountHigh", R"({"finish": {"fire": {"count": 9}}})", "lv.json: finish.fire.count: must be from 1 to 5, got 9"},
+        BadCase{"FireHpZero", R"({"finish": {"fire": {"hp": 0}}})",
+                "lv.json: finish.fire.hp: must be from 1 to 1000, got 0"},
+        BadCase{"FireCountHigh", R"({"finish": {"fire": {"count": 9}}})",
+                "lv.json: finish.fire.count: must be from 1 to 5, got 9"},
         BadCase{"FireCooldownNegative", R"({"finish": {"fire": {"cooldown": -1}}})",
                 "lv.json: finish.fire.cooldown: must be from 0 to 60, got -1"},
         BadCase{"TargetsHpText", R"({"finish": {"shooting": {"HP": "lots"}}})",

@@ -88,11 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
     Level, LevelFileRefused,
     testing::Values(
         BadCase{"UnknownMaterial", [](json& j) { j["player"]["walls"][2]["wallType"] = "Steel"; },
-                "lv.json: player.walls[2].wallType: unknown material \"Steel\" (expected Glass, Wood, Block, Brick or Rock)"},
+                "lv.json: player.walls[2].wallType: unknown material \"Steel\" (expected Glass, Wood, Block, Brick or "
+                "Rock)"},
         BadCase{"MaterialInLowerCase", [](json& j) { j["player"]["walls"][0]["wallType"] = "glass"; },
-                "lv.json: player.walls[0].wallType: unknown material \"glass\" (expected Glass, Wood, Block, Brick or Rock)"},
+                "lv.json: player.walls[0].wallType: unknown material \"glass\" (expected Glass, Wood, Block, Brick or "
+                "Rock)"},
         BadCase{"MaterialAsNumber", [](json& j) { j["enemy"]["walls"][1]["wallType"] = 2; },
-                "lv.json: enemy.walls[1].wallType: expected the name of a material (Glass, Wood, Block, Brick or Rock), got the number 2"},
+                "lv.json: enemy.walls[1].wallType: expected the name of a material (Glass, Wood, Block, Brick or "
+                "Rock), got the number 2"},
         BadCase{"NoTrack", [](json& j) { j.erase("track"); }, "lv.json: track: missing (this field is required)"},
         BadCase{"NoTrackEnd", [](json& j) { j["track"].erase("pointEnd"); },
                 "lv.json: track.pointEnd: missing (this field is required)"},
@@ -107,41 +110,70 @@ INSTANTIATE_TEST_SUITE_P(
                 "lv.json: player.walls[1].z: missing (this field is required)"},
         BadCase{"NoWallsAtAll", [](json& j) { j["player"]["walls"] = json::array(); },
                 "lv.json: player.walls: a level needs at least one wall in the player's lane"},
-        BadCase{"SpeedAsText", [](json& j) { j["player"]["runner"] = {{"SpeedForRun", "fast"}}; },
+        BadCase{"SpeedAsText",
+                [](json& j) {
+                    j["player"]["runner"] = {{"SpeedForRun", "fast"}};
+                },
                 "lv.json: player.runner.SpeedForRun: expected a number, got the text \"fast\""},
-        BadCase{"SpeedZero", [](json& j) { j["enemy"]["runner"] = {{"SpeedForCharging", 0}}; },
+        BadCase{"SpeedZero",
+                [](json& j) {
+                    j["enemy"]["runner"] = {{"SpeedForCharging", 0}};
+                },
                 "lv.json: enemy.runner.SpeedForCharging: must be from 0.1 to 100, got 0"},
-        BadCase{"NegativeStun", [](json& j) { j["player"]["runner"] = {{"stunTime", -1}}; },
+        BadCase{"NegativeStun",
+                [](json& j) {
+                    j["player"]["runner"] = {{"stunTime", -1}};
+                },
                 "lv.json: player.runner.stunTime: must be from 0 to 60, got -1"},
-        BadCase{"FlagAsText", [](json& j) { j["model"] = {{"isWithEnemy", "yes"}}; },
+        BadCase{"FlagAsText",
+                [](json& j) {
+                    j["model"] = {{"isWithEnemy", "yes"}};
+                },
                 "lv.json: model.isWithEnemy: expected true or false, got the text \"yes\""},
-        BadCase{"BonusNotWhole", [](json& j) { j["model"] = {{"xBonus", 1.5}}; },
+        BadCase{"BonusNotWhole",
+                [](json& j) {
+                    j["model"] = {{"xBonus", 1.5}};
+                },
                 "lv.json: model.xBonus: expected a whole number, got 1.5"},
-        BadCase{"FinishTimeZero", [](json& j) { j["model"] = {{"FinishTime", 0}}; },
+        BadCase{"FinishTimeZero",
+                [](json& j) {
+                    j["model"] = {{"FinishTime", 0}};
+                },
                 "lv.json: model.FinishTime: must be from 0.5 to 600, got 0"},
         BadCase{"NegativeCoins", [](json& j) { j["player"]["walls"][0]["maxGetCoin"] = -1; },
                 "lv.json: player.walls[0].maxGetCoin: must be from 0 to 1000, got -1"},
         BadCase{"NegativeDelay", [](json& j) { j["enemy"]["_delay"] = -0.5; },
                 "lv.json: enemy._delay: must be from 0 to 600, got -0.5"},
-        BadCase{"ModelAsList", [](json& j) { j["model"] = json::array(); }, "lv.json: model: expected an object, got a list"},
+        BadCase{"ModelAsList", [](json& j) { j["model"] = json::array(); },
+                "lv.json: model: expected an object, got a list"},
         BadCase{"WallsAsObject", [](json& j) { j["player"]["walls"] = json::object(); },
                 "lv.json: player.walls: expected a list, got an object"},
         BadCase{"WallAsNumber", [](json& j) { j["player"]["walls"][1] = 5; },
                 "lv.json: player.walls[1]: expected an object with z and wallType, got the number 5"},
         BadCase{"StopLineAsText", [](json& j) { j["player"]["stopLines"][0] = "19"; },
                 "lv.json: player.stopLines[0]: expected the z of a stop line (a number), got the text \"19\""},
-        BadCase{"SkyOfTwo", [](json& j) { j["camera"] = {{"sky", {0.1, 0.2}}}; },
+        BadCase{"SkyOfTwo",
+                [](json& j) {
+                    j["camera"] = {{"sky", {0.1, 0.2}}};
+                },
                 "lv.json: camera.sky: expected a list of three numbers from 0 to 1 (red, green, blue), got 2 entries"},
-        BadCase{"WallsOutOfOrder", [](json& j) { j["player"]["walls"][1]["z"] = 3; },
-                "lv.json: player.walls[1].z: walls out of order: z 3 comes before walls[0] at z 4 (list the walls from the "
-                "start toward the finish)"},
+        BadCase{
+            "WallsOutOfOrder", [](json& j) { j["player"]["walls"][1]["z"] = 3; },
+            "lv.json: player.walls[1].z: walls out of order: z 3 comes before walls[0] at z 4 (list the walls from the "
+            "start toward the finish)"},
         BadCase{"WallsOverlap", [](json& j) { j["enemy"]["walls"][2]["z"] = 23.25; },
-                "lv.json: enemy.walls[2].z: walls out of order: z 23.25 is inside walls[1] (z 23 to 23.5; a wall is 0.5 deep)"},
-        BadCase{"FirstWallAtTheStart", [](json& j) { j["player"]["walls"][0]["z"] = 0.2; },
-                "lv.json: player.walls[0].z: z 0.2 is not ahead of the runner: it starts at z 0 and its body reaches 0.3 "
-                "ahead (to z 0.3)"},
-        BadCase{"StopLinesOutOfOrder", [](json& j) { j["player"]["stopLines"] = {19, 10}; },
-                "lv.json: player.stopLines[1]: stop lines out of order: z 10 is not past stopLines[0] (z 19, 0.3 deep)"},
+                "lv.json: enemy.walls[2].z: walls out of order: z 23.25 is inside walls[1] (z 23 to 23.5; a wall is "
+                "0.5 deep)"},
+        BadCase{
+            "FirstWallAtTheStart", [](json& j) { j["player"]["walls"][0]["z"] = 0.2; },
+            "lv.json: player.walls[0].z: z 0.2 is not ahead of the runner: it starts at z 0 and its body reaches 0.3 "
+            "ahead (to z 0.3)"},
+        BadCase{
+            "StopLinesOutOfOrder",
+            [](json& j) {
+                j["player"]["stopLines"] = {19, 10};
+            },
+            "lv.json: player.stopLines[1]: stop lines out of order: z 10 is not past stopLines[0] (z 19, 0.3 deep)"},
         BadCase{"FinishBeforeLastWall", [](json& j) { j["player"]["finishLine"] = 42.2; },
                 "lv.json: player.finishLine: z 42.2 is not past the last wall, walls[2] (z 42, far face at z 42.5)"},
         BadCase{"EnemyFinishBeforeItsWall", [](json& j) { j["enemy"]["finishLine"] = 30; },
@@ -149,14 +181,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TrackBackwards", [](json& j) { j["track"]["pointEnd"] = -5; },
                 "lv.json: track.pointEnd: z -5 is not past track.pointStart (z 0)"},
         // A speed that passes "> 0" but is no speed at all (it would become 0 as a float).
-        BadCase{"SpeedTiny", [](json& j) { j["player"]["runner"] = {{"SpeedForRun", 1e-50}}; },
+        BadCase{"SpeedTiny",
+                [](json& j) {
+                    j["player"]["runner"] = {{"SpeedForRun", 1e-50}};
+                },
                 "lv.json: player.runner.SpeedForRun: must be from 0.5 to 100, got 0"},
-        BadCase{"ChargeReachTiny", [](json& j) { j["player"]["runner"] = {{"maxDistance", 1e-50}}; },
+        BadCase{"ChargeReachTiny",
+                [](json& j) {
+                    j["player"]["runner"] = {{"maxDistance", 1e-50}};
+                },
                 "lv.json: player.runner.maxDistance: must be from 1 to 10000, got 0"},
-        BadCase{"CameraTiny", [](json& j) { j["camera"] = {{"speed", 0.01}}; },
+        BadCase{"CameraTiny",
+                [](json& j) {
+                    j["camera"] = {{"speed", 0.01}};
+                },
                 "lv.json: camera.speed: must be from 0.1 to 100, got 0.01"},
         // Huge numbers and long texts are shortened in the message.
-        BadCase{"HugeNumber", [](json& j) { j["player"]["runner"] = {{"SpeedForRun", 1e308}}; },
+        BadCase{"HugeNumber",
+                [](json& j) {
+                    j["player"]["runner"] = {{"SpeedForRun", 1e308}};
+                },
                 "lv.json: player.runner.SpeedForRun: must be from 0.5 to 100, got 1e+308"},
         BadCase{"HugeStopLine", [](json& j) { j["player"]["stopLines"][0] = 1e308; },
                 "lv.json: player.stopLines[0]: must be from -5000 to 5000, got 1e+308"},
@@ -175,10 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Stop lines exactly 0.3 apart are in order wherever they stand, though their z are kept as floats.
 TEST(LevelFile, StopLinesExactlyTheirDepthApartPass) {
     for (int i = 0; i < 490; ++i) {
-        json         level = ValidLevel();
-        const double z     = 5.0 + i * 0.09;
+        json         level           = ValidLevel();
+        const double z               = 5.0 + i * 0.09;
         level["player"]["stopLines"] = {z, z + 0.3};
-        const Parsed p = Parse(level);
+        const Parsed p               = Parse(level);
         ASSERT_TRUE(p.errors().empty()) << "at z " << z << ": " << testing::PrintToString(p.errors());
     }
 }
@@ -193,7 +237,7 @@ TEST(LevelFile, ALaneAtTheWallLimitLoads) {
     level["player"]["finishLine"] = 4 + 3 * 300;
     level["enemy"]["finishLine"]  = 4 + 3 * 300;
     level["track"]["pointEnd"]    = 4 + 3 * 300 + 2;
-    const Parsed p = Parse(level);
+    const Parsed p                = Parse(level);
     EXPECT_TRUE(p.level) << testing::PrintToString(p.errors());
 }
 
@@ -239,20 +283,20 @@ TEST(LevelFile, TextThatIsNotJsonSaysWhere) {
 }
 
 TEST(LevelFile, EveryErrorOfAFileIsReportedAtOnce) {
-    json level                          = ValidLevel();
+    json level                              = ValidLevel();
     level["player"]["walls"][0]["wallType"] = "Steel";
-    level["enemy"]["runner"]            = {{"stunTime", "long"}};
-    level["camera"]                     = {{"speed", -1}};
-    const Parsed p                      = Parse(level);
+    level["enemy"]["runner"]                = {{"stunTime", "long"}};
+    level["camera"]                         = {{"speed", -1}};
+    const Parsed p                          = Parse(level);
     EXPECT_FALSE(p.level);
     EXPECT_EQ(p.errors().size(), 3u) << testing::PrintToString(p.errors());
 }
 
 TEST(LevelFile, UnknownFieldsAreWarnedAboutAndIgnored) {
-    json level                         = ValidLevel();
-    level["player"]["walls"][0]["hp"]  = 3;
-    level["camra"]                     = json::object();
-    const Parsed p                     = Parse(level);
+    json level                        = ValidLevel();
+    level["player"]["walls"][0]["hp"] = 3;
+    level["camra"]                    = json::object();
+    const Parsed p                    = Parse(level);
     ASSERT_TRUE(p.level);
     EXPECT_TRUE(p.errors().empty());
     ASSERT_EQ(p.warnings().size(), 2u);
@@ -272,15 +316,16 @@ TEST(LevelFile, LeftOutFieldsComeFromTheBuildDefaults) {
         "camera": { "speed": 4, "sky": [0.1, 0.2, 0.3] }
       },
       "scenes": [ "levels/a.json" ]
-    })", "build.json", issues);
+    })",
+                                   "build.json", issues);
     ASSERT_TRUE(build) << testing::PrintToString(issues.size());
     EXPECT_EQ(build->scenes, std::vector<std::string>{"levels/a.json"});
 
-    json level                                 = ValidLevel();
-    level["player"]["walls"][1]["maxGetCoin"]  = 1;   // the wall's own value wins
-    level["enemy"]["wall"]                     = {{"maxGetCoin", 2}}; // the lane's wall default wins
-    level["enemy"]["runner"]                   = {{"SpeedForRun", 6}};
-    const Parsed p                             = Parse(level, build->defaults);
+    json level                                = ValidLevel();
+    level["player"]["walls"][1]["maxGetCoin"] = 1;                   // the wall's own value wins
+    level["enemy"]["wall"]                    = {{"maxGetCoin", 2}}; // the lane's wall default wins
+    level["enemy"]["runner"]                  = {{"SpeedForRun", 6}};
+    const Parsed p                            = Parse(level, build->defaults);
     ASSERT_TRUE(p.level) << testing::PrintToString(p.errors());
     const LevelSpec& lv = *p.level;
     EXPECT_EQ(lv.name, "lv"); // the file name
@@ -316,7 +361,8 @@ TEST(LevelFile, ABuildWithBadDefaultsOrScenesIsRefused) {
     const Case cases[] = {
         {R"({ "scenes": [] })", "build.json: scenes: the build needs at least one scene"},
         {R"({ "defaults": {} })", "build.json: scenes: missing (this field is required)"},
-        {R"({ "scenes": [ "a.json", 3 ] })", "build.json: scenes[1]: expected the path of a level file, got the number 3"},
+        {R"({ "scenes": [ "a.json", 3 ] })",
+         "build.json: scenes[1]: expected the path of a level file, got the number 3"},
         {R"({ "defaults": { "player": { "runner": { "SpeedForRun": "x" } } }, "scenes": [ "a.json" ] })",
          "build.json: defaults.player.runner.SpeedForRun: expected a number, got the text \"x\""},
         {R"({ "defaults": { "enemy": { "_delay": -1 } }, "scenes": [ "a.json" ] })",
@@ -335,12 +381,13 @@ TEST(LevelFile, ABuildWithBadDefaultsOrScenesIsRefused) {
 class LevelFiles : public testing::Test {
 protected:
     void SetUp() override {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("ramrun-level-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir =
+            std::filesystem::temp_directory_path() / ("ramrun-level-" + std::to_string(::getpid()) + "-" +
+                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir / "levels");
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void        TearDown() override { std::filesystem::remove_all(m_dir); }
     std::string Write(const std::string& name, const std::string& text) {
         const auto path = m_dir / name;
         std::ofstream(path) << text;
@@ -350,7 +397,7 @@ protected:
 };
 
 TEST_F(LevelFiles, TheBuildReportsEveryBadLevelByItsPathInTheBuild) {
-    json bad                            = ValidLevel();
+    json bad                              = ValidLevel();
     bad["player"]["walls"][0]["wallType"] = "Steel";
     Write("levels/1.json", ValidLevel().dump());
     Write("levels/2.json", bad.dump());
@@ -359,8 +406,8 @@ TEST_F(LevelFiles, TheBuildReportsEveryBadLevelByItsPathInTheBuild) {
     LevelIssues issues;
     EXPECT_FALSE(LoadBuildLevels(build, issues));
     ASSERT_EQ(issues.size(), 2u);
-    EXPECT_EQ(issues[0].Text(),
-              "levels/2.json: player.walls[0].wallType: unknown material \"Steel\" (expected Glass, Wood, Block, Brick or Rock)");
+    EXPECT_EQ(issues[0].Text(), "levels/2.json: player.walls[0].wallType: unknown material \"Steel\" (expected Glass, "
+                                "Wood, Block, Brick or Rock)");
     EXPECT_EQ(issues[1].Text(), "levels/3.json: no such file");
 }
 
@@ -371,8 +418,8 @@ TEST_F(LevelFiles, TheLevelsOfTheBuildComeInBuildOrderWithTheBuildsDefaults) {
     Write("levels/a.json", second.dump());
     const std::string build = Write("build.json", R"({ "defaults": { "model": { "FinishTime": 4 } },
                                                        "scenes": [ "levels/b.json", "levels/a.json" ] })");
-    LevelIssues issues;
-    auto        levels = LoadBuildLevels(build, issues);
+    LevelIssues       issues;
+    auto              levels = LoadBuildLevels(build, issues);
     ASSERT_TRUE(levels);
     EXPECT_TRUE(issues.empty());
     ASSERT_EQ(levels->size(), 2u);

@@ -26,8 +26,9 @@ TEST(LevelTuning, BadEntriesAreRefusedOneFindingEach) {
         {{"SliderJump"},
          "lv.json: tuning[0]: unknown tuning overlay \"SliderJump\" (expected ShowFPS, SliderBack, SliderRun, "
          "SliderFinishTime, ToogleEnemy, StopGame, Check)"},
-        {{"showfps"}, "lv.json: tuning[0]: unknown tuning overlay \"showfps\" (expected ShowFPS, SliderBack, "
-                      "SliderRun, SliderFinishTime, ToogleEnemy, StopGame, Check)"},
+        {{"showfps"},
+         "lv.json: tuning[0]: unknown tuning overlay \"showfps\" (expected ShowFPS, SliderBack, "
+         "SliderRun, SliderFinishTime, ToogleEnemy, StopGame, Check)"},
         {{"Check", "SliderRun", "Check"}, "lv.json: tuning[2]: \"Check\" is listed twice"},
     };
     for (const Case& c : cases) {

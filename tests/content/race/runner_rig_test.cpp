@@ -17,7 +17,7 @@ namespace rr::test {
 namespace {
 
 constexpr const char* kBones[] = {"LegL", "LegR", "ArmL", "ArmR", "Torso", "Head", "Rig"};
-using Pose = std::vector<Quat>; // the bones' local rotations, in kBones order
+using Pose                     = std::vector<Quat>; // the bones' local rotations, in kBones order
 
 struct RunnerRigTest : SceneTest {
     void SetUp() override {
@@ -90,16 +90,17 @@ TEST_F(RunnerRigTest, ABoneMadeAgainIsPosedFromThenOn) {
     LoadScene([&](Scene&) { runner = Instantiate(EnemyRunnerTemplate(), Vec3(0.0f)); });
     runner->GetComponentInChildren<Animator>()->SetBool("Run_b", true);
     Frames(20);
-    Transform* arm    = Find(runner->transform(), "ArmL");
+    Transform* arm = Find(runner->transform(), "ArmL");
     ASSERT_NE(arm, nullptr);
     Transform* holder = arm->parent();
     Destroy(arm->gameObject());
     Frame();
     SceneObject* again = scene().CreateObject("ArmL", holder);
-    float swing = 0.0f;
+    float        swing = 0.0f;
     for (int f = 0; f < 10; ++f) { // it swings with the stride, as the other arm mirrored
         Frame();
-        const Quat left = again->transform()->localRotation(), right = Find(runner->transform(), "ArmR")->localRotation();
+        const Quat left  = again->transform()->localRotation(),
+                   right = Find(runner->transform(), "ArmR")->localRotation();
         EXPECT_NEAR(left.x, -right.x, 1e-6f);
         swing = std::max(swing, std::abs(left.x));
     }

@@ -147,7 +147,7 @@ TEST_F(AnimTest, StatesChangeOnBoolsTriggersFloatsAndClipEnds) {
         int                            frames;
         const char*                    state;
     };
-    auto nothing = [](Animator&) {};
+    auto       nothing = [](Animator&) {};
     const Step steps[] = {
         {"starts in the default state", nothing, 1, "Idle"},
         {"a bool leads on in the frame it is set", [](Animator& x) { x.SetBool("Run_b", true); }, 1, "Run"},
@@ -161,7 +161,12 @@ TEST_F(AnimTest, StatesChangeOnBoolsTriggersFloatsAndClipEnds) {
         {"a trigger on one state's transition", [](Animator& x) { x.SetTrigger("Spin"); }, 1, "Spin"},
         {"a looping clip runs its first cycle", nothing, 12, "Spin"},
         {"and its clip end is the end of that cycle", nothing, 1, "Idle"},
-        {"a trigger with no way from here waits", [](Animator& x) { x.SetBool("Run_b", true); x.SetTrigger("Spin"); }, 1, "Run"},
+        {"a trigger with no way from here waits",
+         [](Animator& x) {
+             x.SetBool("Run_b", true);
+             x.SetTrigger("Spin");
+         },
+         1, "Run"},
     };
     for (const Step& s : steps) {
         s.act(*a);
@@ -227,7 +232,9 @@ TEST_F(AnimTest, ClipEventsFireOncePerCrossingAtTheirTimeAndSoonerAtHigherSpeed)
     for (const Case& c : {Case{1.0f, 1, 31, 61}, Case{2.0f, 1, 16, 31}}) {
         hits.clear();
         auto sm = StateMachine::SingleClip("Pop", 1.01f, false, {});
-        sm->AddEvent("Pop", 0.0f, Note("start")).AddEvent("Pop", 0.505f, Note("mid")).AddEvent("Pop", 1.01f, Note("end"));
+        sm->AddEvent("Pop", 0.0f, Note("start"))
+            .AddEvent("Pop", 0.505f, Note("mid"))
+            .AddEvent("Pop", 1.01f, Note("end"));
         Animator* a = MakeRig(sm);
         a->speed    = c.speed;
         Frames(150);
@@ -250,7 +257,7 @@ TEST_F(AnimTest, ALoopingClipFiresItsEventsOnEveryCycle) {
 
 TEST_F(AnimTest, ADisabledAnimatorEvaluatesNothingAndPlaysFromTheStartWhenEnabled) {
     std::vector<float> sampled;
-    auto sm = StateMachine::SingleClip("End", 0.51f, false, [&](float t) { sampled.push_back(t); });
+    auto               sm = StateMachine::SingleClip("End", 0.51f, false, [&](float t) { sampled.push_back(t); });
     sm->AddEvent("End", 0.255f, Note("mid")).AddEvent("End", 0.51f, Note("end"));
     Animator* a = MakeRig(sm, /*enabled=*/false);
 
@@ -307,7 +314,7 @@ TEST_F(AnimTest, SpeedZeroFreezesTheClipAndItGoesOnFromWhereItStood) {
 // The message pop of a HUD: shown by activating the label and enabling its animator; the clip
 // hides it with an event at its end that disables the animator and deactivates the label.
 TEST_F(AnimTest, AClipEndEventCanSwitchOffItsOwnAnimatorAndObjectAndItPlaysAgainWhenShown) {
-    Vec3 scale{0.0f};
+    Vec3  scale{0.0f};
     Curve pop({{0.0f, 0.0f}, {0.2f, 1.2f}, {0.51f, 1.0f}});
     auto  sm = StateMachine::SingleClip("Pop", 0.51f, false, [&](Animator& x, float t, float) {
         x.transform()->SetLocalScale(Vec3(pop.Evaluate(t)));
@@ -339,7 +346,7 @@ TEST_F(AnimTest, ACrossFadeHandsThePoseOverFromTheOldClipToTheNew) {
         float       weight;
     };
     std::vector<std::vector<Sample>> frames(1);
-    auto pose = [&](const char* name, float x) {
+    auto                             pose = [&](const char* name, float x) {
         return [&frames, name, x](Animator& a, float, float w) {
             frames.back().push_back({name, w});
             Transform* body = a.Child("Body");
@@ -435,14 +442,14 @@ TEST(AnimCurve, InterpolatesBetweenKeysAndHoldsItsEnds) {
         float        t, value;
     };
     const Case cases[] = {
-        {&linear, -1.0f, 0.0f}, {&linear, 0.5f, 5.0f}, {&linear, 1.0f, 10.0f},
-        {&linear, 1.5f, 10.0f}, {&linear, 9.0f, 10.0f},
-        {&smooth, 0.0f, 0.0f},  {&smooth, 1.0f, 10.0f}, {&smooth, 2.0f, 0.0f},
+        {&linear, -1.0f, 0.0f}, {&linear, 0.5f, 5.0f}, {&linear, 1.0f, 10.0f}, {&linear, 1.5f, 10.0f},
+        {&linear, 9.0f, 10.0f}, {&smooth, 0.0f, 0.0f}, {&smooth, 1.0f, 10.0f}, {&smooth, 2.0f, 0.0f},
         {&smooth, 0.5f, 5.0f}, // flat at both ends of the segment: symmetric
         {&smooth, 3.0f, 0.0f},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(c.curve->Evaluate(c.t), c.value, 1e-4f) << (c.curve == &linear ? "linear" : "smooth") << " t=" << c.t;
+        EXPECT_NEAR(c.curve->Evaluate(c.t), c.value, 1e-4f)
+            << (c.curve == &linear ? "linear" : "smooth") << " t=" << c.t;
     // Smooth eases out of a key instead of starting at full slope.
     EXPECT_LT(smooth.Evaluate(0.1f), linear.Evaluate(0.1f));
     EXPECT_EQ(Curve().Evaluate(1.0f), 0.0f);

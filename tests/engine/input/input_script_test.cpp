@@ -42,7 +42,8 @@ TEST(InputScriptParse, ABadLineIsRefusedWithFileLineAndReason) {
         {"tap\nhold -1\n", 2, "hold: SECONDS must be a number >= 0, got '-1'"},
         {"hold\n", 1, "hold: expected SECONDS [X Y], got 0 arguments"},
         {"hold 1 2\n", 1, "hold: expected SECONDS [X Y], got 2 arguments"},
-        {"tap\n  jump  # comment\n", 2, "unknown action 'jump' (expected down, up, move, tap, hold, click, wait or quit)"},
+        {"tap\n  jump  # comment\n", 2,
+         "unknown action 'jump' (expected down, up, move, tap, hold, click, wait or quit)"},
         {"Tap\n", 1, "unknown action 'Tap'"},
         {"down 5\n", 1, "down: expected no arguments or X Y, got 1 argument"},
         {"up 1 2 3\n", 1, "up: expected no arguments or X Y, got 3 arguments"},
@@ -61,7 +62,8 @@ TEST(InputScriptParse, ABadLineIsRefusedWithFileLineAndReason) {
         {"quit now\n", 1, "quit: expected no arguments, got 1 argument"},
         {"at 2 tap\nat 1 tap\n", 2, "at 1 is before the end of the previous line (2 s at the earliest)"},
         {"at 1 hold 0.5\nat 1.2 tap\n", 2, "at 1.2 is before the end of the previous line (1.5 s at the earliest)"},
-        {"at 1 tap\nafter 1 tap\nat 1.5 up\n", 3, "at 1.5 is before the end of the previous line (2 s at the earliest)"},
+        {"at 1 tap\nafter 1 tap\nat 1.5 up\n", 3,
+         "at 1.5 is before the end of the previous line (2 s at the earliest)"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -118,7 +120,8 @@ protected:
 
     // Runs up to `frames` frames of `player` (fewer when it quits) at `fps`; `events` are named
     // events reported during the frame of that number. Returns what each frame saw.
-    std::vector<FrameInput> Run(ScriptPlayer& player, int frames, const std::map<int, std::vector<std::string>>& events = {},
+    std::vector<FrameInput> Run(ScriptPlayer& player, int frames,
+                                const std::map<int, std::vector<std::string>>& events = {},
                                 InputRecorder* recorder = nullptr, int fps = 60) {
         HeadlessDriver driver(fps);
         driver.SetBeforeFrame([&](double t) {
@@ -188,7 +191,10 @@ TEST_F(InputScriptPlay, EachActionLandsInItsFrame) {
          "hold 0.1 5 5\nmove 1 1\nafter 0.05 tap 2 2",
          {},
          {"1:down 5,5", "7:up 5,5", "8:move 1,1", "11:down 2,2", "12:up 2,2"}},
-        {"hold 0 still releases in the next frame", "hold 0\ntap 1 1", {}, {"1:down 540,960", "2:up 540,960", "3:down 1,1", "4:up 1,1"}},
+        {"hold 0 still releases in the next frame",
+         "hold 0\ntap 1 1",
+         {},
+         {"1:down 540,960", "2:up 540,960", "3:down 1,1", "4:up 1,1"}},
         {"lines due at the same time share a frame", "at 0.5 down 1 1\nat 0.5 up 2 2", {}, {"30:down+up 2,2"}},
         {"wait blocks until its name is published, other names do nothing",
          "wait ping\ntap",
@@ -202,7 +208,10 @@ TEST_F(InputScriptPlay, EachActionLandsInItsFrame) {
          "wait ping\nwait ping\ntap",
          {{3, {"ping"}}, {8, {"ping"}}},
          {"9:down 540,960", "10:up 540,960"}},
-        {"after counts from the publication", "wait ping\nafter 0.1 tap", {{10, {"ping"}}}, {"16:down 540,960", "17:up 540,960"}},
+        {"after counts from the publication",
+         "wait ping\nafter 0.1 tap",
+         {{10, {"ping"}}},
+         {"16:down 540,960", "17:up 540,960"}},
         {"an at whose time has passed during a wait goes in the next frame, with a warning",
          "wait ping\nat 0.1 tap",
          {{20, {"ping"}}},
@@ -246,7 +255,8 @@ TEST_F(InputScriptPlay, ClickPressesOnTheNamedElementOrIsSkippedWithAnError) {
     {
         ScriptPlayer player(MustParse("click b_Start\ntap 1 1"));
         player.SetClickResolver(resolver);
-        EXPECT_EQ(Changes(Run(player, 10)), (std::vector<std::string>{"1:down 100,200", "2:up 100,200", "3:down 1,1", "4:up 1,1"}));
+        EXPECT_EQ(Changes(Run(player, 10)),
+                  (std::vector<std::string>{"1:down 100,200", "2:up 100,200", "3:down 1,1", "4:up 1,1"}));
         Restart();
     }
     {
@@ -271,7 +281,7 @@ TEST_F(InputScriptPlay, ClickOnARealButtonClicksIt) {
     UiSystem::Install();
     Button* start = nullptr;
     LoadScene([&](Scene& s) {
-        SceneObject*   canvas = s.CreateObject("Canvas");
+        SceneObject* canvas = s.CreateObject("Canvas");
         canvas->AddComponent<Canvas>();
         SceneObject*   b  = s.CreateObject("b_Start", canvas->transform());
         RectTransform* rt = b->AddComponent<RectTransform>();
@@ -282,8 +292,8 @@ TEST_F(InputScriptPlay, ClickOnARealButtonClicksIt) {
         b->AddComponent<Image>();
         start = b->AddComponent<Button>();
     });
-    int  clicks = 0;
-    auto sub    = start->onClick().Subscribe([&] { ++clicks; });
+    int          clicks = 0;
+    auto         sub    = start->onClick().Subscribe([&] { ++clicks; });
     ScriptPlayer player(MustParse("at 0.1 click b_Start"));
     player.SetClickResolver([](std::string_view name) { return UiSystem::ElementCenter(name); });
     EXPECT_EQ(Changes(Run(player, 10)), (std::vector<std::string>{"6:down 640,460", "7:up 640,460"}));
@@ -310,7 +320,7 @@ TEST_F(InputScriptPlay, ARecordedScriptReplaysToTheSameFeedInEveryFrame) {
                          "at 1.3 up 9 9     # pressed and released in one frame\n"
                          "after 0.05 tap 3 4\n"
                          "move 1079.75 1919.25\n";
-    LogCapture log; // at 7 frames per second some `at` times have passed: warnings
+    LogCapture  log; // at 7 frames per second some `at` times have passed: warnings
     for (int fps : {60, 144, 7, 1000}) {
         SCOPED_TRACE("fps " + std::to_string(fps));
         const int frames = fps * 2;
@@ -359,10 +369,13 @@ TEST_F(InputScriptPlay, RecordingKeepsQuickTapsBetweenFrames) {
     });
     for (int f = 0; f < 16; ++f) {
         driver.Step();
-        first.push_back({Input::GetMouseButtonDown(), Input::GetMouseButtonUp(), Input::GetMouseButton(), Input::mousePosition()});
+        first.push_back(
+            {Input::GetMouseButtonDown(), Input::GetMouseButtonUp(), Input::GetMouseButton(), Input::mousePosition()});
     }
     // Only where the pointer ends up before a frame counts.
-    EXPECT_EQ(recorder.text().rfind("at 0.033333 down 1 1\nat 0.05 move 3 3\nat 0.083333 up 4 4\nat 0.083333 down 4 4\n", 0), 0u)
+    EXPECT_EQ(
+        recorder.text().rfind("at 0.033333 down 1 1\nat 0.05 move 3 3\nat 0.083333 up 4 4\nat 0.083333 down 4 4\n", 0),
+        0u)
         << recorder.text();
     Restart();
 
@@ -416,7 +429,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::string File(const std::string& name, const std::string& text = {}) {
-        std::string   path = dir + "/" + name;
+        std::string path = dir + "/" + name;
         std::ofstream(path) << text;
         return path;
     }
@@ -429,10 +442,10 @@ protected:
     // Runs ramrun with `args`; returns its exit code, its stderr in `err`.
     int Ramrun(const std::string& args) {
         // A data folder of the test's own: the run's saves never touch the user's or another test's.
-        const std::string cmd = "cd '" + dir + "' && timeout 60 '" RAMRUN_BINARY "' --data-dir data " + args +
-                                " >out.txt 2>err.txt";
-        const int         st  = std::system(cmd.c_str());
-        err                   = Read(dir + "/err.txt");
+        const std::string cmd =
+            "cd '" + dir + "' && timeout 60 '" RAMRUN_BINARY "' --data-dir data " + args + " >out.txt 2>err.txt";
+        const int st = std::system(cmd.c_str());
+        err          = Read(dir + "/err.txt");
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
     // The lines that are not comments.
@@ -474,7 +487,8 @@ TEST_F(InputScriptApp, ProblemsDuringTheRunAreReportedAndTheRunGoesOn) {
     // longer than the run, so showTap never comes.
     File("run.txt", "click b_Nowhere\ntap\nwait showTap\ntap\n");
     EXPECT_EQ(Ramrun("--headless --seconds 0.5 --input run.txt"), 0) << err;
-    EXPECT_NE(err.find("run.txt:1: click b_Nowhere: no interface element of that name is shown"), std::string::npos) << err;
+    EXPECT_NE(err.find("run.txt:1: click b_Nowhere: no interface element of that name is shown"), std::string::npos)
+        << err;
     EXPECT_NE(err.find("next was run.txt:3 (wait showTap)"), std::string::npos) << err;
 }
 

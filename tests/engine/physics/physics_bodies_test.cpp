@@ -14,16 +14,25 @@ namespace {
 // a static one must still reach the ray casts and the contacts at the next step.
 TEST_F(PhysicsTest, AStaticBoxMovedThroughItsParentsOrResizedIsSeenAtTheNextStep) {
     struct Case {
-        const char*                                             what;
+        const char*                                                                   what;
         std::function<void(SceneObject& rail, SceneObject& gate, SceneObject& other)> change;
-        float                                                   distance; // of the gate's near face
+        float distance; // of the gate's near face
     } cases[] = {
         {"nothing", [](SceneObject&, SceneObject&, SceneObject&) {}, 4.5f},
-        {"parent moved", [](SceneObject& rail, SceneObject&, SceneObject&) { rail.transform()->Translate(Vec3(0, 0, 2)); }, 6.5f},
-        {"parent scaled", [](SceneObject& rail, SceneObject&, SceneObject&) { rail.transform()->SetLocalScale(Vec3(1, 1, 2)); }, 9.0f},
-        {"centre moved", [](SceneObject&, SceneObject& gate, SceneObject&) { gate.GetComponent<BoxCollider>()->center.z = 1.0f; }, 5.5f},
-        {"grown", [](SceneObject&, SceneObject& gate, SceneObject&) { gate.GetComponent<BoxCollider>()->size.z = 3.0f; }, 3.5f},
-        {"new parent", [](SceneObject&, SceneObject& gate, SceneObject& other) { gate.transform()->SetParent(other.transform(), false); }, 14.5f},
+        {"parent moved",
+         [](SceneObject& rail, SceneObject&, SceneObject&) { rail.transform()->Translate(Vec3(0, 0, 2)); }, 6.5f},
+        {"parent scaled",
+         [](SceneObject& rail, SceneObject&, SceneObject&) { rail.transform()->SetLocalScale(Vec3(1, 1, 2)); }, 9.0f},
+        {"centre moved",
+         [](SceneObject&, SceneObject& gate, SceneObject&) { gate.GetComponent<BoxCollider>()->center.z = 1.0f; },
+         5.5f},
+        {"grown",
+         [](SceneObject&, SceneObject& gate, SceneObject&) { gate.GetComponent<BoxCollider>()->size.z = 3.0f; }, 3.5f},
+        {"new parent",
+         [](SceneObject&, SceneObject& gate, SceneObject& other) {
+             gate.transform()->SetParent(other.transform(), false);
+         },
+         14.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -54,22 +63,22 @@ TEST_F(PhysicsTest, AStaticBoxMovedThroughItsParentsOrResizedIsSeenAtTheNextStep
 }
 
 TEST_F(PhysicsTest, AKinematicPieceSwitchedToDynamicFallsAndComesToRestOnTheGround) {
-    SceneObject* wall = nullptr;
+    SceneObject*            wall = nullptr;
     std::vector<Rigidbody*> pieces;
     LoadScene([&](Scene& s) {
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
         ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
-        wall = s.CreateObject("wall");
+        wall                                      = s.CreateObject("wall");
         wall->transform()->SetPosition(Vec3(0, 0, 8));
         for (int i = 0; i < 4; ++i) {
             SceneObject* p = s.CreateObject("piece" + std::to_string(i), wall->transform());
             p->transform()->SetLocalPosition(Vec3(-0.75f + 0.5f * i, 2.0f + 0.1f * i, 0));
             p->transform()->SetLocalEulerAngles(Vec3(0, 0, 20.0f * i));
             p->AddComponent<BoxCollider>()->size = Vec3(0.5f, 0.5f, 0.5f);
-            auto* rb        = p->AddComponent<Rigidbody>();
-            rb->isKinematic = true;
-            rb->useGravity  = false;
+            auto* rb                             = p->AddComponent<Rigidbody>();
+            rb->isKinematic                      = true;
+            rb->useGravity                       = false;
             pieces.push_back(rb);
         }
     });
@@ -102,12 +111,12 @@ TEST_F(PhysicsTest, AKinematicPieceSwitchedToDynamicFallsAndComesToRestOnTheGrou
 // is dropped, as for every body out of the simulation.
 TEST_F(PhysicsTest, ABodyOnAnInactiveObjectJoinsWhenItComesBackAndDropsPushesGivenMeanwhile) {
     SceneObject* holder = nullptr;
-    Rigidbody *pushed = nullptr, *still = nullptr;
+    Rigidbody *  pushed = nullptr, *still = nullptr;
     LoadScene([&](Scene& s) {
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
         ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
-        holder = s.CreateObject("holder");
+        holder                                    = s.CreateObject("holder");
         holder->SetActive(false);
         for (float x : {-2.0f, 2.0f}) {
             SceneObject* p = s.CreateObject(x < 0 ? "pushed" : "still", holder->transform());
@@ -129,7 +138,7 @@ TEST_F(PhysicsTest, ABodyOnAnInactiveObjectJoinsWhenItComesBackAndDropsPushesGiv
     for (Rigidbody* rb : {pushed, still}) {
         SCOPED_TRACE(rb->gameObject()->name());
         EXPECT_NEAR(rb->transform()->position().y, 0.5f, 0.05f); // fell onto the ground
-        EXPECT_NEAR(rb->transform()->position().z, 0.0f, 1e-3f);  // and no push survived the wait
+        EXPECT_NEAR(rb->transform()->position().z, 0.0f, 1e-3f); // and no push survived the wait
     }
 
     // Off again: out of the simulation, and its collider takes part in nothing.
@@ -271,7 +280,7 @@ struct PhysicsLayerTest : PhysicsTest {
     }
     // A unit box dropped from `y` onto a ground on layer 0.
     Rigidbody* Falling(Scene& s, const std::string& name, float y, int layer) {
-        SceneObject* o = Box(s, name, Vec3(0, y, 0), false, Body::Dynamic, layer);
+        SceneObject* o  = Box(s, name, Vec3(0, y, 0), false, Body::Dynamic, layer);
         auto*        rb = o->GetComponent<Rigidbody>();
         rb->useGravity  = true;
         return rb;
@@ -288,8 +297,8 @@ TEST_F(PhysicsLayerTest, BodiesOnLayersThatIgnoreEachOtherFallThroughEachOtherOn
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
         ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
-        low   = Falling(s, "low", 0.5f, 5);
-        high  = Falling(s, "high", 1.7f, 5);
+        low                                       = Falling(s, "low", 0.5f, 5);
+        high                                      = Falling(s, "high", 1.7f, 5);
         other = Falling(s, "other", 3.0f, 6); // collides with layer 5: lands on the pile
     });
     RunUntil(4.0);

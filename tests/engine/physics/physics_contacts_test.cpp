@@ -10,7 +10,7 @@ namespace {
 
 // ---- Trigger contacts ------------------------------------------------------------------------------
 TEST_F(PhysicsTest, AKinematicBodyEnteringAStaticTriggerReportsOncePerEntryToBothSides) {
-    SceneObject* runner = nullptr;
+    SceneObject*             runner = nullptr;
     std::vector<std::string> streamed;
     LoadScene([&](Scene& s) {
         Box(s, "gate", Vec3(0, 0, 5), true, Body::None);
@@ -197,7 +197,7 @@ TEST_F(PhysicsTest, ATriggerRidingOnAFallingBodyFollowsItAndReportsWhatItFallsIn
 }
 
 TEST_F(PhysicsTest, ColliderInstantiatedOrDestroyedAtRunTimeJoinsAndLeavesAtOnce) {
-    Template bullet("Bullet", [&](SceneObject& root) {
+    Template     bullet("Bullet", [&](SceneObject& root) {
         root.AddComponent<Rigidbody>()->isKinematic = true; // the body before its collider, this time
         root.AddComponent<BoxCollider>()->isTrigger = true;
         root.AddComponent<ContactProbe>(&log);
@@ -256,7 +256,6 @@ TEST_F(PhysicsTest, APushGivenBeforeTheWorldCameIsAppliedAtItsFirstStep) {
     EXPECT_NEAR(early->velocity().z, 2.0f, 1e-5f); // pushed once, not at every step
     EXPECT_NEAR(later->velocity().z, 2.0f, 1e-5f);
 }
-
 
 TEST_F(PhysicsTest, TheObjectsScaleSizesItsCollider) {
     SceneObject *parent = nullptr, *wall = nullptr;

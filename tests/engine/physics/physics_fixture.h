@@ -23,7 +23,7 @@ struct ContactLog {
 struct ContactProbe : Component {
     explicit ContactProbe(ContactLog* l) : log(l) {}
     ContactLog* log;
-    void OnTriggerEnter(Collider& other) override {
+    void        OnTriggerEnter(Collider& other) override {
         log->lines.push_back(gameObject()->name() + "<-" + other.gameObject()->name());
     }
 };

@@ -46,8 +46,8 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
 void RunSql(const fs::path& db, const std::string& sql) {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    char* err = nullptr;
-    int   rc  = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err);
+    char*       err = nullptr;
+    int         rc  = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err);
     std::string msg = err ? err : "";
     sqlite3_free(err);
     sqlite3_close(h);
@@ -69,9 +69,9 @@ std::vector<Row> RowsOnDisk(const fs::path& db) {
         return rows;
     }
     sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(h, "SELECT key, kind, typeof(value), value FROM settings ORDER BY key", -1, &st,
-                                 nullptr),
-              SQLITE_OK)
+    EXPECT_EQ(
+        sqlite3_prepare_v2(h, "SELECT key, kind, typeof(value), value FROM settings ORDER BY key", -1, &st, nullptr),
+        SQLITE_OK)
         << sqlite3_errmsg(h);
     while (st && sqlite3_step(st) == SQLITE_ROW) {
         auto text = [&](int c) {
@@ -189,8 +189,8 @@ TEST_F(SettingsStoreTest, ValuesSurviveCloseAndOpenWithTheirKinds) {
     const std::vector<Row> rows = RowsOnDisk(db);
     ASSERT_EQ(rows.size(), 8u);
     for (const Row& r : rows) {
-        const bool isFloat = r.key == "SkinProgress" || r.key == "Whole" || r.key == "Tiny" || r.key == "Huge" ||
-                             r.key == "Changed";
+        const bool isFloat =
+            r.key == "SkinProgress" || r.key == "Whole" || r.key == "Tiny" || r.key == "Huge" || r.key == "Changed";
         EXPECT_EQ(r.kind, isFloat ? "float" : "int") << r.key;
     }
     EXPECT_EQ(rows[2].key, "Level");
@@ -213,9 +213,9 @@ TEST_F(SettingsStoreTest, DefaultsForAbsentKeysAndForTheOtherKind) {
     };
     const Case cases[] = {
         {"Absent", 10000, 0.25f, 10000, 0.25f, false},
-        {"AnInt", 42, 9.0f, 5, 9.0f, true},     // an int key read as a float gives the default
-        {"AFloat", 42, 9.0f, 42, 0.5f, true},   // a float key read as an int gives the default
-        {"anint", 3, 3.0f, 3, 3.0f, false},     // keys are case-sensitive
+        {"AnInt", 42, 9.0f, 5, 9.0f, true},   // an int key read as a float gives the default
+        {"AFloat", 42, 9.0f, 42, 0.5f, true}, // a float key read as an int gives the default
+        {"anint", 3, 3.0f, 3, 3.0f, false},   // keys are case-sensitive
     };
     for (int pass = 0; pass < 2; ++pass) { // from memory, then from the file
         for (const Case& c : cases) {
@@ -270,14 +270,8 @@ TEST_F(SettingsStoreTest, DeleteAllAndDeleteKeyAreDurableAtTheNextFlush) {
 
 TEST_F(SettingsStoreTest, KeysWithQuotesAndSqlAreStoredVerbatim) {
     const std::vector<std::string> keys = {
-        "it's",
-        "\"double\"",
-        "x'); DROP TABLE settings; --",
-        "a%_*?[]\\",
-        "",
-        "Ünïcödé ключ",
-        std::string("nul\0inside", 10),
-        std::string(1000, 'k'),
+        "it's", "\"double\"",   "x'); DROP TABLE settings; --", "a%_*?[]\\",
+        "",     "Ünïcödé ключ", std::string("nul\0inside", 10), std::string(1000, 'k'),
     };
     SettingsStore::Open(dir);
     for (size_t i = 0; i < keys.size(); ++i) SettingsStore::SetInt(keys[i], static_cast<int>(i) + 100);
@@ -331,14 +325,18 @@ TEST_F(SettingsStoreTest, DamagedStoresAreSetAsideAndAFreshOneIsUsed) {
          "not a database"},
         {"short garbage", [](const fs::path& p) { WriteFile(p, "hello"); }, "not a database"},
         {"other columns",
-         [](const fs::path& p) { RunSql(p, "CREATE TABLE settings(name TEXT, data BLOB); INSERT INTO settings VALUES('Level', x'01');"); },
+         [](const fs::path& p) {
+             RunSql(p, "CREATE TABLE settings(name TEXT, data BLOB); INSERT INTO settings VALUES('Level', x'01');");
+         },
          "other columns"},
         {"a column too many",
          [&](const fs::path& p) {
-             RunSql(p, "CREATE TABLE settings(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NUMERIC NOT NULL, extra);");
+             RunSql(p,
+                    "CREATE TABLE settings(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NUMERIC NOT NULL, extra);");
          },
          "other columns"},
-        {"settings is a view", [](const fs::path& p) { RunSql(p, "CREATE VIEW settings AS SELECT 1 AS key;"); }, "view"},
+        {"settings is a view", [](const fs::path& p) { RunSql(p, "CREATE VIEW settings AS SELECT 1 AS key;"); },
+         "view"},
         {"unknown kind",
          [&](const fs::path& p) { RunSql(p, schema + "INSERT INTO settings VALUES('Level','bool',1);"); },
          "unknown kind"},
@@ -457,7 +455,8 @@ TEST_F(SettingsStoreTest, ReadOnlyFolderLogsOnceAndKeepsValuesUntilWritable) {
         SettingsStore::Flush();
         if (SettingsStore::GetInt("Level") != 9) return "value lost from memory";
         if (log.err.size() != 1) return "expected one error line, got " + std::to_string(log.err.size());
-        if (log.err[0].find(db.string()) == std::string::npos || log.err[0].find("Permission denied") == std::string::npos)
+        if (log.err[0].find(db.string()) == std::string::npos ||
+            log.err[0].find("Permission denied") == std::string::npos)
             return "line does not name the file and the reason: " + log.err[0];
         if (!BrokenFiles(dir).empty()) return "a healthy situation was treated as damage";
         if (chmod(dir.c_str(), 0755) != 0) return "chmod failed";
@@ -541,7 +540,7 @@ TEST_F(SettingsStoreTest, FullDiskAtFlushKeepsValuesAndRetries) {
         SettingsStore::Open(dir);
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
-        rlimit tight = old;
+        rlimit tight   = old;
         tight.rlim_cur = 64 * 1024;
         if (setrlimit(RLIMIT_FSIZE, &tight) != 0) return "setrlimit failed";
         const std::string pad(200, 'p');
@@ -568,8 +567,8 @@ TEST_F(SettingsStoreTest, FullDiskAtFlushKeepsValuesAndRetries) {
 TEST(SettingsStoreDataDir, ChoosesAndCreatesTheFolder) {
     char tmpl[] = "/tmp/ramrun-datadir-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const fs::path root = tmpl;
-    auto saved = [](const char* name) -> std::optional<std::string> {
+    const fs::path root  = tmpl;
+    auto           saved = [](const char* name) -> std::optional<std::string> {
         const char* v = std::getenv(name);
         return v ? std::optional<std::string>(v) : std::nullopt;
     };

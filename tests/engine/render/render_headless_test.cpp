@@ -27,9 +27,9 @@ namespace {
 
 // ---- Meshes -------------------------------------------------------------------------------------------
 struct MeshCase {
-    const char*            name;
+    const char*              name;
     std::function<MeshPtr()> make;
-    Vec3                   size;
+    Vec3                     size;
 };
 
 class MeshShapes : public ::testing::TestWithParam<MeshCase> {};
@@ -41,11 +41,11 @@ TEST_P(MeshShapes, OutwardWindingNormalsAndSize) {
     ASSERT_TRUE(m);
     ASSERT_FALSE(m->indices().empty());
     ASSERT_EQ(m->indices().size() % 3, 0u);
-    const auto& v = m->vertices();
+    const auto& v       = m->vertices();
     int         checked = 0;
     for (size_t t = 0; t < m->indices().size(); t += 3) {
-        Vec3  a = v[m->indices()[t]].position, b = v[m->indices()[t + 1]].position, c = v[m->indices()[t + 2]].position;
-        Vec3  n = glm::cross(b - a, c - a);
+        Vec3 a = v[m->indices()[t]].position, b = v[m->indices()[t + 1]].position, c = v[m->indices()[t + 2]].position;
+        Vec3 n = glm::cross(b - a, c - a);
         if (glm::length(n) < 1e-7f) continue; // a pole's degenerate triangle
         Vec3 centre = (a + b + c) / 3.0f;
         // The plane has no inside: it must face up.
@@ -62,20 +62,19 @@ TEST_P(MeshShapes, OutwardWindingNormalsAndSize) {
     EXPECT_EQ(GetParam().make(), m) << "factories hand out one shared mesh";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Render, MeshShapes,
-    ::testing::Values(MeshCase{"Box", [] { return Mesh::Box(); }, {1, 1, 1}},
-                      MeshCase{"RoundedBox", [] { return Mesh::RoundedBox(0.2f); }, {1, 1, 1}},
-                      MeshCase{"Cylinder", [] { return Mesh::Cylinder(); }, {1, 1, 1}},
-                      MeshCase{"Cone", [] { return Mesh::Cone(); }, {1, 1, 1}},
-                      MeshCase{"Sphere", [] { return Mesh::Sphere(); }, {1, 1, 1}},
-                      MeshCase{"Capsule", [] { return Mesh::Capsule(); }, {0.5f, 1, 0.5f}},
-                      MeshCase{"Plane", [] { return Mesh::Plane(); }, {1, 0, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Render, MeshShapes,
+                         ::testing::Values(MeshCase{"Box", [] { return Mesh::Box(); }, {1, 1, 1}},
+                                           MeshCase{"RoundedBox", [] { return Mesh::RoundedBox(0.2f); }, {1, 1, 1}},
+                                           MeshCase{"Cylinder", [] { return Mesh::Cylinder(); }, {1, 1, 1}},
+                                           MeshCase{"Cone", [] { return Mesh::Cone(); }, {1, 1, 1}},
+                                           MeshCase{"Sphere", [] { return Mesh::Sphere(); }, {1, 1, 1}},
+                                           MeshCase{"Capsule", [] { return Mesh::Capsule(); }, {0.5f, 1, 0.5f}},
+                                           MeshCase{"Plane", [] { return Mesh::Plane(); }, {1, 0, 1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderMesh, CustomMeshDropsTrianglesOutsideItsVertices) {
     std::vector<MeshVertex> v = {{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 1, 0}}};
-    MeshPtr m = Mesh::Create("Wedge", v, {0, 2, 1, 0, 1, 7});
+    MeshPtr                 m = Mesh::Create("Wedge", v, {0, 2, 1, 0, 1, 7});
     EXPECT_EQ(m->indices(), (std::vector<uint32_t>{0, 2, 1}));
     EXPECT_NE(m->id(), Mesh::Box()->id());
 }
@@ -180,21 +179,26 @@ TEST_P(RichText, TagsColourOrStayText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Render, RichText,
-    ::testing::Values(RichCase{"<color=yellow>Finish</color>", "Finish", 6, {1, 0.92f, 0.016f, 1}},
-                      RichCase{"<color=#5FEB3B>Counted</color> 12", "Counted 12", 7, {0x5F / 255.0f, 0xEB / 255.0f, 0x3B / 255.0f, 1}},
-                      RichCase{"a<color=#ff000080>b<color=blue>c</color>d</color>e", "abcde", 3, {1, 0, 0, 128 / 255.0f}},
-                      RichCase{"<b>Bold</b> <size=40>big</size>", "Bold big", 0, {}},
-                      RichCase{"1 < 2 and <x> stays", "1 < 2 and <x> stays", 0, {}},
-                      RichCase{"<color=nocolour>left</color>", "<color=nocolour>left", 0, {}},
-                      RichCase{"unclosed <color=red", "unclosed <color=red", 0, {}},
-                      RichCase{"</color>stray close", "stray close", 0, {}}));
+    ::testing::Values(
+        RichCase{"<color=yellow>Finish</color>", "Finish", 6, {1, 0.92f, 0.016f, 1}},
+        RichCase{
+            "<color=#5FEB3B>Counted</color> 12", "Counted 12", 7, {0x5F / 255.0f, 0xEB / 255.0f, 0x3B / 255.0f, 1}},
+        RichCase{"a<color=#ff000080>b<color=blue>c</color>d</color>e", "abcde", 3, {1, 0, 0, 128 / 255.0f}},
+        RichCase{"<b>Bold</b> <size=40>big</size>", "Bold big", 0, {}},
+        RichCase{"1 < 2 and <x> stays", "1 < 2 and <x> stays", 0, {}},
+        RichCase{"<color=nocolour>left</color>", "<color=nocolour>left", 0, {}},
+        RichCase{"unclosed <color=red", "unclosed <color=red", 0, {}},
+        RichCase{"</color>stray close", "stray close", 0, {}}));
 
 TEST(RenderText, Utf8DecodesAndBadBytesBecomeReplacement) {
     std::vector<RichChar> chars;
     ParseRichText("Враг Off", chars);
     ASSERT_EQ(chars.size(), 8u);
     EXPECT_EQ(chars[0].codepoint, 0x412u);
-    ParseRichText(std::string("a\xff" "b\xd0", 4), chars);
+    ParseRichText(std::string("a\xff"
+                              "b\xd0",
+                              4),
+                  chars);
     ASSERT_EQ(chars.size(), 4u);
     EXPECT_EQ(chars[1].codepoint, 0xFFFDu);
     EXPECT_EQ(chars[3].codepoint, 0xFFFDu);
@@ -208,8 +212,9 @@ protected:
     }
     std::vector<GlyphQuad> Lay(std::string s, Vec2 lo, Vec2 hi, TextAlign align, float size = 40) {
         UiDrawCmd c;
-        c.kind = UiDrawCmd::Kind::Text, c.text = std::move(s), c.min = lo, c.max = hi, c.align = align, c.fontSize = size;
-        c.color = {1, 1, 1, 0.5f};
+        c.kind = UiDrawCmd::Kind::Text, c.text = std::move(s), c.min = lo, c.max = hi, c.align = align,
+        c.fontSize = size;
+        c.color    = {1, 1, 1, 0.5f};
         std::vector<GlyphQuad> q;
         text.Layout(c, q);
         return q;
@@ -291,7 +296,7 @@ TEST(RenderSprites, EveryNameTheInterfaceUsesIsGenerated) {
     }
     EXPECT_EQ(GenerateSpriteArt("no such sprite").width, 0);
     SpriteArt circle = GenerateSpriteArt("circle");
-    auto alpha = [&](int x, int y) { return circle.rgba[static_cast<size_t>((y * circle.width + x) * 4 + 3)]; };
+    auto      alpha  = [&](int x, int y) { return circle.rgba[static_cast<size_t>((y * circle.width + x) * 4 + 3)]; };
     EXPECT_EQ(alpha(64, 64), 255);
     EXPECT_EQ(alpha(1, 1), 0);
 }
@@ -313,7 +318,8 @@ TEST(RenderSprites, OneTableGivesEachNameItsArtAndItsNativeSize) {
     AddSpriteArt("test-badge", 16, 8, 0, [](Vec2, float, float) { return Vec4(1.0f); });
     EXPECT_EQ(SpriteNativeSize("test-badge"), Vec2(40, 24));
     EXPECT_EQ(GenerateSpriteArt("test-badge").width, 16);
-    AddSpriteArt("test-badge", 16, 8, 0, [](Vec2, float, float) { return Vec4(1.0f); }, Vec2(20, 10));
+    AddSpriteArt(
+        "test-badge", 16, 8, 0, [](Vec2, float, float) { return Vec4(1.0f); }, Vec2(20, 10));
     EXPECT_EQ(SpriteNativeSize("test-badge"), Vec2(20, 10));
 }
 
@@ -394,8 +400,9 @@ TEST(RenderHaptics, CountsCallsHeadless) {
 
 // ---- Window mode without a display ---------------------------------------------------------------------
 TEST(RenderWindowMode, NoDisplayExitsTwoNamingHeadless) {
-    std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") + RAMRUN_BINARY + " --seconds 0.1 2>&1";
-    FILE*       p   = popen(cmd.c_str(), "r");
+    std::string cmd =
+        std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") + RAMRUN_BINARY + " --seconds 0.1 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
     ASSERT_TRUE(p);
     std::string out;
     char        buf[256];

@@ -18,7 +18,8 @@ TEST_F(RoutineTest, TimedWaitsResumeAtTheFirstFrameAtOrAfterTheirTime) {
         float    seconds;
         uint64_t frame; // frames counted from the start frame
     };
-    for (Case c : {Case{0.01f, 1}, Case{0.0f, 1}, Case{1.0f / 60.0f, 1}, Case{0.02f, 2}, Case{0.1f, 6}, Case{0.5f, 30}, Case{1.0f, 60}}) {
+    for (Case c : {Case{0.01f, 1}, Case{0.0f, 1}, Case{1.0f / 60.0f, 1}, Case{0.02f, 2}, Case{0.1f, 6}, Case{0.5f, 30},
+                   Case{1.0f, 60}}) {
         LoadScene(nullptr);
         std::vector<uint64_t> frames;
         Routines::StartGlobal(WaitThenNote(c.seconds, &frames));
@@ -32,7 +33,7 @@ TEST_F(RoutineTest, TimedWaitsResumeAtTheFirstFrameAtOrAfterTheirTime) {
 TEST_F(RoutineTest, AStartedRoutineRunsItsFirstStepAtOnce) {
     LoadScene(nullptr);
     std::vector<std::string> log;
-    auto r = [](std::vector<std::string>* l) -> Routine {
+    auto                     r = [](std::vector<std::string>* l) -> Routine {
         l->push_back("first");
         co_await NextFrame{};
         l->push_back("second");

@@ -16,13 +16,17 @@ struct Named : Component {};
 TEST_F(HubTest, AHandlerMayPublishAndTheNestedMessageIsDeliveredFirst) {
     std::vector<std::string> log;
     SubscriptionSet          subs;
-    Messages(MessageService::startGame).Subscribe([&](const MessageController&) {
-        log.push_back("start:a");
-        Publish(MessageController::Create(nullptr, MessageService::showTap));
-        log.push_back("start:a done");
-    }).AddTo(subs);
+    Messages(MessageService::startGame)
+        .Subscribe([&](const MessageController&) {
+            log.push_back("start:a");
+            Publish(MessageController::Create(nullptr, MessageService::showTap));
+            log.push_back("start:a done");
+        })
+        .AddTo(subs);
     Messages(MessageService::showTap).Subscribe([&](const MessageController&) { log.push_back("tap"); }).AddTo(subs);
-    Messages(MessageService::startGame).Subscribe([&](const MessageController&) { log.push_back("start:b"); }).AddTo(subs);
+    Messages(MessageService::startGame)
+        .Subscribe([&](const MessageController&) { log.push_back("start:b"); })
+        .AddTo(subs);
     Publish(MessageController::Create(nullptr, MessageService::startGame));
     EXPECT_EQ(log, (std::vector<std::string>{"start:a", "tap", "start:a done", "start:b"}));
 }
@@ -37,10 +41,12 @@ TEST_F(HubTest, DisposingDuringDeliveryKeepsDeliveringToTheOthers) {
         self.Dispose();
     });
     // Disposes a later subscriber: that one may or may not see this message, never the next.
-    Messages(MessageService::run).Subscribe([&](const MessageController&) {
-        log.push_back("killer");
-        other.Dispose();
-    }).AddTo(keep);
+    Messages(MessageService::run)
+        .Subscribe([&](const MessageController&) {
+            log.push_back("killer");
+            other.Dispose();
+        })
+        .AddTo(keep);
     other = Messages(MessageService::run).Subscribe([&](const MessageController&) { log.push_back("victim"); });
     Messages(MessageService::run).Subscribe([&](const MessageController&) { log.push_back("last"); }).AddTo(keep);
 
@@ -109,8 +115,11 @@ TEST_F(HubTest, FirstEndsAfterOneDeliveryAndFiltersAndMapsCompose) {
     Subject<int>     numbers;
     std::vector<int> seen;
     SubscriptionSet  set;
-    numbers.AsStream().Where([](const int& v) { return v % 2 == 0; }).Select([](const int& v) { return v * 10; })
-        .Subscribe([&](const int& v) { seen.push_back(v); }).AddTo(set);
+    numbers.AsStream()
+        .Where([](const int& v) { return v % 2 == 0; })
+        .Select([](const int& v) { return v * 10; })
+        .Subscribe([&](const int& v) { seen.push_back(v); })
+        .AddTo(set);
     int first = -1;
     numbers.AsStream().First().Subscribe([&](const int& v) { first = v; });
     for (int i = 1; i <= 5; ++i) numbers.OnNext(i);
@@ -155,13 +164,15 @@ TEST_F(HubTest, AWatchDeliversTheFirstSampleAndEveryChangedOneOncePerFrame) {
 
 TEST_F(HubTest, TimersFireOnGameTimeAndCanBeReArmed) {
     LoadScene(nullptr);
-    std::vector<double> ticks;
-    SubscriptionSet     set;
+    std::vector<double>   ticks;
+    SubscriptionSet       set;
     std::function<void()> arm = [&] {
-        Timer(0.1f).Subscribe([&](const Unit&) {
-            ticks.push_back(Time::timeAsDouble());
-            if (ticks.size() < 5) arm();
-        }).AddTo(set);
+        Timer(0.1f)
+            .Subscribe([&](const Unit&) {
+                ticks.push_back(Time::timeAsDouble());
+                if (ticks.size() < 5) arm();
+            })
+            .AddTo(set);
     };
     arm();
     RunUntil(1.0);

@@ -7,8 +7,8 @@ namespace rr::test {
 namespace {
 
 struct Counter : Component {
-    int  value  = 0;
-    int  awakes = 0;
+    int  value      = 0;
+    int  awakes     = 0;
     bool sawSibling = false; // Awake found the copy's child already there
     void Awake() override {
         ++awakes;
@@ -78,8 +78,8 @@ TEST_F(CopyObjectTest, ACopyKeepsTheSubtreeWithItsNamesFlagsPosesAndCopyableComp
 }
 
 TEST_F(CopyObjectTest, InterfaceWidgetsCopyTheirLayoutAndLooks) {
-    Text*  label = nullptr;
-    Image* image = nullptr;
+    Text*        label   = nullptr;
+    Image*       image   = nullptr;
     SceneObject* content = nullptr;
     LoadScene([&](Scene& s) {
         SceneObject* canvas = s.CreateObject("Canvas");

@@ -61,8 +61,8 @@ TEST_F(ScenePassTest, EachPassCallsTheHooksAClassDeclaresOrInheritsInCreationOrd
     // 0.02 s physics step at 60 frames a second: the second frame has the first tick.
     Frames(2);
     EXPECT_EQ(j.lines, (std::vector<std::string>{"a.Start", "b.Start", "a.Update", "b.Update", "d.Update", "a.OnGUI",
-                                                  "b.OnGUI", "a.FixedUpdate", "b.FixedUpdate", "c.FixedUpdate",
-                                                  "a.Update", "b.Update", "d.Update", "a.OnGUI", "b.OnGUI"}));
+                                                 "b.OnGUI", "a.FixedUpdate", "b.FixedUpdate", "c.FixedUpdate",
+                                                 "a.Update", "b.Update", "d.Update", "a.OnGUI", "b.OnGUI"}));
 }
 
 // Adds a Noisy component to another object in its first Update, and destroys one in its second.
@@ -190,10 +190,15 @@ TEST_F(ScenePassTest, ComponentsSwitchedOffAndBackOnTickInCreationOrder) {
         {"as made", [] {}, all},
         {"parent off", [&] { parent->SetActive(false); }, {"middle", "last"}},
         {"last off, middle disabled", [&] { last->SetActive(false), middle->SetEnabled(false); }, {}},
-        {"last, then parent, then middle back", [&] { last->SetActive(true), parent->SetActive(true), middle->SetEnabled(true); }, all},
-        {"child onto the inactive shelf", [&] { child->transform()->SetParent(shelf->transform()); }, {"middle", "parent", "last"}},
+        {"last, then parent, then middle back",
+         [&] { last->SetActive(true), parent->SetActive(true), middle->SetEnabled(true); }, all},
+        {"child onto the inactive shelf",
+         [&] { child->transform()->SetParent(shelf->transform()); },
+         {"middle", "parent", "last"}},
         {"the shelf on", [&] { shelf->SetActive(true); }, all},
-        {"child back, parent destroyed", [&] { child->transform()->SetParent(parent->transform()), Destroy(parent->GetComponent<Named>()); }, {"middle", "child", "last"}},
+        {"child back, parent destroyed",
+         [&] { child->transform()->SetParent(parent->transform()), Destroy(parent->GetComponent<Named>()); },
+         {"middle", "child", "last"}},
     };
     for (const Step& st : steps) {
         SCOPED_TRACE(st.what);
@@ -209,7 +214,7 @@ TEST_F(ScenePassTest, ComponentsSwitchedOffAndBackOnTickInCreationOrder) {
 struct Shape : Component {};
 struct Round : Shape {};
 struct Named { // an interface beside Component
-    virtual ~Named()                    = default;
+    virtual ~Named()                  = default;
     virtual std::string Label() const = 0;
 };
 struct Tagged : Component, Named {
@@ -255,7 +260,7 @@ struct ShapeCacheTest : SceneTest {
 
 TEST_F(ShapeCacheTest, KeptAnswersFollowActiveFlagsParentsAndComponents) {
     SceneObject *root = nullptr, *mid = nullptr, *leaf = nullptr, *off = nullptr;
-    BoxCollider* box  = nullptr;
+    BoxCollider* box      = nullptr;
     Rigidbody*   rootBody = nullptr;
     LoadScene([&](Scene& s) {
         root = s.CreateObject("root");
@@ -282,7 +287,12 @@ TEST_F(ShapeCacheTest, KeptAnswersFollowActiveFlagsParentsAndComponents) {
         {"back under mid", [&] { leaf->transform()->SetParent(mid->transform()); }, true, nullptr},
         {"a body on the root", [&] { rootBody = root->AddComponent<Rigidbody>(); }, true, &rootBody},
         {"a nearer body", [&] { midBody = mid->AddComponent<Rigidbody>(); }, true, &midBody},
-        {"the nearer body destroyed", [&] { Destroy(midBody); Frame(); }, true, &rootBody},
+        {"the nearer body destroyed",
+         [&] {
+             Destroy(midBody);
+             Frame();
+         },
+         true, &rootBody},
         {"out from under the body", [&] { leaf->transform()->SetParent(nullptr); }, true, nullptr},
         {"its own flag off", [&] { leaf->SetActive(false); }, false, nullptr},
     };
@@ -410,13 +420,13 @@ struct RestTest : SceneTest {
 TEST_F(RestTest, ABoxThatComesToRestFallsAsleepWhateverWayItIsTurned) {
     // Turned boxes whose rotation does not survive a round trip through the scene exactly (as the
     // pieces of a broken wall are): rounding must never count as being moved, which wakes a body.
-    const Vec3 tilts[] = {{0, 0, 0}, {0, 37, 0}, {11, 23, 5}, {0, 0, 90}, {31, -47, 13}};
+    const Vec3              tilts[] = {{0, 0, 0}, {0, 37, 0}, {11, 23, 5}, {0, 0, 90}, {31, -47, 13}};
     std::vector<Rigidbody*> boxes;
     LoadScene([&](Scene& s) {
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
         ground->AddComponent<BoxCollider>()->size = Vec3(60, 1, 60);
-        SceneObject* group = s.CreateObject("pieces");
+        SceneObject* group                        = s.CreateObject("pieces");
         group->transform()->SetPosition(Vec3(0, 0, 3));
         group->transform()->SetEulerAngles(Vec3(0, 15, 0));
         for (size_t i = 0; i < std::size(tilts); ++i) {

@@ -9,9 +9,7 @@ namespace {
 // Writes each hook it sees into a shared journal as "name:Hook".
 struct Journal {
     std::vector<std::string> lines;
-    int                      Count(const std::string& line) const {
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
+    int Count(const std::string& line) const { return static_cast<int>(std::count(lines.begin(), lines.end(), line)); }
     int Index(const std::string& line) const {
         auto it = std::find(lines.begin(), lines.end(), line);
         return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
@@ -102,11 +100,11 @@ TEST_F(RuntimeTest, DestroyTakesEffectAtTheEndOfTheFrameAndRefsReadEmptyAfterwar
     Ref<Probe>       kidRef = scene().Find("kid")->GetComponent<Probe>();
     Frame();
     Destroy(victim);
-    EXPECT_TRUE(ref);           // still there for the rest of the frame
+    EXPECT_TRUE(ref); // still there for the rest of the frame
     EXPECT_EQ(j.Count("victim:OnDestroy"), 0);
     Frame();
     EXPECT_FALSE(ref);
-    EXPECT_FALSE(kidRef);       // children go with their parent
+    EXPECT_FALSE(kidRef); // children go with their parent
     EXPECT_EQ(j.Count("victim:OnDestroy"), 1);
     EXPECT_EQ(j.Count("kid:OnDestroy"), 1);
     EXPECT_EQ(scene().Find("kid"), nullptr);
@@ -194,7 +192,8 @@ TEST_F(RuntimeTest, ACopyInstantiatedFromAnAwakeOfASceneLoadWakesAtOnceAndTheSce
         s.CreateObject("spawner")->AddComponent<Spawner>(&spawned, &j);
         s.CreateObject("later")->AddComponent<Probe>(&j);
     });
-    EXPECT_EQ(j.lines, (std::vector<std::string>{"spawner:Awake", "Spawned:Awake", "spawner:Awake done", "later:Awake"}));
+    EXPECT_EQ(j.lines,
+              (std::vector<std::string>{"spawner:Awake", "Spawned:Awake", "spawner:Awake done", "later:Awake"}));
 }
 
 TEST(TransformTest, WorldAndLocalPosesFollowTheParent) {

@@ -16,9 +16,9 @@ TEST_F(UiTest, DrawListRunsParentsBeforeChildrenSiblingsByIndexAndCanvasesBySort
     Text* label = nullptr;
     LoadScene([&](Scene& s) {
         Input::SetScreenSize(540, 960);
-        Canvas* top    = MakeCanvas(s, "Top");
+        Canvas* top       = MakeCanvas(s, "Top");
         top->sortingOrder = 5;
-        Canvas* bottom = MakeCanvas(s, "Bottom");
+        Canvas* bottom    = MakeCanvas(s, "Bottom");
         MakeBox(s, "overlay", top->transform(), {0, 0}, {10, 10})->SetSprite("star");
         Image* panel = MakeBox(s, "panel", bottom->transform(), {0, 0}, {200, 200});
         panel->SetSprite("panel");
@@ -39,7 +39,7 @@ TEST_F(UiTest, DrawListRunsParentsBeforeChildrenSiblingsByIndexAndCanvasesBySort
         label->SetFontSize(60);
     });
     Frame();
-    const auto& cmds = UiSystem::drawList().cmds;
+    const auto&              cmds = UiSystem::drawList().cmds;
     std::vector<std::string> order;
     for (auto& c : cmds) order.push_back(c.kind == UiDrawCmd::Kind::Text ? "text" : c.sprite);
     EXPECT_EQ(order, (std::vector<std::string>{"panel", "a", "b", "b1", "text", "star"}));
@@ -53,12 +53,12 @@ TEST_F(UiTest, DrawListRunsParentsBeforeChildrenSiblingsByIndexAndCanvasesBySort
 TEST_F(UiTest, DrawCommandsCarryRotationPivotGroupAlphaTintAndClip) {
     Button* button = nullptr;
     LoadScene([&](Scene& s) {
-        Transform* root = MakeCanvas(s)->transform();
-        RectTransform* r = MakeRect(s, "rotated", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0.5f}, {0, 0}, {100, 20});
+        Transform*     root = MakeCanvas(s)->transform();
+        RectTransform* r    = MakeRect(s, "rotated", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0.5f}, {0, 0}, {100, 20});
         r->SetLocalRotationZ(90.0f);
         r->gameObject()->AddComponent<Image>();
 
-        Image* group = MakeBox(s, "group", root, {0, 400}, {100, 100});
+        Image* group                                            = MakeBox(s, "group", root, {0, 400}, {100, 100});
         group->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.5f;
         MakeBox(s, "faded", group->transform(), {0, 0}, {10, 10})->SetColor({1, 0, 0, 0.8f});
 
@@ -94,12 +94,13 @@ TEST_F(UiTest, TheDrawListIsWhatTheFramesPassSawWhateverChangesAfterIt) {
         std::string out;
         for (const UiDrawCmd& c : UiSystem::drawList().cmds)
             out += (c.kind == UiDrawCmd::Kind::Text ? "text " + c.text : "sprite " + c.sprite) + " a" +
-                   std::to_string(c.color.a) + " x" + std::to_string(c.min.x) + " f" + std::to_string(c.fillAmount) + "; ";
+                   std::to_string(c.color.a) + " x" + std::to_string(c.min.x) + " f" + std::to_string(c.fillAmount) +
+                   "; ";
         return out;
     };
-    Image*         box   = nullptr;
-    Text*          label = nullptr;
-    int            loads = 0;
+    Image* box   = nullptr;
+    Text*  label = nullptr;
+    int    loads = 0;
     struct Case {
         const char*           what;
         std::function<void()> inFrame;    // before the frame whose list is read (takes effect in it)
@@ -109,7 +110,9 @@ TEST_F(UiTest, TheDrawListIsWhatTheFramesPassSawWhateverChangesAfterIt) {
         {"text set", {}, [&] { label->SetText("2"); }},
         {"colour set", {}, [&] { box->SetColor(Vec4(1, 0, 0, 0.5f)); }},
         {"sprite and fill set", {}, [&] { box->SetSprite("b"), box->SetFillAmount(0.5f); }},
-        {"moved and hit-tested", {}, [&] {
+        {"moved and hit-tested",
+         {},
+         [&] {
              box->GetComponent<RectTransform>()->SetAnchoredPosition(Vec2(200, 0));
              EXPECT_TRUE(UiSystem::ElementCenter("box").has_value());
          }},
@@ -144,15 +147,15 @@ TEST_F(UiTest, TheDrawListIsWhatTheFramesPassSawWhateverChangesAfterIt) {
 // touched and it is entered as before. Every kind of change must still show in the list at once
 // and in the frames after: each command is checked against its element measured from scratch.
 TEST_F(UiTest, KeptSubtreesOfThePassShowEveryChangeAtOnce) {
-    Canvas*        canvas = nullptr;
-    CanvasGroup*   group  = nullptr;
-    RectTransform *panel = nullptr, *other = nullptr, *a = nullptr, *b = nullptr, *b1 = nullptr;
+    Canvas*             canvas = nullptr;
+    CanvasGroup*        group  = nullptr;
+    RectTransform *     panel = nullptr, *other = nullptr, *a = nullptr, *b = nullptr, *b1 = nullptr;
     std::vector<Image*> images;
     LoadScene([&](Scene& s) {
-        canvas = MakeCanvas(s);
+        canvas              = MakeCanvas(s);
         RectTransform* fade = MakeRect(s, "fade", canvas->transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
         group               = fade->gameObject()->AddComponent<CanvasGroup>();
-        auto box = [&](const char* name, Transform* parent, Vec2 pos, Vec2 size) {
+        auto box            = [&](const char* name, Transform* parent, Vec2 pos, Vec2 size) {
             Image* img = MakeBox(s, name, parent, pos, size);
             img->SetSprite(name);
             images.push_back(img);
@@ -165,10 +168,11 @@ TEST_F(UiTest, KeptSubtreesOfThePassShowEveryChangeAtOnce) {
         other = box("other", fade->transform(), {0, -500}, {300, 200});
     });
     auto check = [&] {
-        const auto& cmds = UiSystem::drawList().cmds;
+        const auto& cmds  = UiSystem::drawList().cmds;
         size_t      drawn = 0;
         for (Image* img : images) {
-            const auto it = std::find_if(cmds.begin(), cmds.end(), [&](const UiDrawCmd& c) { return c.sprite == img->sprite(); });
+            const auto it =
+                std::find_if(cmds.begin(), cmds.end(), [&](const UiDrawCmd& c) { return c.sprite == img->sprite(); });
             if (!img->isActiveAndEnabled()) {
                 EXPECT_EQ(it, cmds.end()) << img->sprite();
                 continue;
@@ -179,7 +183,10 @@ TEST_F(UiTest, KeptSubtreesOfThePassShowEveryChangeAtOnce) {
             const auto  corners = img->GetComponent<RectTransform>()->GetWorldCorners();
             const Vec2  pivot   = it->min + (it->max - it->min) * it->pivot;
             const float rad = glm::radians(it->rotation), c = std::cos(rad), sn = std::sin(rad);
-            auto turned = [&](Vec2 p) { p -= pivot; return pivot + Vec2(c * p.x - sn * p.y, sn * p.x + c * p.y); };
+            auto        turned = [&](Vec2 p) {
+                p -= pivot;
+                return pivot + Vec2(c * p.x - sn * p.y, sn * p.x + c * p.y);
+            };
             EXPECT_NEAR(glm::length(turned(it->min) - corners[0]), 0.0f, 1e-2f) << img->sprite();
             EXPECT_NEAR(glm::length(turned(it->max) - corners[2]), 0.0f, 1e-2f) << img->sprite();
             EXPECT_NEAR(it->color.a, img->color().a * group->alpha, 1e-5f) << img->sprite();

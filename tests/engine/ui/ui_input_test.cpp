@@ -19,7 +19,7 @@ TEST_F(UiTest, AClickIsAPressAndAReleaseInsideAnInteractableButton) {
         Vec2        down, up;
         bool        sameFrame;  // both between two frames
         void (*setup)(Button*); // nullptr: none
-        int         clicks;
+        int clicks;
     };
     const Vec2 in{540, 960}, in2{580, 1000}, out{540, 1300};
     const Case cases[] = {
@@ -32,7 +32,8 @@ TEST_F(UiTest, AClickIsAPressAndAReleaseInsideAnInteractableButton) {
         {"object inactive", in, in, false, [](Button* b) { b->gameObject()->SetActive(false); }, 0},
         {"component disabled", in, in, false, [](Button* b) { b->SetEnabled(false); }, 0},
         {"group not interactable", in, in, false,
-         [](Button* b) { b->transform()->parent()->gameObject()->AddComponent<CanvasGroup>()->interactable = false; }, 0},
+         [](Button* b) { b->transform()->parent()->gameObject()->AddComponent<CanvasGroup>()->interactable = false; },
+         0},
         {"group lets the pointer through", in, in, false,
          [](Button* b) { b->gameObject()->AddComponent<CanvasGroup>()->blocksRaycasts = false; }, 0},
     };
@@ -41,9 +42,9 @@ TEST_F(UiTest, AClickIsAPressAndAReleaseInsideAnInteractableButton) {
         Button* button = nullptr;
         LoadScene([&](Scene& s) {
             Input::SetScreenSize(1080, 1920);
-            Transform* root = MakeCanvas(s)->transform();
+            Transform* root  = MakeCanvas(s)->transform();
             Transform* panel = MakeRect(s, "panel", root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0})->transform();
-            button = MakeWidget<Button>(s, "button", panel, {0, 0}, {200, 200});
+            button           = MakeWidget<Button>(s, "button", panel, {0, 0}, {200, 200});
         });
         if (c.setup) c.setup(button);
         ClickCounter counter(button);
@@ -80,10 +81,12 @@ TEST_F(UiTest, AClickIsDeliveredInTheFrameOfTheReleaseBeforeTheUpdates) {
         watcher = s.CreateObject("watcher")->AddComponent<Watcher>();
     });
     uint64_t clickedAt = 0;
-    button->onClick().Subscribe([&] {
-        clickedAt        = Time::frameCount();
-        watcher->clicked = true;
-    }).AddTo(button);
+    button->onClick()
+        .Subscribe([&] {
+            clickedAt        = Time::frameCount();
+            watcher->clicked = true;
+        })
+        .AddTo(button);
     Press({540, 960});
     Release({540, 960});
     EXPECT_EQ(clickedAt, Time::frameCount());
@@ -94,10 +97,10 @@ TEST_F(UiTest, TheTopmostElementTakesTheClick) {
     Button *back = nullptr, *front = nullptr, *parentButton = nullptr, *childButton = nullptr;
     LoadScene([&](Scene& s) {
         Transform* root = MakeCanvas(s)->transform();
-        back  = MakeWidget<Button>(s, "back", root, {0, 0}, {300, 300});
-        front = MakeWidget<Button>(s, "front", root, {50, 0}, {300, 300}); // later sibling: drawn on top
-        parentButton = MakeWidget<Button>(s, "parent", root, {0, 600}, {300, 300});
-        childButton  = MakeWidget<Button>(s, "child", parentButton->transform(), {0, 0}, {100, 100});
+        back            = MakeWidget<Button>(s, "back", root, {0, 0}, {300, 300});
+        front           = MakeWidget<Button>(s, "front", root, {50, 0}, {300, 300}); // later sibling: drawn on top
+        parentButton    = MakeWidget<Button>(s, "parent", root, {0, 600}, {300, 300});
+        childButton     = MakeWidget<Button>(s, "child", parentButton->transform(), {0, 0}, {100, 100});
         MakeBox(s, "glass", root, {0, -600}, {300, 300});
         MakeWidget<Button>(s, "underGlass", root, {0, -600}, {300, 300}); // after it in order: on top
     });
@@ -137,7 +140,7 @@ TEST_F(UiTest, ElementCenterFindsANamedButtonForInputScripts) {
     Button* button = nullptr;
     LoadScene([&](Scene& s) {
         Input::SetScreenSize(540, 960);
-        Transform* root = MakeCanvas(s)->transform();
+        Transform* root  = MakeCanvas(s)->transform();
         Transform* panel = MakeRect(s, "panel", root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0})->transform();
         // Bottom-centre, 400×160 units, 100 units up: centre at (270, (100 + 80) × 0.5) pixels.
         RectTransform* rt = MakeRect(s, "b_Start", panel, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 100}, {400, 160});
@@ -145,7 +148,7 @@ TEST_F(UiTest, ElementCenterFindsANamedButtonForInputScripts) {
         button = rt->gameObject()->AddComponent<Button>();
     });
     ClickCounter counter(button);
-    auto centre = UiSystem::ElementCenter("b_Start");
+    auto         centre = UiSystem::ElementCenter("b_Start");
     ASSERT_TRUE(centre.has_value());
     EXPECT_VEC2_NEAR(*centre, Vec2(270, 90));
     EXPECT_FALSE(UiSystem::ElementCenter("nothing").has_value());
@@ -160,15 +163,17 @@ TEST_F(UiTest, ElementCenterFindsANamedButtonForInputScripts) {
 
 TEST_F(UiTest, SliderClampsItsValueAndReportsOnlyChanges) {
     Slider* slider = nullptr;
-    LoadScene([&](Scene& s) { slider = MakeWidget<Slider>(s, "slider", MakeCanvas(s)->transform(), {0, 0}, {500, 40}); });
+    LoadScene([&](Scene& s) {
+        slider = MakeWidget<Slider>(s, "slider", MakeCanvas(s)->transform(), {0, 0}, {500, 40});
+    });
     std::vector<float> seen;
     slider->onValueChanged().Subscribe([&](const float& v) { seen.push_back(v); }).AddTo(slider);
     slider->SetMaxValue(20.0f);
     slider->SetMinValue(2.0f); // pulls the value (0) up into the range: a change
     slider->SetValue(8.0f);
-    slider->SetValue(8.0f);    // the same: no event
-    slider->SetValue(50.0f);   // clamped to 20
-    slider->SetValue(-3.0f);   // clamped to 2
+    slider->SetValue(8.0f);  // the same: no event
+    slider->SetValue(50.0f); // clamped to 20
+    slider->SetValue(-3.0f); // clamped to 2
     slider->SetValueWithoutNotify(12.5f);
     slider->SetWholeNumbers(true); // 12.5 rounds: a change
     EXPECT_EQ(seen, (std::vector<float>{2.0f, 8.0f, 20.0f, 2.0f, 13.0f}));
@@ -185,8 +190,9 @@ TEST_F(UiTest, SliderFollowsThePointerAndMovesItsFillAndHandle) {
         slider = MakeWidget<Slider>(s, "slider", MakeCanvas(s)->transform(), {0, 0}, {600, 60});
         fill   = MakeRect(s, "fill", slider->transform(), {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {0, 0});
         fill->gameObject()->AddComponent<Image>();
-        Transform* area = MakeRect(s, "area", slider->transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0})->transform();
-        handle          = MakeRect(s, "handle", area, {0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {40, 0});
+        Transform* area =
+            MakeRect(s, "area", slider->transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0})->transform();
+        handle = MakeRect(s, "handle", area, {0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {40, 0});
         handle->gameObject()->AddComponent<Image>();
         slider->fillRect   = fill;
         slider->handleRect = handle;
@@ -198,12 +204,12 @@ TEST_F(UiTest, SliderFollowsThePointerAndMovesItsFillAndHandle) {
     Frame();
     Press({195, 480}); // a quarter along
     EXPECT_NEAR(slider->value(), 2.5f, 1e-4f);
-    Move({345, 480});  // three quarters
+    Move({345, 480}); // three quarters
     EXPECT_NEAR(slider->value(), 7.5f, 1e-4f);
-    Move({900, 480});  // beyond the end: the top of the range
+    Move({900, 480}); // beyond the end: the top of the range
     EXPECT_FLOAT_EQ(slider->value(), 10.0f);
     Release({900, 480});
-    Move({120, 480});  // no longer held: nothing moves
+    Move({120, 480}); // no longer held: nothing moves
     EXPECT_FLOAT_EQ(slider->value(), 10.0f);
     ASSERT_EQ(seen.size(), 3u);
     slider->SetValue(4.0f);
@@ -221,8 +227,8 @@ TEST_F(UiTest, ToggleFlipsOnClickAndReportsItsState) {
     Toggle* toggle = nullptr;
     Image*  check  = nullptr;
     LoadScene([&](Scene& s) {
-        toggle        = MakeWidget<Toggle>(s, "toggle", MakeCanvas(s)->transform(), {0, 0}, {100, 100});
-        check         = MakeBox(s, "check", toggle->transform(), {0, 0}, {60, 60});
+        toggle          = MakeWidget<Toggle>(s, "toggle", MakeCanvas(s)->transform(), {0, 0}, {100, 100});
+        check           = MakeBox(s, "check", toggle->transform(), {0, 0}, {60, 60});
         toggle->graphic = check;
     });
     std::vector<bool> seen;
@@ -247,7 +253,7 @@ struct UiScrollTest : UiTest {
     ScrollRect*    scroll  = nullptr;
     Scrollbar*     bar     = nullptr;
     RectTransform *content = nullptr, *view = nullptr, *handle = nullptr;
-    Button*        row     = nullptr;
+    Button*        row = nullptr;
 
     void Build() {
         LoadScene([&](Scene& s) {
@@ -257,18 +263,19 @@ struct UiScrollTest : UiTest {
             view->gameObject()->AddComponent<RectMask2D>();
             content = MakeRect(s, "content", view->transform(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 1000});
             // The first row, along the top of the content.
-            RectTransform* first = MakeRect(s, "row", content->transform(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {600, 80});
+            RectTransform* first =
+                MakeRect(s, "row", content->transform(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {600, 80});
             first->gameObject()->AddComponent<Image>();
             row = first->gameObject()->AddComponent<Button>();
-            Transform* track = MakeRect(s, "track", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {340, 0}, {40, 400})
-                                   ->transform();
+            Transform* track =
+                MakeRect(s, "track", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {340, 0}, {40, 400})->transform();
             track->gameObject()->AddComponent<Image>();
             bar    = track->gameObject()->AddComponent<Scrollbar>();
             handle = MakeRect(s, "handle", track, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
             handle->gameObject()->AddComponent<Image>();
-            bar->handleRect = handle;
-            scroll          = view->gameObject()->AddComponent<ScrollRect>();
-            scroll->content = content;
+            bar->handleRect           = handle;
+            scroll                    = view->gameObject()->AddComponent<ScrollRect>();
+            scroll->content           = content;
             scroll->verticalScrollbar = bar;
         });
     }

@@ -26,18 +26,18 @@ TEST_F(UiTest, ScaleFactorMatchesWidthByDefaultAndBlendsInLogSpace) {
 // screen pixels (origin bottom-left).
 TEST_F(UiTest, AnchorsAndPivotsPlaceElementsInScreenPixelsAtEveryWindowSize) {
     RectTransform *topLeft = nullptr, *centre = nullptr, *stretch = nullptr, *bottomRight = nullptr, *child = nullptr;
-    Canvas*        canvas  = nullptr;
+    Canvas*        canvas = nullptr;
     LoadScene([&](Scene& s) {
-        canvas    = MakeCanvas(s);
+        canvas          = MakeCanvas(s);
         Transform* root = canvas->transform();
         // 200×100, its top-left corner 20 units in from the left and 30 down from the top.
-        topLeft   = MakeRect(s, "topLeft", root, {0, 1}, {0, 1}, {0, 1}, {20, -30}, {200, 100});
-        centre    = MakeRect(s, "centre", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, -50}, {300, 300});
+        topLeft = MakeRect(s, "topLeft", root, {0, 1}, {0, 1}, {0, 1}, {20, -30}, {200, 100});
+        centre  = MakeRect(s, "centre", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, -50}, {300, 300});
         // The full canvas less 40 units each side, 100 units tall, along the bottom.
-        stretch   = MakeRect(s, "stretch", root, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {-80, 100});
+        stretch     = MakeRect(s, "stretch", root, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {-80, 100});
         bottomRight = MakeRect(s, "bottomRight", root, {1, 0}, {1, 0}, {1, 0}, {-10, 10}, {50, 50});
         // Centred on the stretched bar's right end.
-        child     = MakeRect(s, "child", stretch->transform(), {1, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {20, 20});
+        child = MakeRect(s, "child", stretch->transform(), {1, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {20, 20});
     });
     struct Case {
         int w, h;
@@ -75,7 +75,7 @@ TEST_F(UiTest, AnElementMovedThroughItsTransformStaysWhereItWasPut) {
     LoadScene([&](Scene& s) {
         Input::SetScreenSize(540, 960);
         Canvas* canvas = MakeCanvas(s);
-        coin           = MakeRect(s, "coin", canvas->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {60, 60});
+        coin = MakeRect(s, "coin", canvas->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {60, 60});
     });
     Frame();
     // A coin flying across the screen writes its pixel position each frame.
@@ -91,9 +91,9 @@ TEST_F(UiTest, AnElementMovedThroughItsTransformStaysWhereItWasPut) {
 TEST_F(UiTest, ResizingAParentMovesItsChildrenBeforeAnyFrame) {
     RectTransform* corner = nullptr;
     LoadScene([&](Scene& s) {
-        RectTransform* panel = MakeRect(s, "panel", MakeCanvas(s)->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
-                                        {0, 0}, {200, 200});
-        corner = MakeRect(s, "corner", panel->transform(), {1, 1}, {1, 1}, {1, 1}, {0, 0}, {10, 10});
+        RectTransform* panel = MakeRect(s, "panel", MakeCanvas(s)->transform(), {0.5f, 0.5f}, {0.5f, 0.5f},
+                                        {0.5f, 0.5f}, {0, 0}, {200, 200});
+        corner               = MakeRect(s, "corner", panel->transform(), {1, 1}, {1, 1}, {1, 1}, {0, 0}, {10, 10});
         panel->SetSizeDelta({400, 600}); // after the child was placed
     });
     // Start hooks read positions before the first layout pass.
@@ -122,8 +122,9 @@ TEST_F(UiTest, FillAmountIsClampedToZeroToOne) {
     struct Case {
         float in, out;
     };
-    for (Case c : {Case{-0.5f, 0.0f}, Case{0.0f, 0.0f}, Case{0.3f, 0.3f}, Case{1.0f, 1.0f}, Case{1.7f, 1.0f},
-                   Case{std::numeric_limits<float>::quiet_NaN(), 0.0f}, Case{std::numeric_limits<float>::infinity(), 1.0f}}) {
+    for (Case c :
+         {Case{-0.5f, 0.0f}, Case{0.0f, 0.0f}, Case{0.3f, 0.3f}, Case{1.0f, 1.0f}, Case{1.7f, 1.0f},
+          Case{std::numeric_limits<float>::quiet_NaN(), 0.0f}, Case{std::numeric_limits<float>::infinity(), 1.0f}}) {
         img->SetFillAmount(c.in);
         EXPECT_FLOAT_EQ(img->fillAmount(), c.out) << c.in;
     }
@@ -137,9 +138,9 @@ TEST_F(UiTest, FillAmountIsClampedToZeroToOne) {
 // ---- World-space labels ---------------------------------------------------------------------------
 
 TEST_F(UiTest, AWorldLabelIsProjectedThroughTheCameraAndScaledByDistance) {
-    Camera*      cam    = nullptr;
-    Canvas*      world  = nullptr;
-    SceneObject* wall   = nullptr;
+    Camera*      cam   = nullptr;
+    Canvas*      world = nullptr;
+    SceneObject* wall  = nullptr;
     LoadScene([&](Scene& s) {
         Input::SetScreenSize(540, 960);
         SceneObject* camObj = s.CreateObject("Main Camera");
@@ -163,7 +164,9 @@ TEST_F(UiTest, AWorldLabelIsProjectedThroughTheCameraAndScaledByDistance) {
     });
     world->worldCamera = cam;
     Frame();
-    auto pixelsPerUnit = [&](float depth) { return 960.0f / (2.0f * depth * std::tan(glm::radians(cam->fieldOfView) * 0.5f)); };
+    auto pixelsPerUnit = [&](float depth) {
+        return 960.0f / (2.0f * depth * std::tan(glm::radians(cam->fieldOfView) * 0.5f));
+    };
 
     const auto& cmds = UiSystem::drawList().cmds;
     ASSERT_EQ(cmds.size(), 2u);
@@ -201,17 +204,17 @@ TEST_F(UiTest, RootCanvasesDrawFarthestLabelFirstThenScreenCanvasesBySortingOrde
         bool        world;
         float       zOrSorting; // a label's z ahead of the camera, or a screen canvas's sorting order
     };
-    const Root roots[] = {{"w0", true, 10}, {"s0", false, 1}, {"w1", true, 5}, {"w2", true, 10}, {"s1", false, 0},
-                          {"w3", true, 20}, {"w4", true, 5},  {"s2", false, 1}};
+    const Root                     roots[]  = {{"w0", true, 10}, {"s0", false, 1}, {"w1", true, 5}, {"w2", true, 10},
+                                               {"s1", false, 0}, {"w3", true, 20}, {"w4", true, 5}, {"s2", false, 1}};
     const std::vector<std::string> expected = {"w3", "w0", "w2", "w1", "w4", "s1", "s0", "s2"};
-    Camera*              cam = nullptr;
-    std::vector<Canvas*> labels;
+    Camera*                        cam      = nullptr;
+    std::vector<Canvas*>           labels;
     LoadScene([&](Scene& s) {
         Input::SetScreenSize(540, 960);
         SceneObject* camObj = s.CreateObject("Main Camera");
         camObj->SetTag("MainCamera");
         camObj->transform()->SetPosition({0, 0, -10});
-        cam = camObj->AddComponent<Camera>();
+        cam     = camObj->AddComponent<Camera>();
         float x = -2.0f;
         for (const Root& r : roots) {
             Canvas* c = MakeCanvas(s, r.name);

@@ -26,11 +26,13 @@ inline constexpr float kEps = 1e-3f;
 
 struct UiTest : UiSceneTest {
     // A screen-space canvas at the root of the scene.
-    static Canvas* MakeCanvas(Scene& s, const char* name = "Canvas") { return s.CreateObject(name)->AddComponent<Canvas>(); }
+    static Canvas* MakeCanvas(Scene& s, const char* name = "Canvas") {
+        return s.CreateObject(name)->AddComponent<Canvas>();
+    }
 
     // An element under `parent` with its layout values.
-    static RectTransform* MakeRect(Scene& s, const char* name, Transform* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
-                                   Vec2 pos, Vec2 size) {
+    static RectTransform* MakeRect(Scene& s, const char* name, Transform* parent, Vec2 anchorMin, Vec2 anchorMax,
+                                   Vec2 pivot, Vec2 pos, Vec2 size) {
         SceneObject*   o  = s.CreateObject(name, parent);
         RectTransform* rt = o->AddComponent<RectTransform>();
         rt->SetAnchors(anchorMin, anchorMax);
@@ -41,7 +43,9 @@ struct UiTest : UiSceneTest {
     }
     // A centred box with an Image, `pos` from the parent's centre.
     static Image* MakeBox(Scene& s, const char* name, Transform* parent, Vec2 pos, Vec2 size) {
-        return MakeRect(s, name, parent, Vec2(0.5f), Vec2(0.5f), Vec2(0.5f), pos, size)->gameObject()->AddComponent<Image>();
+        return MakeRect(s, name, parent, Vec2(0.5f), Vec2(0.5f), Vec2(0.5f), pos, size)
+            ->gameObject()
+            ->AddComponent<Image>();
     }
     template <class W> static W* MakeWidget(Scene& s, const char* name, Transform* parent, Vec2 pos, Vec2 size) {
         return MakeBox(s, name, parent, pos, size)->gameObject()->template AddComponent<W>();

@@ -13,7 +13,8 @@ class MessageTrace : public SceneTest {};
 TEST_F(MessageTrace, ALineNamesTheMessageItsSenderAndItsData) {
     Ref<Probe> probe;
     LoadScene([&](Scene& s) { probe = s.CreateObject("Hose")->AddComponent<Probe>(); });
-    EXPECT_EQ(TraceLine(MessageController::Create(nullptr, MessageService::startToShot)), "hub: startToShot (7) from nobody");
+    EXPECT_EQ(TraceLine(MessageController::Create(nullptr, MessageService::startToShot)),
+              "hub: startToShot (7) from nobody");
     EXPECT_EQ(TraceLine(MessageController(probe.Get(), MessageService::viewToFire, "say \"hi\"\\\nnow")),
               "hub: viewToFire (2) from " + probe->ToString() + " data \"say \\\"hi\\\"\\\\\\nnow\"");
     EXPECT_EQ(TraceLine(MessageController::Create(nullptr, 99)), "hub: unknown (99) from nobody");

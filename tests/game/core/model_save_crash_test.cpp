@@ -32,8 +32,8 @@ namespace fs = std::filesystem;
         m->SetCurrentLeaderPosition(10000 - n);
         SkinController& skin = m->SkinController();
         skin.indexSkin = skin.indexSkinBG = 1 + n % 3;
-        skin.currentProcent                = static_cast<float>(n % 100) / 100.0f;
-        skin.skinIsOpen                    = n >= 2;
+        skin.currentProcent               = static_cast<float>(n % 100) / 100.0f;
+        skin.skinIsOpen                   = n >= 2;
         m->Save();
     }
 }

@@ -37,7 +37,7 @@ struct StartProbe : Component {
         ++seen->starts;
         seen->instance = Model::Instance();
         if (auto* m = Model::Instance()) {
-            if (auto* p = m->PlayerGO.Value().Get()) seen->player = p->name();
+                    if (auto* p = m->PlayerGO.Value().Get()) seen->player = p->name();
             if (auto* e = m->EnemyGO.Value().Get()) seen->enemy = e->name();
         }
     }
@@ -60,7 +60,8 @@ const Vec3 kPlayerPoint{-1.5f, 0.0f, 2.0f};
 const Vec3 kEnemyPoint{1.5f, 0.0f, 2.0f};
 const Vec3 kFinisherPoint{0.0f, 0.0f, 90.0f};
 
-Template Named(std::string name, Template::Builder build = [](SceneObject&) {}) {
+Template Named(
+    std::string name, Template::Builder build = [](SceneObject&) {}) {
     return Template(std::move(name), std::move(build));
 }
 
@@ -337,7 +338,7 @@ TEST_F(ModelTest, SaveAtTheLargestLevelDoesNotOverflow) {
 // Reads back what a Save left in DIR/settings.db: kind and value of every key.
 std::map<std::string, std::pair<std::string, double>> ReadDatabase(const std::string& file) {
     std::map<std::string, std::pair<std::string, double>> out;
-    sqlite3*                                               db = nullptr;
+    sqlite3*                                              db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         ADD_FAILURE() << "cannot open " << file;
         sqlite3_close(db);
@@ -357,7 +358,7 @@ std::map<std::string, std::pair<std::string, double>> ReadDatabase(const std::st
 }
 
 TEST_F(ModelTest, SaveLeavesTheSevenKeysWithTheirKindsOnDisk) {
-    namespace fs   = std::filesystem;
+    namespace fs       = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("ramrun-model-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -392,9 +393,9 @@ struct BadSkinCase {
     int         skins, players;
     int         storedIndex;
     bool        open;
-    int         wantIndex;     // the record's indexSkin (and what Save writes back)
+    int         wantIndex; // the record's indexSkin (and what Save writes back)
     const char* wantRunner;
-    int         wantErrors;    // one line per repaired value (index and background index) or runner entry
+    int         wantErrors; // one line per repaired value (index and background index) or runner entry
 };
 
 const BadSkinCase kBadSkins[] = {

@@ -8,11 +8,11 @@ namespace {
 
 struct SkinCase {
     const char* name;
-    float       fill;      // currentProcent before the level
-    int         coins;     // coins of the level, after the bonus
-    int         skins;     // maxIndexValue
-    int         index;     // indexSkin (and indexSkinBG) before
-    bool        wasOpen;   // skinIsOpen before
+    float       fill;    // currentProcent before the level
+    int         coins;   // coins of the level, after the bonus
+    int         skins;   // maxIndexValue
+    int         index;   // indexSkin (and indexSkinBG) before
+    bool        wasOpen; // skinIsOpen before
     float       wantFill;
     bool        wantOpen;
     int         wantIndex;

@@ -14,9 +14,9 @@ TEST_F(TimedDestroyTest, ObjectGoesAtItsLifetimeAfterStart) {
     Ref<SceneObject> flash;
     LoadScene([](Scene&) {});
     Frames(3);
-    flash = scene().CreateObject("Flash");
+    flash                                         = scene().CreateObject("Flash");
     flash->AddComponent<TimedDestroy>()->lifetime = 0.5f;
-    const double made = Time::timeAsDouble();
+    const double made                             = Time::timeAsDouble();
     Frame(); // Start runs here
     const double started = Time::timeAsDouble();
     while (flash && Time::timeAsDouble() < made + 2.0) Frame();

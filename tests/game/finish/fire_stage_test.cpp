@@ -44,10 +44,10 @@ protected:
                 obj->transform()->SetPosition(at[i].position);
                 obj->SetLayer(kFireLayer);
                 obj->AddComponent<BoxCollider>()->isTrigger = true;
-                auto* fire     = obj->AddComponent<Fire>();
-                fire->hp       = at[i].hp;
-                fire->damage   = at[i].damage;
-                fire->cooldown = at[i].cooldown;
+                auto* fire                                  = obj->AddComponent<Fire>();
+                fire->hp                                    = at[i].hp;
+                fire->damage                                = at[i].damage;
+                fire->cooldown                              = at[i].cooldown;
                 for (int k = 0; k < 3; ++k) {
                     SceneObject* flames = s.CreateObject("Flames" + std::to_string(k), obj->transform());
                     flames->SetActive(k == 0);
@@ -312,12 +312,12 @@ TEST_F(FireStage, TheRunnerKeepsOnlyAPlayerSideFireControllerOfferedToIt) {
     Ref<PlayerController> pc;
     Ref<FireController>   enemySide, playerSide;
     Build([&](Scene& s) {
-        SceneObject* runner = s.CreateObject("Runner");
+        SceneObject* runner                           = s.CreateObject("Runner");
         runner->AddComponent<PlayerModel>()->animator = runner->AddComponent<Animator>();
         pc                                            = runner->AddComponent<PlayerController>();
-        enemySide = s.CreateObject("EnemyHose")->AddComponent<FireController>();
-        enemySide->playerSide = PlayerSide::Enemy;
-        playerSide = s.CreateObject("Hose")->AddComponent<FireController>();
+        enemySide                                     = s.CreateObject("EnemyHose")->AddComponent<FireController>();
+        enemySide->playerSide                         = PlayerSide::Enemy;
+        playerSide                                    = s.CreateObject("Hose")->AddComponent<FireController>();
     });
     Publish(MessageController::Create(enemySide.Get(), MessageService::sendWithObject));
     Publish(MessageController::Create(model(), MessageService::sendWithObject));

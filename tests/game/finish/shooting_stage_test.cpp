@@ -28,38 +28,38 @@ protected:
             pm->animator     = r->AddComponent<Animator>();
             SceneObject* gun = s.CreateObject("Gun", r->transform());
             gun->SetActive(false);
-            pm->gun          = gun;
+            pm->gun             = gun;
             SceneObject* muzzle = s.CreateObject("PointForGun", r->transform());
             muzzle->transform()->SetLocalPosition({0.0f, 1.4f, 0.6f});
             pm->pointForGun = muzzle->transform();
             pm->gunEffect   = Template("Flash", [](SceneObject&) {});
             pm->bullet      = Template("Bullet", [bulletSpeed](SceneObject& b) {
                 b.AddComponent<BoxCollider>()->isTrigger = true;
-                auto* body        = b.AddComponent<Rigidbody>();
-                body->isKinematic = true;
-                auto* bullet      = b.AddComponent<Bullet>();
-                bullet->speed     = bulletSpeed;
-                bullet->effect    = Template("Hit", [](SceneObject&) {});
+                auto* body                               = b.AddComponent<Rigidbody>();
+                body->isKinematic                        = true;
+                auto* bullet                             = b.AddComponent<Bullet>();
+                bullet->speed                            = bulletSpeed;
+                bullet->effect                           = Template("Hit", [](SceneObject&) {});
             });
-            runner = pm;
+            runner          = pm;
 
             controller = s.CreateObject("Range")->AddComponent<ShotController>();
             targets.clear();
             for (const TargetAt& t : at) {
                 SceneObject* mover = s.CreateObject("Mover", controller->transform());
                 mover->transform()->SetPosition(t.position);
-                auto* move   = mover->AddComponent<MoveTarget>();
-                move->speed  = 0.0f;
-                move->point1 = s.CreateObject("P1", controller->transform())->transform();
-                move->point2 = s.CreateObject("P2", controller->transform())->transform();
+                auto* move        = mover->AddComponent<MoveTarget>();
+                move->speed       = 0.0f;
+                move->point1      = s.CreateObject("P1", controller->transform())->transform();
+                move->point2      = s.CreateObject("P2", controller->transform())->transform();
                 SceneObject* face = s.CreateObject("Target", mover->transform());
                 face->transform()->SetLocalPosition({0.0f, 1.4f, 0.0f});
-                auto* box         = face->AddComponent<BoxCollider>();
-                box->isTrigger    = true;
-                box->size         = {1.0f, 1.0f, t.depth};
-                auto* target      = face->AddComponent<ShootTarget>();
-                target->HP        = t.hp;
-                target->animator  = face->AddComponent<Animator>();
+                auto* box        = face->AddComponent<BoxCollider>();
+                box->isTrigger   = true;
+                box->size        = {1.0f, 1.0f, t.depth};
+                auto* target     = face->AddComponent<ShootTarget>();
+                target->HP       = t.hp;
+                target->animator = face->AddComponent<Animator>();
                 target->animator->SetEnabled(false);
                 controller->targets.push_back(target);
                 targets.push_back(target);
@@ -69,11 +69,11 @@ protected:
             wall->AddComponent<BoxCollider>()->size = {40.0f, 10.0f, 1.0f};
         });
     }
-    void ViewToShot() { Publish(MessageController::Create(runner.Get(), MessageService::viewToShot)); }
+    void            ViewToShot() { Publish(MessageController::Create(runner.Get(), MessageService::viewToShot)); }
     PlayerShooting* shooter() const { return runner->GetComponent<PlayerShooting>(); }
     int             Bullets() {
-        int n = 0;
-        for (SceneObject* o : scene().RootObjects()) n += o->GetComponent<Bullet>() && !o->isDestroyPending() ? 1 : 0;
+                    int n = 0;
+                    for (SceneObject* o : scene().RootObjects()) n += o->GetComponent<Bullet>() && !o->isDestroyPending() ? 1 : 0;
         return n;
     }
     int Hits() {
@@ -144,7 +144,7 @@ TEST_F(ShootingStage, DraggingTheWholeWidthTurnsTheRunnerAHundredDegreesAndBackR
     Drag(1.0f);
     Step();
     EXPECT_NEAR(Yaw(*runner->transform()), 100.0f, 1e-3f);
-    const Vec3 dir = shooter()->ray().direction;
+    const Vec3 dir  = shooter()->ray().direction;
     const Vec3 want = glm::normalize(runner->transform()->forward() + runner->transform()->right() * 0.15f);
     EXPECT_NEAR(glm::length(dir - want), 0.0f, 1e-4f);
     Drag(0.0f);
@@ -178,7 +178,7 @@ TEST_F(ShootingStage, BulletsTakeHpAndATargetAtZeroGoesDownOnceStoppingItsMover)
 TEST_F(ShootingStage, ABulletEndsOnAnyColliderAndAFastOneDoesNotPassAThinTarget) {
     // Thin (1 cm) and a bullet of 55 units per second: 0.92 units per frame.
     BuildRange({{{0.0f, 0.0f, 7.3f}, 1, 0.01f}}, 55.0f);
-    SceneObject* shot = Instantiate(runner->bullet, {0.0f, 1.4f, 0.0f});
+    SceneObject* shot                       = Instantiate(runner->bullet, {0.0f, 1.4f, 0.0f});
     shot->GetComponent<Bullet>()->direction = kForward;
     ASSERT_TRUE(RunWhile([&] { return !targets[0]->isDie; }, 1.0)) << "the bullet flew through";
     Step();
@@ -186,7 +186,7 @@ TEST_F(ShootingStage, ABulletEndsOnAnyColliderAndAFastOneDoesNotPassAThinTarget)
     EXPECT_EQ(Hits(), 1);
 
     // Past the fallen target's line, a bullet meets the plain wall: it ends there, no damage.
-    SceneObject* miss = Instantiate(runner->bullet, {5.0f, 1.4f, 0.0f});
+    SceneObject* miss                       = Instantiate(runner->bullet, {5.0f, 1.4f, 0.0f});
     miss->GetComponent<Bullet>()->direction = kForward;
     Haptics::ResetCount();
     ASSERT_TRUE(RunWhile([&] { return Haptics::callCount() == 0; }, 2.0));
@@ -208,8 +208,8 @@ TEST_F(ShootingStage, TheLastTargetDownPublishesStopGameOnceWithIsWinAndShooting
     EXPECT_TRUE(isWin[Ids(MessageService::stopGame)[0]]);
     EXPECT_FALSE(controller->isStarted());
     EXPECT_TRUE(shooter()->isStopped());
-    const int vibrations = Haptics::callCount();
-    const float yaw       = Yaw(*runner->transform());
+    const int   vibrations = Haptics::callCount();
+    const float yaw        = Yaw(*runner->transform());
     Drag(0.9f);
     Steps(60);
     EXPECT_EQ(Haptics::callCount(), vibrations);

@@ -49,9 +49,9 @@ void BuildLevel(Scene& s, const LevelSetup& c) {
     m->pointStart       = Point(s, "PointStart", Vec3(0.0f))->transform();
     m->pointEnd         = Point(s, "PointEnd", c.endAt)->transform();
     m->players          = {Template("Runner", [](SceneObject& r) { r.AddComponent<RunnerTypeTag>(); })};
-    m->finishers = {Template("FireSet", [](SceneObject&) {}), Template("ShotSet", [](SceneObject&) {})};
+    m->finishers        = {Template("FireSet", [](SceneObject&) {}), Template("ShotSet", [](SceneObject&) {})};
 
-    SceneObject* rig = Instantiate(CameraRigTemplate(), c.rigAt, QuatFromEuler(c.rigEuler));
+    SceneObject* rig                             = Instantiate(CameraRigTemplate(), c.rigAt, QuatFromEuler(c.rigEuler));
     rig->GetComponent<CameraController>()->speed = c.speed;
     if (c.withCanvas) Instantiate(CanvasTemplate());
 }
@@ -63,7 +63,7 @@ struct Heard {
 };
 
 class CameraTest : public SceneTest {
-  protected:
+protected:
     void SetUp() override {
         SettingsStore::DeleteAll();
         Model::ResetProcessStatics();
@@ -95,8 +95,7 @@ class CameraTest : public SceneTest {
 
     int Count(int id) const {
         int n = 0;
-        for (auto& h : heard)
-            n += h.id == id ? 1 : 0;
+        for (auto& h : heard) n += h.id == id ? 1 : 0;
         return n;
     }
     std::optional<uint64_t> FrameOf(int id) const {
@@ -127,7 +126,7 @@ class CameraTest : public SceneTest {
     LevelSetup         setup;
     std::vector<Heard> heard;
 
-  private:
+private:
     Subscription m_sub;
 };
 
@@ -166,8 +165,7 @@ TEST_F(CameraTest, FirstLevelFliesToTheFinishAreaAndBackBeforeTheTapHint) {
 
     // Out: the first frame within √0.5 of the look point ends the approach.
     size_t arrive = 0;
-    while (arrive < path.size() && SqrMagnitude(path[arrive].pos - look) > 0.5f)
-        ++arrive;
+    while (arrive < path.size() && SqrMagnitude(path[arrive].pos - look) > 0.5f) ++arrive;
     ASSERT_LT(arrive, path.size()) << "the rig never reached the finish area";
     EXPECT_GT(arrive, 10u) << "the flight is an ease, not a jump";
     for (size_t i = 1; i <= arrive; ++i)
@@ -175,8 +173,7 @@ TEST_F(CameraTest, FirstLevelFliesToTheFinishAreaAndBackBeforeTheTapHint) {
 
     // The pause: the rig holds where it arrived for 1.5 s (it moves on in the first frame after).
     size_t leave = arrive;
-    while (leave < path.size() && path[leave].pos == path[arrive].pos)
-        ++leave;
+    while (leave < path.size() && path[leave].pos == path[arrive].pos) ++leave;
     ASSERT_LT(leave, path.size());
     const double held = path[leave].time - path[arrive].time;
     EXPECT_GE(held, 1.5 - 1e-6);
@@ -243,8 +240,7 @@ TEST_F(CameraTest, ApproachStepClosesAShareOfTheDistanceAndAWholeStepLandsExactl
         float speed;
         float share; // of the remaining distance per frame at 60 frames per second
     };
-    for (Case c :
-         {Case{6.0f, 0.1f}, Case{30.0f, 0.5f}, Case{60.0f, 1.0f}, Case{500.0f, 1.0f}, Case{0.0f, 0.0f}}) {
+    for (Case c : {Case{6.0f, 0.1f}, Case{30.0f, 0.5f}, Case{60.0f, 1.0f}, Case{500.0f, 1.0f}, Case{0.0f, 0.0f}}) {
         SCOPED_TRACE("speed " + std::to_string(c.speed));
         heard.clear();
         Model::CamToPlayer = true;
@@ -259,10 +255,8 @@ TEST_F(CameraTest, ApproachStepClosesAShareOfTheDistanceAndAWholeStepLandsExactl
         const Vec3 to   = from + Vec3(1.5f, -0.5f, 12.0f);
         runner()->SetPosition(to);
         Frame();
-        if (c.share >= 1.0f)
-            EXPECT_EQ(rig()->position(), to);
-        else
-            EXPECT_LT(glm::length(rig()->position() - (from + (to - from) * c.share)), 1e-4f);
+        if (c.share >= 1.0f) EXPECT_EQ(rig()->position(), to);
+        else EXPECT_LT(glm::length(rig()->position() - (from + (to - from) * c.share)), 1e-4f);
         SceneManager::UnloadActive();
         Routines::StopAll();
         Input::Reset();
@@ -408,8 +402,8 @@ TEST_F(CameraTest, FollowViewLooksDownTheLaneFromBehindAndAbove) {
     EXPECT_LT(p.y, 960.0f) << "the runner should stand in the lower half";
     EXPECT_GT(p.y, 100.0f);
     // Both lanes (4 units apart) from the runner's z to well ahead are on screen.
-    for (Vec3 at : {self, self + Vec3(4.0f, 0.0f, 0.0f), self + Vec3(0.0f, 0.0f, 20.0f),
-                    self + Vec3(4.0f, 0.0f, 20.0f)}) {
+    for (Vec3 at :
+         {self, self + Vec3(4.0f, 0.0f, 0.0f), self + Vec3(0.0f, 0.0f, 20.0f), self + Vec3(4.0f, 0.0f, 20.0f)}) {
         Vec3 s = cam->WorldToScreenPoint(at);
         EXPECT_GT(s.z, 0.0f);
         EXPECT_GT(s.x, 0.0f);

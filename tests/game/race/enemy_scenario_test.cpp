@@ -98,7 +98,8 @@ TEST_P(RaceEnemyScenarioIdle, RivalFinishingFirstEndsTheLevelAsLostAndStopsThePl
     EXPECT_FALSE(Model::Instance()->IsWin());
     EXPECT_TRUE(Of(MessageService::stopAllEnemies).empty());
     ASSERT_EQ(LaneWalls("EnemyLane").size(), spec.enemy.walls.size());
-    for (WallController* wall : LaneWalls("EnemyLane")) EXPECT_TRUE(wall->IsDie()) << "the rival broke every wall of its lane";
+    for (WallController* wall : LaneWalls("EnemyLane"))
+        EXPECT_TRUE(wall->IsDie()) << "the rival broke every wall of its lane";
 
     // The player's runner stops where it is: no movement left, the run animation cleared.
     Tick();

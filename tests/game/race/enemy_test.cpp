@@ -50,13 +50,14 @@ TEST_P(RaceEnemyDraw, StopDistancesAreUniformOverTheTableRangeAndGiveTheTabledDa
     for (auto [damage, count] : byDamage) EXPECT_TRUE(c.valuesByDamage.count(damage)) << "damage " << damage;
     for (auto [damage, share] : c.valuesByDamage) {
         const double q = static_cast<double>(share) / values;
-        EXPECT_NEAR(byDamage[damage], kDraws * q, 5.0 * std::sqrt(kDraws * q * (1.0 - q)) + 1e-9) << "damage " << damage;
+        EXPECT_NEAR(byDamage[damage], kDraws * q, 5.0 * std::sqrt(kDraws * q * (1.0 - q)) + 1e-9)
+            << "damage " << damage;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachMaterial, RaceEnemyDraw,
-    ::testing::Values(DrawCase{"Glass", WallType::Glass, 10, 10, {{1, 1}}},                // always exact
+    ::testing::Values(DrawCase{"Glass", WallType::Glass, 10, 10, {{1, 1}}},                  // always exact
                       DrawCase{"Wood", WallType::Wood, 33, 99, {{2, 12}, {4, 37}, {6, 18}}}, // never weak
                       DrawCase{"Block", WallType::Block, 52, 149, {{4, 30}, {6, 54}, {8, 14}}},
                       DrawCase{"Brick", WallType::Brick, 65, 209, {{4, 17}, {6, 54}, {8, 74}}},
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The opponent's steps differ from the player's at their edges.
 TEST(RaceEnemyDamage, StepsByChargePercentage) {
-    const std::vector<std::pair<int, int>> cases = {{-5, 0}, {0, 0},  {1, 0},  {2, 1},  {9, 1},  {10, 2},   {26, 2},
+    const std::vector<std::pair<int, int>> cases = {{-5, 0}, {0, 0},  {1, 0},  {2, 1},  {9, 1},  {10, 2},  {26, 2},
                                                     {27, 4}, {49, 4}, {50, 6}, {82, 6}, {83, 8}, {134, 8}, {100000, 8}};
     for (auto [percent, damage] : cases) EXPECT_EQ(EnemyWallMove::DamageFor(percent), damage) << percent << " %";
 }
@@ -119,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Delays, RaceEnemyDelay, ::testing::Values(0.0f, 0.5f, 2
 // What a `stopAllEnemies` does to the start, by when it comes.
 struct StopCase {
     const char* name;
-    double      stopAt;    // seconds after `run` (negative: before `run`)
-    bool        starts;    // the rival gets its movement at all
+    double      stopAt; // seconds after `run` (negative: before `run`)
+    bool        starts; // the rival gets its movement at all
 };
 
 class RaceEnemyStop : public RaceEnemy, public ::testing::WithParamInterface<StopCase> {};
@@ -164,13 +165,12 @@ TEST_P(RaceEnemyStop, StopAllEnemiesBeforeOrDuringOrAfterTheDelay) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, RaceEnemyStop,
-    ::testing::Values(StopCase{"BeforeRunIsNoStopOfThisRace", -1.0, true},
-                      // The player has finished before the rival set off: it never sets off.
-                      StopCase{"DuringTheDelayCallsTheStartOff", 1.0, false},
-                      StopCase{"WhileChargingRemovesTheMovement", 3.0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Moments, RaceEnemyStop,
+                         ::testing::Values(StopCase{"BeforeRunIsNoStopOfThisRace", -1.0, true},
+                                           // The player has finished before the rival set off: it never sets off.
+                                           StopCase{"DuringTheDelayCallsTheStartOff", 1.0, false},
+                                           StopCase{"WhileChargingRemovesTheMovement", 3.0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RaceEnemy, AnyStopGameRemovesTheMovementWhileStopAllEnemiesLaterFindsNothing) {
     BuildRace({.walls = {{WallType::Brick, 1.0f}}});
@@ -327,13 +327,14 @@ INSTANTIATE_TEST_SUITE_P(Reach, RaceEnemySight,
 TEST_F(RaceEnemy, FinishLinePublishesStopGameOnceWithIsWinFalseAndTheRivalStops) {
     // A second finish volume in the same place: its contact comes in the same physics step, after
     // the rival has already finished, and must not finish it again.
-    BuildRace({.walls = {{WallType::Glass, 1.0f}}, .finishZ = 8.0f},
-              {.extra = [](Scene&) { Instantiate(FinishLineTemplate(), {kEnemyX, 0.0f, 8.0f}); }});
+    BuildRace({.walls = {{WallType::Glass, 1.0f}}, .finishZ = 8.0f}, {.extra = [](Scene&) {
+                  Instantiate(FinishLineTemplate(), {kEnemyX, 0.0f, 8.0f});
+              }});
     Model::Instance()->SetIsWin(true);
     bool winSeenAtStop = true;
-    Messages(MessageService::stopGame).Subscribe([&](const MessageController&) {
-        winSeenAtStop = Model::Instance()->IsWin();
-    }).AddTo(rival()->GetComponent<PlayerModel>());
+    Messages(MessageService::stopGame)
+        .Subscribe([&](const MessageController&) { winSeenAtStop = Model::Instance()->IsWin(); })
+        .AddTo(rival()->GetComponent<PlayerModel>());
     StartRace();
 
     ASSERT_TRUE(TickUntil([&] { return !Of(MessageService::stopGame).empty(); }));

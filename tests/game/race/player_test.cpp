@@ -25,7 +25,7 @@ protected:
 
 // ---- The model ----------------------------------------------------------------------------------------------
 TEST_F(RacePlayer, ModelTakesItsStopPointAndSpeedCeilingWhenItStarts) {
-    Template fast("Fast", [](SceneObject& root) {
+    Template     fast("Fast", [](SceneObject& root) {
         RunnerTemplates()[kFiremanSkin].Build(root);
         root.GetComponent<PlayerModel>()->SetSpeedForRun(6.0f);
     });
@@ -97,8 +97,10 @@ TEST_P(RacePlayerStop, StopGameRemovesTheMovementAndClearsTheRunParameters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, RacePlayerStop,
-                         ::testing::Values(StopCase{"BeforeRun", false, false, false}, StopCase{"Standing", true, false, false},
-                                           StopCase{"Charging", true, true, false}, StopCase{"Running", true, false, true}),
+                         ::testing::Values(StopCase{"BeforeRun", false, false, false},
+                                           StopCase{"Standing", true, false, false},
+                                           StopCase{"Charging", true, true, false},
+                                           StopCase{"Running", true, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The finish line ---------------------------------------------------------------------------------------------
@@ -289,7 +291,8 @@ TEST_F(RacePlayer, RunnerTemplatesCoverBothTypesInDistinctSkinsWithEverythingThe
             Transform* t = stack.back();
             stack.pop_back();
             if (auto* mr = t->gameObject()->GetComponent<MeshRenderer>())
-                look += t->gameObject()->name() + ":" + std::to_string(mr->color.r) + "," + std::to_string(mr->color.g) + ";";
+                look += t->gameObject()->name() + ":" + std::to_string(mr->color.r) + "," +
+                        std::to_string(mr->color.g) + ";";
             for (Transform* ch : t->children()) stack.push_back(ch);
         }
         looks.insert(look);

@@ -18,7 +18,7 @@ TEST(RaceRules, MaterialNamesReadBackAndNothingElseIsAMaterial) {
 
 TEST(RaceRules, EachDamageStepDealsItsMaterialsHitPointsAndTheStepBelowDoesNot) {
     for (int t = 0; t < kMaterialCount; ++t)
-        for (const int (*from)[kMaterialCount] : {&race::kPlayerDamageFrom, &race::kEnemyDamageFrom}) {
+        for (const int(*from)[kMaterialCount] : {&race::kPlayerDamageFrom, &race::kEnemyDamageFrom}) {
             const int at = (*from)[t];
             EXPECT_EQ(race::DamageFor(at, *from), HitPointsOf(kMaterials[t])) << at << " %";
             EXPECT_LT(race::DamageFor(at - 1, *from), HitPointsOf(kMaterials[t])) << at - 1 << " %";

@@ -13,12 +13,12 @@ namespace {
 // frame's walk of at most 2/60 units cannot cross into the next step).
 float BackFor(int damage) {
     switch (damage) {
-    case 0: return 0.5f;   // 0 %
-    case 1: return 3.0f;   // 5 %
-    case 2: return 5.0f;   // 15 %
-    case 4: return 7.8f;   // 37 %
-    case 6: return 10.5f;  // 67 %
-    case 8: return 12.7f;  // 98 %
+    case 0: return 0.5f;  // 0 %
+    case 1: return 3.0f;  // 5 %
+    case 2: return 5.0f;  // 15 %
+    case 4: return 7.8f;  // 37 %
+    case 6: return 10.5f; // 67 %
+    case 8: return 12.7f; // 98 %
     }
     return 0.0f;
 }
@@ -57,8 +57,8 @@ protected:
 
 // ---- The damage steps at their edges --------------------------------------------------------------------
 TEST(RaceWallMoveSteps, ChargePercentagesMapToTheFiveDamageStepsAtTheirEdges) {
-    const std::vector<std::pair<int, int>> steps = {{-5, 0}, {0, 0},  {1, 0},  {2, 1},  {9, 1},   {10, 2},  {25, 2},
-                                                    {26, 4}, {50, 4}, {51, 6}, {90, 6}, {91, 8},  {100, 8}, {400, 8}};
+    const std::vector<std::pair<int, int>> steps = {{-5, 0}, {0, 0},  {1, 0},  {2, 1},  {9, 1},  {10, 2},  {25, 2},
+                                                    {26, 4}, {50, 4}, {51, 6}, {90, 6}, {91, 8}, {100, 8}, {400, 8}};
     for (auto [percent, damage] : steps) EXPECT_EQ(WallMove::DamageFor(percent), damage) << percent << " %";
 
     // The percentage is truncated toward zero in single precision; beyond 100 % it keeps growing.
@@ -136,19 +136,20 @@ TEST_P(RaceWallMoveRating, ChargeIsRatedAgainstTheWallAndTheRunBreaksOrBounces) 
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachMaterial, RaceWallMoveRating,
-                         ::testing::Values(RatingCase{WallType::Glass, 1, "GREAT"}, RatingCase{WallType::Glass, 4, "TOO STRONG"},
-                                           RatingCase{WallType::Wood, 1, "TOO WEAK"}, RatingCase{WallType::Wood, 2, "GREAT"},
-                                           RatingCase{WallType::Wood, 6, "TOO STRONG"}, RatingCase{WallType::Block, 2, "TOO WEAK"},
-                                           RatingCase{WallType::Block, 4, "GREAT"}, RatingCase{WallType::Block, 8, "TOO STRONG"},
-                                           RatingCase{WallType::Brick, 4, "TOO WEAK"}, RatingCase{WallType::Brick, 6, "GREAT"},
-                                           RatingCase{WallType::Brick, 8, "TOO STRONG"}, RatingCase{WallType::Rock, 6, "TOO WEAK"},
-                                           RatingCase{WallType::Rock, 8, "GREAT"}),
-                         [](const auto& info) {
-                             std::string rating = info.param.rating;
-                             std::erase(rating, ' ');
-                             return Material(info.param.wall) + "Damage" + std::to_string(info.param.damage) + rating;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachMaterial, RaceWallMoveRating,
+    ::testing::Values(RatingCase{WallType::Glass, 1, "GREAT"}, RatingCase{WallType::Glass, 4, "TOO STRONG"},
+                      RatingCase{WallType::Wood, 1, "TOO WEAK"}, RatingCase{WallType::Wood, 2, "GREAT"},
+                      RatingCase{WallType::Wood, 6, "TOO STRONG"}, RatingCase{WallType::Block, 2, "TOO WEAK"},
+                      RatingCase{WallType::Block, 4, "GREAT"}, RatingCase{WallType::Block, 8, "TOO STRONG"},
+                      RatingCase{WallType::Brick, 4, "TOO WEAK"}, RatingCase{WallType::Brick, 6, "GREAT"},
+                      RatingCase{WallType::Brick, 8, "TOO STRONG"}, RatingCase{WallType::Rock, 6, "TOO WEAK"},
+                      RatingCase{WallType::Rock, 8, "GREAT"}),
+    [](const auto& info) {
+        std::string rating = info.param.rating;
+        std::erase(rating, ' ');
+        return Material(info.param.wall) + "Damage" + std::to_string(info.param.damage) + rating;
+    });
 
 // ---- No wall in reach: the rating compares with 1 ------------------------------------------------------
 struct OpenRunCase {
@@ -173,7 +174,8 @@ TEST_P(RaceWallMoveOpenRun, ReleaseWithNoWallAheadRunsToTheStopLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, RaceWallMoveOpenRun,
-                         ::testing::Values(OpenRunCase{0, "TOO WEAK"}, OpenRunCase{1, "GREAT"}, OpenRunCase{2, "TOO STRONG"}),
+                         ::testing::Values(OpenRunCase{0, "TOO WEAK"}, OpenRunCase{1, "GREAT"},
+                                           OpenRunCase{2, "TOO STRONG"}),
                          [](const auto& info) { return "Damage" + std::to_string(info.param.damage); });
 
 // ---- Releases near the wall and the charge cap -----------------------------------------------------------
@@ -354,7 +356,9 @@ INSTANTIATE_TEST_SUITE_P(Pairs, RaceWallMoveTwoWalls,
                          ::testing::Values(TwoWallCase{WallType::Glass, WallType::Wood, 2, "GREAT", true},
                                            TwoWallCase{WallType::Wood, WallType::Block, 4, "GREAT", true},
                                            TwoWallCase{WallType::Glass, WallType::Rock, 2, "TOO WEAK", false}),
-                         [](const auto& info) { return Material(info.param.near) + "Then" + Material(info.param.far); });
+                         [](const auto& info) {
+                             return Material(info.param.near) + "Then" + Material(info.param.far);
+                         });
 
 // ---- The race of this runner ends with the component ----------------------------------------------------------
 TEST_F(RaceWallMove, RemovingTheMovementMidRunStopsTheRunnerAndClearsRunB) {

@@ -24,8 +24,8 @@ protected:
     };
     std::set<std::pair<uint32_t, uint32_t>> seenCoins;
     std::vector<SeenCoin>                   coinLog; // as each coin was first seen
-    void WatchCoins() {
-        afterStep = [this] { NoteCoins(); };
+    void                                    WatchCoins() {
+                                           afterStep = [this] { NoteCoins(); };
     }
     void NoteCoins() {
         for (CoinFlight* c : Coins())
@@ -33,7 +33,7 @@ protected:
                 coinLog.push_back({c->from, c->transform()->parent()});
     }
 
-    void OneWall(WallType type) { Build({.walls = {{type, kWallPos.z}}}); }
+    void            OneWall(WallType type) { Build({.walls = {{type, kWallPos.z}}}); }
     WallController& wall(size_t i = 0) { return *walls[i]; }
     WallModel&      wm(size_t i = 0) { return *walls[i]->model; }
     WallView&       view(size_t i = 0) { return *walls[i]->wallView; }
@@ -65,7 +65,7 @@ struct HitCase {
     float            crackScale; // while standing with a crack
     std::vector<int> vibrations; // milliseconds, in order
     int              coins;
-    bool             effect;     // the hit effect was switched on
+    bool             effect; // the hit effect was switched on
 };
 
 class RaceWallHits : public RaceWall, public ::testing::WithParamInterface<HitCase> {};
@@ -140,9 +140,28 @@ const std::vector<HitCase> kHitCases = {
     {"OpponentBreaks", WallType::Block, {{4, false}}, 0, 0, true, "", 0, {}, 0, false},
     {"OpponentFailedHitCostsACoin", WallType::Wood, {{1, false}, {1, true}}, 0, 1, true, "", 0, {600}, 2, true},
     {"HitAfterBreakIgnored", WallType::Glass, {{1, true}, {1, true}, {3, false}}, 0, 0, true, "", 0, {600}, 3, true},
-    {"ThreeFailedHitsPayNothing", WallType::Rock, {{1, true}, {1, true}, {1, true}, {5, true}}, 0, 3, true, "", 0,
-     {400, 400, 400, 600}, 0, true},
-    {"TwoFailedHitsPayOne", WallType::Brick, {{1, true}, {1, true}, {4, true}}, 0, 2, true, "", 0, {400, 400, 600}, 1, true},
+    {"ThreeFailedHitsPayNothing",
+     WallType::Rock,
+     {{1, true}, {1, true}, {1, true}, {5, true}},
+     0,
+     3,
+     true,
+     "",
+     0,
+     {400, 400, 400, 600},
+     0,
+     true},
+    {"TwoFailedHitsPayOne",
+     WallType::Brick,
+     {{1, true}, {1, true}, {4, true}},
+     0,
+     2,
+     true,
+     "",
+     0,
+     {400, 400, 600},
+     1,
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RaceWallHits, ::testing::ValuesIn(kHitCases),
@@ -221,8 +240,7 @@ TEST_F(RaceWall, TheHitEffectPlaysOnEveryPlayerHitAndSwitchesItselfOff) {
 // ---- Counting and announcing -----------------------------------------------------------------------------
 TEST_F(RaceWall, EveryWallCountsItselfAndOnlyMarkedOnesAnnounceHalfASecondLater) {
     Ref<WallController> marked;
-    Build({.walls = {{WallType::Glass, 5.0f}, {WallType::Rock, 10.0f}},
-           .extra = [&](Scene&) {
+    Build({.walls = {{WallType::Glass, 5.0f}, {WallType::Rock, 10.0f}}, .extra = [&](Scene&) {
                marked = Instantiate(WallTemplate(WallType::Wood), {0.0f, 0.0f, 15.0f})->GetComponent<WallController>();
                marked->canShowInProgress = true;
            }});

@@ -74,10 +74,12 @@ protected:
         return out;
     }
 
-    Model*       model() const { return Model::Instance(); }
+    Model*                model() const { return Model::Instance(); }
     template <class T> T* Find(const char* name) { return scene().Find(name, true)->GetComponent<T>(); }
-    bool         Shown(const char* panel) { return scene().Find(panel, true)->transform()->GetChild(0)->gameObject()->activeInHierarchy(); }
-    bool         RunWhile(const std::function<bool()>& notDone, double seconds) {
+    bool                  Shown(const char* panel) {
+                         return scene().Find(panel, true)->transform()->GetChild(0)->gameObject()->activeInHierarchy();
+    }
+    bool RunWhile(const std::function<bool()>& notDone, double seconds) {
         const double until = Time::timeAsDouble() + seconds;
         while (notDone()) {
             if (Time::timeAsDouble() > until) return false;
@@ -173,7 +175,8 @@ TEST_F(GameLoopTest, ThreeLevelsWinLoseWinWithTheProgressInSettingsDbAfterEachBu
     Win(70);
     RunWhile([&] { return !Shown("WinPanel"); }, 3.0);
     win = Find<WinView>("WinPanel");
-    ASSERT_TRUE(RunWhile([&] { return !win->_animOpenedSkin->enabled(); }, 5.0)) << "the picture fills up and the skin opens";
+    ASSERT_TRUE(RunWhile([&] { return !win->_animOpenedSkin->enabled(); }, 5.0))
+        << "the picture fills up and the skin opens";
     win->b_ButtonOk->Click(); // straight on, without the leaderboard
     db = Stored();
     EXPECT_EQ(db["Level"], 4);

@@ -61,7 +61,6 @@ struct MarkerCase {
 };
 void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
 
-
 class HudMarkers : public HudTest, public ::testing::WithParamInterface<MarkerCase> {};
 
 TEST_P(HudMarkers, FollowTheFurthestAcceptedZAsAFractionOfTheTrack) {
@@ -172,7 +171,6 @@ struct StarCase {
 };
 void PrintTo(const StarCase& c, std::ostream* os) { *os << c.name; }
 
-
 class HudStars : public HudTest, public ::testing::WithParamInterface<StarCase> {};
 
 TEST_P(HudStars, LightByTheRatioOfCoinsToWallsAndNeverGoOut) {
@@ -195,16 +193,13 @@ TEST_P(HudStars, LightByTheRatioOfCoinsToWallsAndNeverGoOut) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ratio, HudStars,
-                         ::testing::Values(StarCase{"NoCoinsNoStar", 10, {0}, 0},
-                                           StarCase{"FirstCoinLightsOne", 10, {1}, 1},
-                                           StarCase{"FortyNinePercentOne", 100, {49}, 1},
-                                           StarCase{"HalfTwo", 10, {5}, 2},
-                                           StarCase{"EightyPercentThree", 10, {8}, 3},
-                                           StarCase{"StepByStep", 10, {1, 5, 8}, 3},
-                                           StarCase{"NeverTakenBack", 10, {8, 2}, 3},
-                                           StarCase{"NoWallsInfiniteRatioThree", 0, {1}, 3}),
-                         [](const ::testing::TestParamInfo<StarCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ratio, HudStars,
+    ::testing::Values(StarCase{"NoCoinsNoStar", 10, {0}, 0}, StarCase{"FirstCoinLightsOne", 10, {1}, 1},
+                      StarCase{"FortyNinePercentOne", 100, {49}, 1}, StarCase{"HalfTwo", 10, {5}, 2},
+                      StarCase{"EightyPercentThree", 10, {8}, 3}, StarCase{"StepByStep", 10, {1, 5, 8}, 3},
+                      StarCase{"NeverTakenBack", 10, {8, 2}, 3}, StarCase{"NoWallsInfiniteRatioThree", 0, {1}, 3}),
+    [](const ::testing::TestParamInfo<StarCase>& i) { return std::string(i.param.name); });
 
 TEST_F(HudTest, AStarTurnsGoldWhenItsAnimationHasPlayed) {
     Build();
@@ -215,7 +210,7 @@ TEST_F(HudTest, AStarTurnsGoldWhenItsAnimationHasPlayed) {
     const Vec4 lit = hud().i_stars[0]->color(), unlit = hud().i_stars[1]->color();
     EXPECT_GT(lit.a, 0.95f);
     EXPECT_GT(lit.r, lit.b + 0.5f); // gold, not the dim slot
-    EXPECT_LT(unlit.r, 0.3f); // still the dark slot
+    EXPECT_LT(unlit.r, 0.3f);       // still the dark slot
 }
 
 // ---- The rating message -------------------------------------------------------------------------------
@@ -305,7 +300,6 @@ struct TimerCase {
 };
 void PrintTo(const TimerCase& c, std::ostream* os) { *os << c.name; }
 
-
 class HudTimer : public HudTest, public ::testing::WithParamInterface<TimerCase> {};
 
 TEST_P(HudTimer, CountsTheFinishTimeDownAndEndsTheLevelAsWon) {
@@ -322,7 +316,7 @@ TEST_P(HudTimer, CountsTheFinishTimeDownAndEndsTheLevelAsWon) {
 
     std::vector<float>  left;
     std::vector<double> at;
-    float               last = model().FinishTime;
+    float               last   = model().FinishTime;
     double              stopAt = -1.0;
     while (Time::timeAsDouble() < t0 + 1.5) {
         Frame();
@@ -358,12 +352,12 @@ TEST_P(HudTimer, CountsTheFinishTimeDownAndEndsTheLevelAsWon) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Finish, HudTimer,
-                         ::testing::Values(TimerCase{"FourTicksDownThenTheFifthEnds", 0.35f, false,
-                                                     {0.25f, 0.15f, 0.05f, -0.05f}, true},
-                                           TimerCase{"NoTimeEndsAtTheFirstTick", 0.0f, false, {}, true},
-                                           TimerCase{"StoppedBeforeTheStageChangesNothing", 0.35f, true, {}, false}),
-                         [](const ::testing::TestParamInfo<TimerCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Finish, HudTimer,
+    ::testing::Values(TimerCase{"FourTicksDownThenTheFifthEnds", 0.35f, false, {0.25f, 0.15f, 0.05f, -0.05f}, true},
+                      TimerCase{"NoTimeEndsAtTheFirstTick", 0.0f, false, {}, true},
+                      TimerCase{"StoppedBeforeTheStageChangesNothing", 0.35f, true, {}, false}),
+    [](const ::testing::TestParamInfo<TimerCase>& i) { return std::string(i.param.name); });
 
 TEST_F(HudTest, AStopDuringTheFinishStageFreezesTheTimer) {
     Build({.finishTime = 1.0f});

@@ -48,13 +48,20 @@ TEST_P(GeneratedEntries, RowsHoldThePlacesAndCoinsOfTheRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, GeneratedEntries,
-    ::testing::Values(
-        EntriesCase{"WinTotal100", true, 100, {{0, 20}, {1, 22}, {4, 28}, {6, 104}, {7, 106}, {49, 190}}, {{0, 505}, {4, 501}, {6, 499}, {49, 456}}},
-        EntriesCase{"WinTotal3", true, 3, {{0, 0}, {4, 0}, {6, 5}, {7, 6}, {8, 7}, {49, 48}}, {}},
-        EntriesCase{"WinTotal0", true, 0, {{0, 0}, {4, 0}, {6, 2}, {7, 3}, {8, 4}}, {}},
-        EntriesCase{"WinTotal5", true, 5, {{0, 1}, {1, 3}, {2, 5}, {3, 7}, {4, 9}, {6, 9}, {7, 11}}, {}},
-        EntriesCase{"LoseTotal100", false, 100, {{0, 10}, {1, 12}, {9, 28}, {11, 104}, {12, 106}, {49, 180}}, {{0, 510}, {9, 501}, {49, 461}}},
-        EntriesCase{"LoseTotalBelow10", false, 7, {{0, 0}, {9, 0}, {11, 11}, {12, 13}}, {}}),
+    ::testing::Values(EntriesCase{"WinTotal100",
+                                  true,
+                                  100,
+                                  {{0, 20}, {1, 22}, {4, 28}, {6, 104}, {7, 106}, {49, 190}},
+                                  {{0, 505}, {4, 501}, {6, 499}, {49, 456}}},
+                      EntriesCase{"WinTotal3", true, 3, {{0, 0}, {4, 0}, {6, 5}, {7, 6}, {8, 7}, {49, 48}}, {}},
+                      EntriesCase{"WinTotal0", true, 0, {{0, 0}, {4, 0}, {6, 2}, {7, 3}, {8, 4}}, {}},
+                      EntriesCase{"WinTotal5", true, 5, {{0, 1}, {1, 3}, {2, 5}, {3, 7}, {4, 9}, {6, 9}, {7, 11}}, {}},
+                      EntriesCase{"LoseTotal100",
+                                  false,
+                                  100,
+                                  {{0, 10}, {1, 12}, {9, 28}, {11, 104}, {12, 106}, {49, 180}},
+                                  {{0, 510}, {9, 501}, {49, 461}}},
+                      EntriesCase{"LoseTotalBelow10", false, 7, {{0, 0}, {9, 0}, {11, 11}, {12, 13}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The count and the row move ------------------------------------------------------------------------
@@ -84,7 +91,7 @@ TEST_P(RowMoves, ThePlayerPassesTheRightRowsAndTakesTheirPlace) {
         lose().Score();
         v = &lose();
     }
-    const int           p = c.win ? 5 : 10;
+    const int          p = c.win ? 5 : 10;
     std::vector<float> before;
     for (int i = 0; i < 50; ++i) before.push_back(RowY(*v, i));
 
@@ -93,7 +100,8 @@ TEST_P(RowMoves, ThePlayerPassesTheRightRowsAndTakesTheirPlace) {
     EXPECT_EQ(Coins(*v, p), std::to_string(c.goal)) << "the count ends at the goal";
     EXPECT_EQ(RowText(*v, p), std::to_string(c.place) + ". YOU");
     EXPECT_EQ(model().TotalCountMoney(), c.win ? c.total : c.goal) << "only the lose screen's count writes the total";
-    for (const auto& [row, prefix] : c.texts) EXPECT_EQ(RowText(*v, row).rfind(prefix, 0), 0u) << c.name << " row " << row << ": " << RowText(*v, row);
+    for (const auto& [row, prefix] : c.texts)
+        EXPECT_EQ(RowText(*v, row).rfind(prefix, 0), 0u) << c.name << " row " << row << ": " << RowText(*v, row);
 
     if (c.slot < 0) {
         for (int i = 0; i < 50; ++i) EXPECT_FLOAT_EQ(RowY(*v, i), before[static_cast<size_t>(i)]) << "row " << i;
@@ -115,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, RowMoves,
     ::testing::Values(
         // Goal 125 passes rows 6 to 16; they now show 500 ... 490.
-        MoveCase{"Win100Plus25", true, 100, 25, 489, 125, {{6, "500. "}, {16, "490. "}, {17, "488. "}, {4, "501. "}}, 16},
+        MoveCase{
+            "Win100Plus25", true, 100, 25, 489, 125, {{6, "500. "}, {16, "490. "}, {17, "488. "}, {4, "501. "}}, 16},
         // Goal 6: rows 2 to 9 (7 ... 21 coins) pass the player; they now show 507 ... 500.
         MoveCase{"Lose30Minus24", false, 30, 12, 508, 6, {{2, "507. "}, {9, "500. "}, {1, "509. "}, {11, "499. "}}, 2},
         // No penalty, yet the two rivals below with more coins than 15 pass the player.
@@ -160,7 +169,8 @@ TEST_F(LeaderboardTest, FiftyRowsAreCopiedFromTheTemplateOneStepApartAndRebuiltF
     for (int k = 1; k < 50; ++k) EXPECT_FLOAT_EQ(RowY(v, k) - RowY(v, k - 1), 77.0f);
     for (int k = 0; k < 50; ++k) {
         EXPECT_EQ(v.textList()[static_cast<size_t>(k)]->transform()->parent(), v._content->transform());
-        EXPECT_EQ(v.listCountMoney()[static_cast<size_t>(k)]->transform()->parent(), v.textList()[static_cast<size_t>(k)]->transform());
+        EXPECT_EQ(v.listCountMoney()[static_cast<size_t>(k)]->transform()->parent(),
+                  v.textList()[static_cast<size_t>(k)]->transform());
         EXPECT_TRUE(v.textList()[static_cast<size_t>(k)]->gameObject()->activeSelf());
     }
     // The player's row is in view: the scroll bar shows the lower part of the list.
@@ -180,7 +190,8 @@ TEST_F(LeaderboardTest, ScrollMovesEndWithTheShow) {
     model().CountMoney.SetValue(25);
     win().Score();
     ASSERT_TRUE(RunShow(win()));
-    EXPECT_TRUE(RunWhile([&] { return Routines::RunningCount() > idle; }, 10.0)) << "no scroll move keeps pulling at the list";
+    EXPECT_TRUE(RunWhile([&] { return Routines::RunningCount() > idle; }, 10.0))
+        << "no scroll move keeps pulling at the list";
 }
 
 TEST_F(LeaderboardTest, TheRivalNameTableHasTheGivenForm) {

@@ -26,8 +26,8 @@ protected:
     MarketingHand& hand() { return *scene().FindObjectOfType<MarketingHand>(); }
     Vec3           pos() { return hand().transform()->position(); }
     // The hand's size against its size at activation.
-    float          scale() { return hand().transform()->localScale().x / hand().DefaultScale().x; }
-    float          tilt() {
+    float scale() { return hand().transform()->localScale().x / hand().DefaultScale().x; }
+    float tilt() {
         float z = hand().transform()->localEulerAngles().z;
         return z > 180.0f ? z - 360.0f : z;
     }

@@ -20,9 +20,10 @@ protected:
 
     // A coin made the way a wall makes it: under the canvas, then `from`.
     MoveToUI* MakeCoin(Vec3 from, Transform* parent) {
-        SceneObject* coin = Instantiate(CoinTemplate(), parent ? parent->position() : Vec3(0.0f), QuatIdentity(), parent);
-        auto*        fly  = coin->GetComponent<MoveToUI>();
-        fly->from         = from;
+        SceneObject* coin =
+            Instantiate(CoinTemplate(), parent ? parent->position() : Vec3(0.0f), QuatIdentity(), parent);
+        auto* fly = coin->GetComponent<MoveToUI>();
+        fly->from = from;
         return fly;
     }
     static Vec3 Screen(Vec3 world) { return Camera::main()->WorldToScreenPoint(world); }

@@ -35,12 +35,12 @@ Model* AddModel(Scene& s) {
     m->pointForPlayer   = s.CreateObject("PointForPlayer")->transform();
     m->pointForFinisher = s.CreateObject("PointForFinisher")->transform();
     m->players          = {Template("Runner", [](SceneObject& r) { r.AddComponent<RunnerTypeTag>(); })};
-    m->finishers = {Template("FireSet", [](SceneObject&) {}), Template("ShotSet", [](SceneObject&) {})};
+    m->finishers        = {Template("FireSet", [](SceneObject&) {}), Template("ShotSet", [](SceneObject&) {})};
     return m;
 }
 
 class ScreensTest : public SceneTest {
-  protected:
+protected:
     void SetUp() override {
         SettingsStore::DeleteAll();
         Model::ResetProcessStatics();
@@ -123,10 +123,8 @@ TEST_F(ScreensTest, ShowAndHideSwitchOnlyTheContentJudgedInTheHierarchy) {
         p.holder->SetActive(c.holderOn);
         p.panel->SetActive(c.panelOn);
         p.content->SetActive(c.contentOn);
-        if (c.op == Op::Show)
-            p.view->Show();
-        else
-            p.view->Hide();
+        if (c.op == Op::Show) p.view->Show();
+        else p.view->Hide();
         EXPECT_EQ(p.content->activeSelf(), c.contentAfter);
         EXPECT_EQ(p.panel->activeSelf(), c.panelOn);
         EXPECT_EQ(p.holder->activeSelf(), c.holderOn);
@@ -186,7 +184,7 @@ TEST_F(ScreensTest, DestroySelfRemovesThePanelWithEverythingUnderItAtTheEndOfThe
 // ---- The start screen ------------------------------------------------------------------------------------
 
 class ScreensStartTest : public ScreensTest {
-  protected:
+protected:
     void Load(bool contentActive = true) {
         LoadScene([this, contentActive](Scene& s) {
             model = AddModel(s);
@@ -293,10 +291,9 @@ TEST_F(ScreensStartTest, ThePanelIsStillThereWhenTheClickIsDeliveredAndGoneAfter
 
 TEST_F(ScreensTest, CanvasRegistersWithTheModelAndFindsTheLowestDirectHud) {
     struct Case {
-        const char* what;
-        std::vector<const char*>
-            children; // "hud": a child with a ProgressView; "deep": one with it a level down
-        int expected; // index of the child whose view is found; -1: none
+        const char*              what;
+        std::vector<const char*> children; // "hud": a child with a ProgressView; "deep": one with it a level down
+        int                      expected; // index of the child whose view is found; -1: none
     };
     const Case cases[] = {
         {"no HUD", {"plain", "plain"}, -1},
@@ -318,8 +315,7 @@ TEST_F(ScreensTest, CanvasRegistersWithTheModelAndFindsTheLowestDirectHud) {
             for (const char* kind : c.children) {
                 SceneObject* child = s.CreateObject(kind, root->transform());
                 s.CreateObject("Content", child->transform());
-                if (std::string(kind) == "hud")
-                    views.push_back(child->AddComponent<ProgressView>());
+                if (std::string(kind) == "hud") views.push_back(child->AddComponent<ProgressView>());
                 else if (std::string(kind) == "deep")
                     s.CreateObject("Inner", child->transform())->AddComponent<ProgressView>();
                 if (std::string(kind) != "hud") views.push_back(nullptr);
@@ -358,8 +354,7 @@ TEST_F(ScreensTest, CanvasTemplateTakesRegisteredAndExtraPanelsBesideTheStartPan
     SceneObject* canvas = scene().Find("Canvas");
     ASSERT_NE(canvas, nullptr);
     std::vector<std::string> children;
-    for (Transform* c : canvas->transform()->children())
-        children.push_back(c->gameObject()->name());
+    for (Transform* c : canvas->transform()->children()) children.push_back(c->gameObject()->name());
     EXPECT_EQ(children, (std::vector<std::string>{"HudPanel", "WinPanel", "MainPanel"}));
     auto* controller = canvas->GetComponent<CanvasController>();
     EXPECT_EQ(model->Canvas().Get(), controller);

@@ -10,8 +10,8 @@ namespace {
 using ResultLabels = ResultScreenTest;
 
 TEST(FillLabelText, WholePercentUntilThePictureIsFull) {
-    const std::vector<std::pair<float, std::string>> cases = {
-        {0.0f, "0%"}, {0.27f, "27%"}, {0.5f, "50%"}, {0.999f, "99%"}, {1.0f, ""}, {-0.2f, "0%"}};
+    const std::vector<std::pair<float, std::string>> cases = {{0.0f, "0%"},    {0.27f, "27%"}, {0.5f, "50%"},
+                                                              {0.999f, "99%"}, {1.0f, ""},     {-0.2f, "0%"}};
     for (const auto& [fill, text] : cases) EXPECT_EQ(FillLabel::TextFor(fill), text) << fill;
 }
 
@@ -30,7 +30,8 @@ TEST_F(ResultLabels, TheWinPanelShowsTheLevelsCoinsAndTheSkinsFillAndShadow) {
 }
 
 TEST_F(ResultLabels, TheLosePanelShowsThePenaltyWithItsWalls) {
-    for (auto [walls, text] : std::vector<std::pair<int, std::string>>{{12, "-24 COINS  (12 WALLS)"}, {1, "-2 COINS  (1 WALL)"}}) {
+    for (auto [walls, text] :
+         std::vector<std::pair<int, std::string>>{{12, "-24 COINS  (12 WALLS)"}, {1, "-2 COINS  (1 WALL)"}}) {
         Load(100, 500);
         model().SetCountWalls(walls);
         model().SetIsWin(false);

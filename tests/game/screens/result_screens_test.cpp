@@ -58,10 +58,10 @@ struct WinCase {
     const char* name;
     int         xBonus;
     int         coins;
-    float       progress;   // the stored skin fill
-    int         wantCoins;  // after the bonus
-    float       wantFill;   // where the picture stops
-    bool        opened;     // the opened-skin burst plays and the record moves on
+    float       progress;  // the stored skin fill
+    int         wantCoins; // after the bonus
+    float       wantFill;  // where the picture stops
+    bool        opened;    // the opened-skin burst plays and the record moves on
 };
 
 class WinSequence : public ResultScreens, public ::testing::WithParamInterface<WinCase> {};
@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WinSequence,
 
 // ---- Stars ----------------------------------------------------------------------------------------------
 TEST_F(ResultScreens, TheStarPictureFollowsTheStarsAndAWinWithoutStarsShowsUnlitOnes) {
-    for (auto [stars, sprite] : std::vector<std::pair<int, std::string>>{{0, "stars0"}, {1, "stars1"}, {3, "stars3"}, {7, "stars3"}}) {
+    for (auto [stars, sprite] :
+         std::vector<std::pair<int, std::string>>{{0, "stars0"}, {1, "stars1"}, {3, "stars3"}, {7, "stars3"}}) {
         Load(0, 500);
         model().SetCountStars(stars);
         win().Score();

@@ -36,7 +36,7 @@ protected:
         lv.tuningPanel = panel;
         Load(lv);
     }
-    SceneObject* Overlay(const char* name) { return scene().Find(name, true); }
+    SceneObject*          Overlay(const char* name) { return scene().Find(name, true); }
     template <class T> T* On(const char* name) {
         SceneObject* o = Overlay(name);
         return o ? o->GetComponent<T>() : nullptr;
@@ -47,16 +47,16 @@ protected:
     }
     SceneObject* enemy() { return model()->EnemyGO.Value().Get(); }
     bool         Shown(const char* panel) {
-        SceneObject* p = scene().Find(panel, true);
-        return p && p->transform()->childCount() > 0 && p->transform()->GetChild(0)->gameObject()->activeInHierarchy();
+                SceneObject* p = scene().Find(panel, true);
+                return p && p->transform()->childCount() > 0 && p->transform()->GetChild(0)->gameObject()->activeInHierarchy();
     }
-    void         Start() {
+    void Start() {
         Send(MessageService::startGame);
         Frame();
     }
     static void Send(int id) { Publish(MessageController::Create(nullptr, id)); }
     bool        HeardStop(const std::string& data) const {
-        for (const auto& h : heard)
+               for (const auto& h : heard)
             if (h.id == MessageService::stopGame && h.data == data) return true;
         return false;
     }
@@ -90,22 +90,22 @@ TEST_F(TuningTest, ShowFPSDrawsTheLastFramesRateInBigBoldType) {
 // ---- The sliders -----------------------------------------------------------------------------------
 
 TEST_F(TuningTest, EachSliderStartsAtItsValueAndWritesEveryChangeStraightIn) {
-    json level                        = ValidLevel();
-    level["player"]["runner"]         = {{"SpeedForRun", 8}, {"SpeedForCharging", 2.5}};
-    level["model"]                    = {{"FinishTime", 7.5}};
+    json level                = ValidLevel();
+    level["player"]["runner"] = {{"SpeedForRun", 8}, {"SpeedForCharging", 2.5}};
+    level["model"]            = {{"FinishTime", 7.5}};
     LoadWith({"SliderBack", "SliderRun", "SliderFinishTime"}, false, level);
     struct Case {
-        const char*                  overlay;
-        float                        start, moved;
-        const char*                  startText;
-        const char*                  movedText;
-        std::function<float()>       live;
+        const char*            overlay;
+        float                  start, moved;
+        const char*            startText;
+        const char*            movedText;
+        std::function<float()> live;
     };
-    PlayerModel* runner = runnerModel();
+    PlayerModel* runner  = runnerModel();
     const Case   cases[] = {
-        {"SliderRun", 8.0f, 12.0f, "8", "12", [&] { return runner->SpeedForRun(); }},
-        {"SliderBack", 2.5f, 4.25f, "2.5", "4.25", [&] { return runner->SpeedForCharging(); }},
-        {"SliderFinishTime", 7.5f, 0.1f, "7.5", "0.1", [&] { return model()->FinishTime; }},
+          {"SliderRun", 8.0f, 12.0f, "8", "12", [&] { return runner->SpeedForRun(); }},
+          {"SliderBack", 2.5f, 4.25f, "2.5", "4.25", [&] { return runner->SpeedForCharging(); }},
+          {"SliderFinishTime", 7.5f, 0.1f, "7.5", "0.1", [&] { return model()->FinishTime; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.overlay);
@@ -140,7 +140,8 @@ TEST_F(TuningTest, TheRunSliderChangesHowFastTheRunnerRuns) {
     // The exact charge for the first wall (glass) and release: the run ramps up to 8, no stumble.
     const float stop = runnerModel()->defPos.z;
     const float back = (LayoutRules::MatchLow(WallType::Glass, runnerModel()->maxDistance) +
-                        LayoutRules::MatchHigh(WallType::Glass, runnerModel()->maxDistance)) * 0.5f;
+                        LayoutRules::MatchHigh(WallType::Glass, runnerModel()->maxDistance)) *
+                       0.5f;
     Input::FeedDown({540.0f, 900.0f});
     ASSERT_TRUE(RunWhile([&] { return z() > stop - back; }, 20.0));
     Input::FeedUp({540.0f, 900.0f});
@@ -164,7 +165,7 @@ TEST_F(TuningTest, DraggingTheSliderInTheTuningWindowWritesTheValue) {
     auto*         row = On<TuningRow>("SliderRun");
     const GuiRect at  = row->widgetRect();
     ASSERT_GT(at.width, 20.0f);
-    ImGuiIO& io = ImGui::GetIO();
+    ImGuiIO& io    = ImGui::GetIO();
     auto     mouse = [&](float x, bool down) {
         io.MousePos     = ImVec2(x, at.y + at.height * 0.5f);
         io.MouseDown[0] = down;
@@ -202,8 +203,8 @@ TEST_F(TuningTest, EveryToggleFlipsTheOpponentWhateverTheToggleSays) {
 }
 
 TEST_F(TuningTest, WithoutAnOpponentTheSwitchDoesNothing) {
-    json level           = ValidLevel();
-    level["model"]       = {{"isWithEnemy", false}};
+    json level     = ValidLevel();
+    level["model"] = {{"isWithEnemy", false}};
     level.erase("enemy");
     LoadWith({"ToogleEnemy"}, false, level);
     On<Toggle>("ToogleEnemy")->SetIsOn(false);
