@@ -2,17 +2,13 @@
 // lose screen and RETRY; a won level, the win screen, RANKING and CONTINUE into the next level.
 // The saved progress is read from settings.db in the run's data folder.
 #include "content/level.h"
+#include "tests/support/headless_run.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,46 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ResultLoopProgram : public ::testing::Test {
+class ResultLoopProgram : public HeadlessRun {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/ramrun-resultloop-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
     // Runs ramrun headless with `script` over the levels `files`; its exit status.
     int Run(const std::string& script, const std::vector<std::string>& files) {
-        std::ofstream(dir / "script.txt") << script;
-        std::string levels;
+        std::string levels = "--max-seconds 300";
         for (const std::string& f : files) levels += " --level-file " + f;
-        const std::string cmd = std::string(RAMRUN_BINARY) + " --headless --seed 3 --log-time --max-seconds 300" + levels +
-                                " --input " + (dir / "script.txt").string() + " --data-dir " + (dir / "data").string() +
-                                " >" + (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
-        const int raw = std::system(cmd.c_str());
-        std::ifstream      out(dir / "out.txt"), err(dir / "err.txt");
-        std::ostringstream o, e;
-        o << out.rdbuf();
-        e << err.rdbuf();
-        log    = o.str();
-        errors = e.str();
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-    // Game times of the log lines that contain `text`.
-    std::vector<double> Times(const std::string& text) const {
-        std::vector<double> out;
-        std::istringstream  in(log);
-        std::string         line;
-        const std::regex    stamp(R"(^\[([0-9.]+)\])");
-        while (std::getline(in, line)) {
-            std::smatch m;
-            if (line.find(text) != std::string::npos && std::regex_search(line, m, stamp)) out.push_back(std::stod(m[1]));
-        }
-        return out;
+        return HeadlessRun::Run(script, levels);
     }
     std::map<std::string, double> Stored() const {
         std::map<std::string, double> out;
@@ -76,9 +39,6 @@ protected:
         return out;
     }
     static std::string Level(int n) { return (fs::path(ContentDir()) / "levels" / (std::to_string(n) + ".json")).string(); }
-
-    fs::path    dir;
-    std::string log, errors;
 };
 
 TEST_F(ResultLoopProgram, AnIdleRunLosesShowsTheLoseScreenAndRetryReplaysTheLevel) {
