@@ -8,11 +8,8 @@
 // A change of the engine's insides (a cache, a list, a file cut in two) must leave every digest as
 // it is: the game plays bit for bit the same. A change that means to change what the game does
 // updates the table in the same commit and says why. The debris of broken walls is part of it:
-// Bullet steps the same bodies in the same order to the same bits run after run. The Debug build
-// under the sanitizers (`make sanitize`) played to the same digests until every break got its
-// camera jolt; with the jolt it plays to others. The jolt's roll is what differs: a changing angle
-// through QuatFromEuler rounds differently at -O0 and -O2 (with the roll left out, both builds give
-// one digest; the race itself is the same in both).
+// Bullet steps the same bodies in the same order to the same bits run after run (and the Debug
+// build under the sanitizers, `make sanitize`, plays to the same digests).
 #include "bench/race_bot.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -114,12 +111,6 @@ constexpr LevelDigest kDigests[] = {
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
 
 TEST_P(LevelDigestTest, PlaysBitForBitAsRecorded) {
-#ifndef __OPTIMIZE__
-    // The table is of the optimised builds (make test's RelWithDebInfo, Release): see the top of
-    // the file for why an -O0 build (make sanitize) rounds the camera jolt's roll to other bits.
-    // RepeatsWithinOneProcess still holds it to playing the same run to the same bits.
-    GTEST_SKIP() << "the digest table is recorded from an optimised build";
-#endif
     const LevelDigest expected = GetParam();
     bool              finished = false;
     const uint64_t    digest   = PlayLevel(expected.sceneIndex, expected.seconds, &finished);
