@@ -1,27 +1,6 @@
 #include "engine/platform/analytics_queue.h"
 
-#include <ctime>
-#include <filesystem>
-
 namespace rr {
-namespace {
-std::string Timestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm     tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
-}
-
-// Moves a damaged queue (and its WAL files) out of the way so a fresh one can take its place.
-void SetAside(const std::string& path) {
-    const std::string aside = path + ".broken-" + Timestamp();
-    std::error_code   ec;
-    for (const char* suffix : {"", "-wal", "-shm"})
-        if (std::filesystem::exists(path + suffix, ec)) std::filesystem::rename(path + suffix, aside + suffix, ec);
-}
-} // namespace
 
 bool AnalyticsQueue::CreateSchema(std::string& error) {
     return m_db.Exec("CREATE TABLE IF NOT EXISTS queue ("
@@ -40,10 +19,15 @@ bool AnalyticsQueue::Open(const std::string& path, std::string& note) {
     const bool damaged = m_db.isOpen() ? m_db.LastFailureIsDamage() : error.find("not a database") != std::string::npos;
     m_db.Close();
     if (damaged && path != ":memory:") {
-        SetAside(path);
-        note = "analytics: " + path + " could not be read (" + error + "); set aside, starting an empty queue";
-        if (m_db.Open(path, error) && CreateSchema(error)) return true;
-        m_db.Close();
+        std::string why;
+        if (const auto aside = MoveAsideDamaged(path, why)) {
+            note = "analytics: " + path + " could not be read (" + error + "); set aside as " + *aside +
+                   ", starting an empty queue";
+            if (m_db.Open(path, error) && CreateSchema(error)) return true;
+            m_db.Close();
+        } else {
+            error += "; it cannot be moved aside: " + why;
+        }
     }
     note = "analytics: " + path + " cannot be used (" + error + "); events are kept in memory for this run";
     std::string ignored;

@@ -1,6 +1,7 @@
 #include "engine/platform/settings_store.h"
 
 #include "engine/core/log.h"
+#include "engine/platform/sqlite_db.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -182,15 +183,6 @@ bool HasDatabaseHeader(const std::string& path) {
     const size_t n                   = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
     return n == sizeof head && std::memcmp(head, kMagic, sizeof head) == 0;
-}
-
-std::string Timestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm     tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
 }
 
 class Store {
@@ -526,22 +518,16 @@ private:
     // Nothing but this store's own files is touched.
     void SetAside(const std::string& reason) {
         CloseDb();
-        std::string     aside = m_path + ".broken-" + Timestamp();
-        std::error_code ec;
-        for (int n = 2; std::filesystem::exists(aside, ec); ++n)
-            aside = m_path + ".broken-" + Timestamp() + "-" + std::to_string(n);
-        if (std::rename(m_path.c_str(), aside.c_str()) != 0) {
-            const std::string why = std::strerror(errno);
+        std::string why;
+        const auto  moved = MoveAsideDamaged(m_path, why);
+        if (!moved) {
             ShowFailure("The settings store " + m_path + " is damaged (" + reason + ") and cannot be moved aside (" +
                         why + "); using memory only");
             return;
         }
-        for (const char* suffix : {"-wal", "-shm"}) {
-            const std::string from = m_path + suffix;
-            if (std::filesystem::exists(from, ec)) std::rename(from.c_str(), (aside + suffix).c_str());
-        }
-        ValueMap rows;
-        Result   r = TryOpen(rows);
+        const std::string& aside = *moved;
+        ValueMap           rows;
+        Result             r = TryOpen(rows);
         if (r.outcome != Outcome::Ok) {
             ShowFailure("The settings store " + m_path + " was damaged (" + reason + "), moved aside as " + aside +
                         ", and a fresh one cannot be made (" + r.reason + "); using memory only");

@@ -2,6 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
 namespace rr {
 
 SqliteDb::~SqliteDb() { Close(); }
@@ -119,6 +125,27 @@ bool SqliteTransaction::Commit() {
     if (!m_began || m_done) return false;
     m_done = m_db.Exec("COMMIT", ignored);
     return m_done;
+}
+
+std::optional<std::string> MoveAsideDamaged(const std::string& path, std::string& error) {
+    std::time_t now = std::time(nullptr);
+    std::tm     tm{};
+    localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string     aside = path + ".broken-" + stamp;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(aside, ec); ++n)
+        aside = path + ".broken-" + stamp + "-" + std::to_string(n);
+    if (std::rename(path.c_str(), aside.c_str()) != 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string from = path + suffix;
+        if (std::filesystem::exists(from, ec)) std::rename(from.c_str(), (aside + suffix).c_str());
+    }
+    return aside;
 }
 
 } // namespace rr

@@ -13,6 +13,12 @@ struct sqlite3_stmt;
 
 namespace rr {
 
+// Moves a damaged database file and its -wal/-shm companions aside as "PATH.broken-<local time>"
+// (with "-2", "-3", ... when that name is taken), so a fresh file can take its place and nothing
+// saved is lost. Returns the new name of the file, or nothing with `error` set when the file itself
+// cannot be moved.
+std::optional<std::string> MoveAsideDamaged(const std::string& path, std::string& error);
+
 class SqliteDb {
 public:
     SqliteDb() = default;
