@@ -34,7 +34,7 @@ struct Options {
 
 // One run: true when the player reached the finish stage first.
 bool PlayOnce(int level, int run, double spread) {
-    const uint64_t                  seed = 1000003ull * static_cast<uint64_t>(level + 1) + static_cast<uint64_t>(run);
+    const uint64_t               seed = 1000003ull * static_cast<uint64_t>(level + 1) + static_cast<uint64_t>(run);
     bench::LevelSession::Options options;
     options.seed          = seed;
     options.hand          = {spread, seed * 0x9e3779b97f4a7c15ull + 7};
@@ -153,9 +153,9 @@ int main(int argc, char** argv) {
                     o.runs, o.spread * 100.0);
     }
     for (int i = 0; i < count; ++i) {
-        const LevelSpec& lv   = levels[static_cast<size_t>(i)];
-        const double     p    = static_cast<double>(wins[static_cast<size_t>(i)]) / o.runs;
-        const double     err  = 1.96 * std::sqrt(std::max(p * (1.0 - p), 0.25 / o.runs) / o.runs);
+        const LevelSpec& lv  = levels[static_cast<size_t>(i)];
+        const double     p   = static_cast<double>(wins[static_cast<size_t>(i)]) / o.runs;
+        const double     err = 1.96 * std::sqrt(std::max(p * (1.0 - p), 0.25 / o.runs) / o.runs);
         char             rival[64];
         std::snprintf(rival, sizeof rival, "run %.3g, charge %.3g, waits %.3g s", lv.enemy.runner.SpeedForRun,
                       lv.enemy.runner.SpeedForCharging, lv.enemy.delay);

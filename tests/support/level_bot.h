@@ -118,10 +118,10 @@ private:
         const Vec2 at(Screen::width() * 0.5f, Screen::height() * 0.4f);
 
         if (m_holding) {
-            const float back    = pm->defPos.z - runner->transform()->position().z;
-            const bool  enough  = m_releaseBack ? back >= *m_releaseBack || back * back > pm->maxDistance
-                                                : pm->damage >= m_target;
-            const bool  tooLong = Time::timeAsDouble() - m_holdStart > 6.0;
+            const float back = pm->defPos.z - runner->transform()->position().z;
+            const bool  enough =
+                m_releaseBack ? back >= *m_releaseBack || back * back > pm->maxDistance : pm->damage >= m_target;
+            const bool tooLong = Time::timeAsDouble() - m_holdStart > 6.0;
             if (enough || tooLong) {
                 Input::FeedUp(at);
                 m_holding = false;
@@ -139,8 +139,8 @@ private:
         m_target = target;
         if (m_judgement.spread > 0.0) {
             const WallType right = MaterialFor(target);
-            const float    mid   = 0.5f * (LayoutRules::MatchLow(right, pm->maxDistance) +
-                                        LayoutRules::MatchHigh(right, pm->maxDistance));
+            const float    mid =
+                0.5f * (LayoutRules::MatchLow(right, pm->maxDistance) + LayoutRules::MatchHigh(right, pm->maxDistance));
             m_releaseBack = mid * static_cast<float>(1.0 + m_judgement.spread * Normal());
         }
         m_holding   = true;
