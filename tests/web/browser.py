@@ -82,7 +82,7 @@ class Chromium:
     def __init__(self, width, height, timeout=60):
         self.profile = tempfile.mkdtemp(prefix="ramrun-chromium-")
         flags = [
-            "--headless", "--disable-gpu", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
+            "--headless", "--disable-gpu", "--enable-unsafe-swiftshader",
             "--disable-quic", "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
             "--disable-component-update", "--disable-sync", "--disable-extensions", "--mute-audio",
             # A hidden or occluded headless window must not throttle the game's frames.
@@ -120,7 +120,8 @@ class Chromium:
     def stderr_tail(self, lines=20):
         self.stderr.flush()
         self.stderr.seek(0)
-        return "".join(self.stderr.readlines()[-lines:])
+        # Without a system bus (a container, CI) every start complains about D-Bus: not news.
+        return "".join([l for l in self.stderr.readlines() if "dbus" not in l][-lines:])
 
     def call(self, method, params=None, session=None, timeout=60):
         """Sends one DevTools command and returns its result; events that come meanwhile are queued."""
@@ -207,9 +208,10 @@ class Page:
         state = self.evaluate(
             "(() => { const r = window.ramrun; if (!r) return null;"
             " return {lines: (r.log || []).slice(%d), ready: !!r.ready, syncs: r.syncs || 0,"
-            " firstFrameMs: r.firstFrameMs === undefined ? null : r.firstFrameMs}; })()" % len(self.log))
+            " firstFrameMs: r.firstFrameMs === undefined ? null : r.firstFrameMs,"
+            " exitStatus: r.exitStatus === undefined ? null : r.exitStatus}; })()" % len(self.log))
         if state is None:
-            return {"ready": False, "syncs": 0, "firstFrameMs": None}
+            return {"ready": False, "syncs": 0, "firstFrameMs": None, "exitStatus": None}
         self.log.extend(state.pop("lines"))
         return state
 
@@ -221,6 +223,10 @@ class Page:
             value = predicate(state)
             if value:
                 return value
+            if state["exitStatus"] is not None:
+                raise TestFailure("expected %s, but the program ended with status %s" % (what, state["exitStatus"]))
+            if self.problems:
+                raise TestFailure("expected %s, but the page stopped on an uncaught %s" % (what, self.problems[0]))
             if time.monotonic() > deadline:
                 raise TestFailure("expected %s within %d s; it did not come" % (what, timeout))
             time.sleep(0.1)

@@ -45,10 +45,7 @@ class Run:
                     return i + 1
             return 0
 
-        try:
-            self.cursor = self.page.wait_until(what, found, timeout)
-        except TestFailure:
-            raise TestFailure("expected %s: a log line matching /%s/ within %d s" % (what, pattern, timeout))
+        self.cursor = self.page.wait_until("%s (a log line matching /%s/)" % (what, pattern), found, timeout)
         line = self.page.log[self.cursor - 1]
         print("  ok  %-48s %s" % (what, line))
         return line
