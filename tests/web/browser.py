@@ -237,8 +237,8 @@ class Page:
         self.call("Input.dispatchTouchEvent", {"type": "touch" + kind.capitalize(), "touchPoints": points})
 
     def tap(self, x, y):
+        """A press and its release with nothing between them: at most a frame apart, as a quick tap."""
         self.touch("start", x, y)
-        time.sleep(0.1)  # a few frames, so the game sees the press and then the release
         self.touch("end")
 
     def screenshot(self, path):
