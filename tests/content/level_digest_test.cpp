@@ -101,11 +101,14 @@ struct LevelDigest {
 // per frame: the digests with LevelInfo skipped before its removal are these); again
 // when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects; again
 // when every break of the player's got its camera jolt (the camera rig moves; the race does not);
-// again when the start screen gained its sound and vibration switches (objects of the start panel).
+// again when the start screen gained its sound and vibration switches (objects of the start panel); again
+// when the canvas gained the level's title card (its objects, shown from startGame for about 2.5 s); again
+// when the panels were kept to the safe area (a SafeArea on every panel and backdrop, the start
+// screen's shade under one object, its tagline 18 units lower).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x02ed36cfbbe93429ull}, {1, 32.0, 0xd8f21f06b8436ec2ull}, {2, 39.0, 0xe3c013445e9d8eb4ull},
-    {3, 42.0, 0x53cbd9e1be7bec71ull}, {4, 54.0, 0x7fb5eb698d0c757bull}, {5, 56.0, 0x6ce40ef58a9e13d9ull},
-    {6, 63.0, 0x75b0f6facc18e325ull}, {7, 76.0, 0x0e181721a0afbd3cull},
+    {0, 24.0, 0x81956600a1665726ull}, {1, 32.0, 0x7197ce0e3b538bcdull}, {2, 39.0, 0xe0fb3085bf45163aull},
+    {3, 42.0, 0x5df310c7c19a9423ull}, {4, 54.0, 0x35845c0c5926d26full}, {5, 56.0, 0x9b2f939c6699f6f7ull},
+    {6, 63.0, 0x3f516a8154a1541dull}, {7, 76.0, 0xb609037fd572aebfull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
