@@ -104,11 +104,13 @@ struct LevelDigest {
 // again when the start screen gained its sound and vibration switches (objects of the start panel); again
 // when the canvas gained the level's title card (its objects, shown from startGame for about 2.5 s); again
 // when the panels were kept to the safe area (a SafeArea on every panel and backdrop, the start
-// screen's shade under one object, its tagline 18 units lower).
+// screen's shade under one object, its tagline 18 units lower); again when the player's runner
+// got its charge gauge (its objects), the opening flight its eased 3.8 s (the race starts about
+// 2 s sooner) and the follow view its lean while charging (the camera moves; the race does not).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x81956600a1665726ull}, {1, 32.0, 0x7197ce0e3b538bcdull}, {2, 39.0, 0xe0fb3085bf45163aull},
-    {3, 42.0, 0x5df310c7c19a9423ull}, {4, 54.0, 0x35845c0c5926d26full}, {5, 56.0, 0x9b2f939c6699f6f7ull},
-    {6, 63.0, 0x3f516a8154a1541dull}, {7, 76.0, 0xb609037fd572aebfull},
+    {0, 24.0, 0x4c3b1a23851f020cull}, {1, 32.0, 0xf22681a5498dedd7ull}, {2, 39.0, 0xa4496011e644e64aull},
+    {3, 42.0, 0xfd874cbc84a100ccull}, {4, 54.0, 0x18d11064add2e693ull}, {5, 56.0, 0x07d04e0d80f14554ull},
+    {6, 63.0, 0x999545787ec684e4ull}, {7, 76.0, 0x0673c1fb442106f6ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
