@@ -113,17 +113,21 @@ float Ease(float x) {
 }
 } // namespace
 
-Vec3 CameraController::FlightPoint(Vec3 start, Vec3 look, Vec3 home, float t) {
-    if (t < kFlightOut) return start + (look - start) * Ease(t / kFlightOut);
-    t -= kFlightOut + kWaitAtFinish;
+float CameraController::FlightOut(float distance) {
+    return std::clamp(distance / kFlightPace, kFlightOutMin, kFlightOutMax);
+}
+
+Vec3 CameraController::FlightPoint(Vec3 start, Vec3 look, Vec3 home, float out, float t) {
+    if (t < out) return start + (look - start) * Ease(t / out);
+    t -= out + kWaitAtFinish;
     if (t <= 0.0f) return look;
     if (t >= kFlightBack) return home;
     return look + (home - look) * Ease(t / kFlightBack);
 }
 
-float CameraController::FlightRaise(float t) {
-    if (t < kFlightOut) return Ease(t / (0.6f * kFlightOut)); // up within the first stretch
-    t -= kFlightOut + kWaitAtFinish;
+float CameraController::FlightRaise(float out, float t) {
+    if (t < out) return Ease(t / (0.6f * out)); // up within the first stretch
+    t -= out + kWaitAtFinish;
     return t <= 0.0f ? 1.0f : 1.0f - Ease(t / kFlightBack); // down all the way back
 }
 
@@ -144,7 +148,8 @@ Routine CameraController::Move() {
         if (!player) LogError("CameraController: the model has no player's runner to fly back to");
 
         _flying                = true;
-        const float flightTime = kFlightOut + kWaitAtFinish + kFlightBack;
+        const float out        = FlightOut(glm::length(look - start));
+        const float flightTime = out + kWaitAtFinish + kFlightBack;
         float       t          = 0.0f;
         for (;;) {
             co_await NextFrame{};
@@ -157,8 +162,8 @@ Routine CameraController::Move() {
             }
             t += Time::deltaTime();
             const Vec3 at = home ? home->position() : look;
-            self->transform()->SetPosition(FlightPoint(start, look, at, t));
-            self->SetWeight("Flight", t >= flightTime ? 0.0f : FlightRaise(t));
+            self->transform()->SetPosition(FlightPoint(start, look, at, out, t));
+            self->SetWeight("Flight", t >= flightTime ? 0.0f : FlightRaise(out, t));
             if (t >= flightTime) break;
         }
         self->_flying = false;

@@ -122,7 +122,7 @@ TEST_F(LevelCamera, TheOpeningFlightShowsEveryWallAndTheFinishLine) {
         EXPECT_GE(flight, 2.5);
         EXPECT_LE(flight, 4.0);
         for (const WallController* w : walls)
-            EXPECT_GE(wallFrames[w] * kFrame, 0.25)
+            EXPECT_GE(wallFrames[w] * kFrame, 0.2) // a fifth of a second in full view, out and back
                 << "the wall at z " << w->transform()->position().z << " was seen for " << wallFrames[w] << " frames";
         EXPECT_GE(finishFrames * kFrame, CameraController::kWaitAtFinish) << finishFrames << " frames";
     }

@@ -104,13 +104,17 @@ struct LevelDigest {
 // again when the start screen gained its sound and vibration switches (objects of the start panel); again
 // when the canvas gained the level's title card (its objects, shown from startGame for about 2.5 s); again
 // when the panels were kept to the safe area (a SafeArea on every panel and backdrop, the start
-// screen's shade under one object, its tagline 18 units lower); again when the player's runner
-// got its charge gauge (its objects), the opening flight its eased 3.8 s (the race starts about
-// 2 s sooner) and the follow view its lean while charging (the camera moves; the race does not).
+// screen's shade under one object, its tagline 18 units lower); again when the build grew to twelve
+// levels tuned by their measured odds (docs/levels.md): new levels 6, 7, 9 and 12, the old 6, 7 and 8
+// moved to 10, 8 and 11, the opponents of levels 2 to 5, 8, 10 and 11 retuned, levels 3, 10 and 12
+// ending in the shooting range, level 11's first wall Brick for Rock; again when the player's runner
+// got its charge gauge (its objects), the opening flight its eased 3 to 3.9 s (the race starts
+// 2 to 3 s sooner) and the follow view its lean while charging (the camera moves; the race does not).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x4c3b1a23851f020cull}, {1, 32.0, 0xf22681a5498dedd7ull}, {2, 39.0, 0xa4496011e644e64aull},
-    {3, 42.0, 0xfd874cbc84a100ccull}, {4, 54.0, 0x18d11064add2e693ull}, {5, 56.0, 0x07d04e0d80f14554ull},
-    {6, 63.0, 0x999545787ec684e4ull}, {7, 76.0, 0x0673c1fb442106f6ull},
+    {0, 24.0, 0x307f262d40496773ull}, {1, 32.0, 0xdfd4b1344ce00f4cull},  {2, 39.0, 0x2f37e1f1595afc3cull},
+    {3, 42.0, 0x7f9a3deea51688e7ull}, {4, 54.0, 0x8632e7f529565fe9ull},  {5, 57.0, 0xb5b24cf0c45b8087ull},
+    {6, 51.0, 0x31a9bfe43c18fd68ull}, {7, 63.0, 0x42b3b06d11c38b60ull},  {8, 63.0, 0xaa676601ff779614ull},
+    {9, 56.0, 0xc28d33c489351ab9ull}, {10, 78.0, 0xe2d41b1eaf9b2383ull}, {11, 80.0, 0xe7c08e683161471full},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

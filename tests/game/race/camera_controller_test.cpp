@@ -93,9 +93,9 @@ protected:
     Animator*         animator() { return rig()->gameObject()->GetComponent<Animator>(); }
     Transform*        runner() { return Model::Instance()->PlayerGO.Value()->transform(); }
     Vec3              lookPoint() const { return setup.endAt + Vec3(0.0f, 0.0f, CameraController::kLookAhead); }
-    static double     FlightTime() {
-            return CameraController::kFlightOut + CameraController::kWaitAtFinish + CameraController::kFlightBack;
-    }
+    // The flight out from the rig's start to the finish area, and the whole flight, in seconds.
+    double FlightOut() const { return CameraController::FlightOut(glm::length(lookPoint() - setup.rigAt)); }
+    double FlightTime() const { return FlightOut() + CameraController::kWaitAtFinish + CameraController::kFlightBack; }
 
     int Count(int id) const {
         int n = 0;
@@ -181,7 +181,7 @@ TEST_F(CameraTest, FirstLevelFliesToTheFinishAreaAndBackBeforeTheTapHint) {
         size_t     arrive = 0;
         while (arrive < path.size() && path[arrive].pos != look) ++arrive;
         ASSERT_LT(arrive, path.size()) << "the rig never reached the finish area";
-        EXPECT_NEAR(path[arrive].time - started, CameraController::kFlightOut, 1.5 * kFrame);
+        EXPECT_NEAR(path[arrive].time - started, FlightOut(), 1.5 * kFrame);
         for (size_t i = 1; i <= arrive; ++i)
             EXPECT_LT(glm::length(path[i].pos - look), glm::length(path[i - 1].pos - look)) << "frame " << i;
         const float whole = glm::length(look - setup.rigAt);
@@ -226,7 +226,7 @@ TEST_F(CameraTest, FirstLevelFliesToTheFinishAreaAndBackBeforeTheTapHint) {
 // runner in that frame and brings the tap hint; that press starts nothing, even held on, and the
 // next press starts the race.
 TEST_F(CameraTest, APressDuringTheFlightCutsToTheRunnerAndIsNotTheStartPress) {
-    const double cases[] = {kFrame, 0.8, CameraController::kFlightOut + 0.3, FlightTime() - 0.2};
+    const double cases[] = {kFrame, 0.8, FlightOut() + 0.3, FlightTime() - 0.2};
     for (double at : cases) {
         SCOPED_TRACE("press at " + std::to_string(at) + " s into the flight");
         heard.clear();
