@@ -101,11 +101,12 @@ struct LevelDigest {
 // per frame: the digests with LevelInfo skipped before its removal are these); again
 // when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects; again
 // when every break of the player's got its camera jolt (the camera rig moves; the race does not);
-// again when the start screen gained its sound and vibration switches (objects of the start panel).
+// again when the start screen gained its sound and vibration switches (objects of the start panel); again
+// when the canvas gained the level's title card (its objects, shown from startGame for about 2.5 s).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x02ed36cfbbe93429ull}, {1, 32.0, 0xd8f21f06b8436ec2ull}, {2, 39.0, 0xe3c013445e9d8eb4ull},
-    {3, 42.0, 0x53cbd9e1be7bec71ull}, {4, 54.0, 0x7fb5eb698d0c757bull}, {5, 56.0, 0x6ce40ef58a9e13d9ull},
-    {6, 63.0, 0x75b0f6facc18e325ull}, {7, 76.0, 0x0e181721a0afbd3cull},
+    {0, 24.0, 0x0b3148cb624a6678ull}, {1, 32.0, 0xdc54e974bb3d27e7ull}, {2, 39.0, 0x1f540e06d51b663aull},
+    {3, 42.0, 0xc28c852677810b37ull}, {4, 54.0, 0x07f61865069b5b81ull}, {5, 56.0, 0x4995746810ef1b4bull},
+    {6, 63.0, 0xf6b66ea599531963ull}, {7, 76.0, 0x14ac3bbabb60a435ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
