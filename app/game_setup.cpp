@@ -13,10 +13,12 @@
 #include "engine/rx/watch.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
+#include "game/core/model.h"
 #include "game/sound/sound_map.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace rr {
 
@@ -128,6 +130,10 @@ bool SetUpGame(const Options& o) {
     SceneManager::SetBuildList(LevelBuildList(*levels));
     SceneManager::LoadScene(o.scene);
     SceneManager::ProcessPendingLoad();
+    // What the store brought back, so a log (a bug report, the web test after a reload) shows
+    // where the saved game stands; a new game says nothing.
+    if (const Model* model = Model::Instance(); model && model->Level.Value() > 1)
+        Log("saved game: level " + std::to_string(model->Level.Value()));
     return true;
 }
 

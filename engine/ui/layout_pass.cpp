@@ -45,6 +45,7 @@ void UiSystem::State::Collect() {
     for (const Root& r : roots) Visit(planOf[r.index], nullptr, r.toScreen, r.canvas, 1.0f, true, false, {}, {});
     stale      = false;
     passScreen = Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    passSafe   = Screen::safeArea();
 }
 
 void UiSystem::State::MakePlan() {
@@ -126,6 +127,11 @@ void UiSystem::State::Visit(uint32_t index, const Node* parent, const Mat4& root
     n.drawnBegin       = static_cast<uint32_t>(drawn.size());
 
     RectTransform* rt = n.rt;
+    // An element kept to the safe area takes its anchors from where its parent lies on the screen.
+    if (rt && parent)
+        for (uint32_t k = n.roleBegin; k < n.roleEnd; ++k)
+            if ((roleList[k].roles & kSafeArea) && roleList[k].c->enabled())
+                static_cast<SafeArea*>(roleList[k].c)->FitInto(ScreenBounds(parent->toScreen, parentRect));
     if (rt && parent) rt->Apply(parentRect);
 
     // Widgets put their moving parts in place before those are measured.

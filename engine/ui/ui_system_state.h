@@ -15,6 +15,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/safe_area.h"
 #include "engine/ui/widgets.h"
 
 #include <algorithm>
@@ -62,6 +63,7 @@ enum : unsigned {
     kSelectable  = 1u << 4,
     kGraphic     = 1u << 5,
     kMask        = 1u << 6,
+    kSafeArea    = 1u << 7,
 };
 inline unsigned CastRoles(Component* c) {
     unsigned roles = 0;
@@ -72,6 +74,7 @@ inline unsigned CastRoles(Component* c) {
     if (dynamic_cast<Selectable*>(c)) roles |= kSelectable;
     if (dynamic_cast<Graphic*>(c)) roles |= kGraphic;
     if (dynamic_cast<RectMask2D*>(c)) roles |= kMask;
+    if (dynamic_cast<SafeArea*>(c)) roles |= kSafeArea;
     return roles;
 }
 inline unsigned RolesOf(Component* c) {
@@ -217,10 +220,12 @@ struct UiSystem::State : Scene::Listener {
     // Whether the last pass may be out of date for reasons other than the game's own moves:
     // components came or went (a scene load, new objects whose Starts just ran) or the screen
     // changed size since.
-    bool stale = true;
-    Vec2 passScreen{-1.0f};
-    bool PassOutOfDate() const {
-        return stale || passScreen != Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    bool       stale = true;
+    Vec2       passScreen{-1.0f};
+    ScreenArea passSafe;
+    bool       PassOutOfDate() const {
+              return stale || passScreen != Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())) ||
+                     passSafe != Screen::safeArea();
     }
 
     // ---- Pointer state between frames

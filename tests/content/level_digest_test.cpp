@@ -102,11 +102,13 @@ struct LevelDigest {
 // when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects; again
 // when every break of the player's got its camera jolt (the camera rig moves; the race does not);
 // again when the start screen gained its sound and vibration switches (objects of the start panel); again
-// when the canvas gained the level's title card (its objects, shown from startGame for about 2.5 s).
+// when the canvas gained the level's title card (its objects, shown from startGame for about 2.5 s); again
+// when the panels were kept to the safe area (a SafeArea on every panel and backdrop, the start
+// screen's shade under one object, its tagline 18 units lower).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x0b3148cb624a6678ull}, {1, 32.0, 0xdc54e974bb3d27e7ull}, {2, 39.0, 0x1f540e06d51b663aull},
-    {3, 42.0, 0xc28c852677810b37ull}, {4, 54.0, 0x07f61865069b5b81ull}, {5, 56.0, 0x4995746810ef1b4bull},
-    {6, 63.0, 0xf6b66ea599531963ull}, {7, 76.0, 0x14ac3bbabb60a435ull},
+    {0, 24.0, 0x81956600a1665726ull}, {1, 32.0, 0x7197ce0e3b538bcdull}, {2, 39.0, 0xe0fb3085bf45163aull},
+    {3, 42.0, 0x5df310c7c19a9423ull}, {4, 54.0, 0x35845c0c5926d26full}, {5, 56.0, 0x9b2f939c6699f6f7ull},
+    {6, 63.0, 0x3f516a8154a1541dull}, {7, 76.0, 0xb609037fd572aebfull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
