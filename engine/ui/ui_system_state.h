@@ -212,7 +212,14 @@ struct UiSystem::State : Scene::Listener {
     std::vector<Drawn>                           drawn, lastDrawn;
     std::vector<std::pair<const Graphic*, Vec4>> tints; // few: one per visible selectable
     std::vector<Root>                            roots;
-    UiDrawList                                   list;
+    // The roots' drawing order, sorted from the last pass's order (SortRoots): the canvas indices
+    // of the last pass's roots in order, each canvas's place in it while sorting (kNoRank: none),
+    // and scratch lists.
+    void                      SortRoots();
+    static constexpr uint32_t kNoRank = ~0u;
+    std::vector<uint32_t>     lastOrder, rankOf, byRank;
+    std::vector<Root>         arranged;
+    UiDrawList                list;
     // The frame whose pass the list is from; with listFilled false the list is still to be filled
     // from that pass (elements, drawn, tints above) at its first use.
     uint64_t listFrame  = std::numeric_limits<uint64_t>::max();

@@ -321,10 +321,31 @@ TEST_F(UiTest, RootCanvasesDrawFarthestLabelFirstThenScreenCanvasesBySortingOrde
         }
     });
     for (Canvas* c : labels) c->worldCamera = cam;
+    auto drawn = [] {
+        std::vector<std::string> order;
+        for (const UiDrawCmd& cmd : UiSystem::drawList().cmds) order.push_back(cmd.text);
+        return order;
+    };
     Frame();
-    std::vector<std::string> order;
-    for (const UiDrawCmd& cmd : UiSystem::drawList().cmds) order.push_back(cmd.text);
-    EXPECT_EQ(order, expected);
+    EXPECT_EQ(drawn(), expected);
+
+    // Each pass starts from the last one's order: labels that move past each other, one that goes
+    // and one that comes back are still drawn farthest first.
+    auto z = [&](int label, float to) {
+        Vec3 p = labels[static_cast<size_t>(label)]->transform()->position();
+        labels[static_cast<size_t>(label)]->transform()->SetPosition({p.x, p.y, to});
+    };
+    z(3, 1.0f);  // w3: from the farthest to the nearest
+    z(1, 30.0f); // w1: the farthest now
+    Frame();
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"w1", "w0", "w2", "w4", "w3", "s1", "s0", "s2"}));
+    labels[0]->gameObject()->SetActive(false);
+    z(4, 40.0f);
+    Frame();
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"w4", "w1", "w2", "w3", "s1", "s0", "s2"}));
+    labels[0]->gameObject()->SetActive(true);
+    Frame();
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"w4", "w1", "w0", "w2", "w3", "s1", "s0", "s2"}));
 }
 
 } // namespace
