@@ -104,11 +104,15 @@ struct LevelDigest {
 // again when the start screen gained its sound and vibration switches (objects of the start panel); again
 // when the canvas gained the level's title card (its objects, shown from startGame for about 2.5 s); again
 // when the panels were kept to the safe area (a SafeArea on every panel and backdrop, the start
-// screen's shade under one object, its tagline 18 units lower).
+// screen's shade under one object, its tagline 18 units lower); again when the build grew to twelve
+// levels tuned by their measured odds (docs/levels.md): new levels 6, 7, 9 and 12, the old 6, 7 and 8
+// moved to 10, 8 and 11, the opponents of levels 2 to 5, 8, 10 and 11 retuned, levels 3, 10 and 12
+// ending in the shooting range, level 11's first wall Brick for Rock.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x81956600a1665726ull}, {1, 32.0, 0x7197ce0e3b538bcdull}, {2, 39.0, 0xe0fb3085bf45163aull},
-    {3, 42.0, 0x5df310c7c19a9423ull}, {4, 54.0, 0x35845c0c5926d26full}, {5, 56.0, 0x9b2f939c6699f6f7ull},
-    {6, 63.0, 0x3f516a8154a1541dull}, {7, 76.0, 0xb609037fd572aebfull},
+    {0, 24.0, 0x81956600a1665726ull}, {1, 32.0, 0x1c795f0184ec21dbull},  {2, 39.0, 0x4aa0fee340bb48e1ull},
+    {3, 42.0, 0xaf5c4218fe42f997ull}, {4, 54.0, 0xab33e96541dcc3ecull},  {5, 57.0, 0x362791897bbc824aull},
+    {6, 51.0, 0x7417853a79659e2dull}, {7, 63.0, 0x648b16ac4851f1c9ull},  {8, 63.0, 0x949ddf902b70a84bull},
+    {9, 56.0, 0x9c790e3a202f37aeull}, {10, 78.0, 0x664f8758e346b2f1ull}, {11, 80.0, 0x70e6a7af148dd777ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
