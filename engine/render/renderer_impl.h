@@ -165,7 +165,7 @@ struct Renderer::Impl {
     void                                  BeginPasses();
     void                                  EndPass(RenderPass pass);
     GLint                                 paViewProj = -1, paRight = -1, paUp = -1, paForward = -1;
-    GLint                                 uiScreen = -1, uiSolidScreen = -1;
+    GLint                                 uiScreen = -1, uiSolidScreen = -1, uiGlyph = -1;
 
     bool           Init(std::string& error);
     bool           BuildAtlas(std::string& error);
