@@ -15,6 +15,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/safe_area.h"
 #include "engine/ui/widgets.h"
 
 #include <algorithm>
@@ -62,6 +63,7 @@ enum : unsigned {
     kSelectable  = 1u << 4,
     kGraphic     = 1u << 5,
     kMask        = 1u << 6,
+    kSafeArea    = 1u << 7,
 };
 inline unsigned CastRoles(Component* c) {
     unsigned roles = 0;
@@ -72,6 +74,7 @@ inline unsigned CastRoles(Component* c) {
     if (dynamic_cast<Selectable*>(c)) roles |= kSelectable;
     if (dynamic_cast<Graphic*>(c)) roles |= kGraphic;
     if (dynamic_cast<RectMask2D*>(c)) roles |= kMask;
+    if (dynamic_cast<SafeArea*>(c)) roles |= kSafeArea;
     return roles;
 }
 inline unsigned RolesOf(Component* c) {
@@ -209,7 +212,14 @@ struct UiSystem::State : Scene::Listener {
     std::vector<Drawn>                           drawn, lastDrawn;
     std::vector<std::pair<const Graphic*, Vec4>> tints; // few: one per visible selectable
     std::vector<Root>                            roots;
-    UiDrawList                                   list;
+    // The roots' drawing order, sorted from the last pass's order (SortRoots): the canvas indices
+    // of the last pass's roots in order, each canvas's place in it while sorting (kNoRank: none),
+    // and scratch lists.
+    void                      SortRoots();
+    static constexpr uint32_t kNoRank = ~0u;
+    std::vector<uint32_t>     lastOrder, rankOf, byRank;
+    std::vector<Root>         arranged;
+    UiDrawList                list;
     // The frame whose pass the list is from; with listFilled false the list is still to be filled
     // from that pass (elements, drawn, tints above) at its first use.
     uint64_t listFrame  = std::numeric_limits<uint64_t>::max();
@@ -217,10 +227,12 @@ struct UiSystem::State : Scene::Listener {
     // Whether the last pass may be out of date for reasons other than the game's own moves:
     // components came or went (a scene load, new objects whose Starts just ran) or the screen
     // changed size since.
-    bool stale = true;
-    Vec2 passScreen{-1.0f};
-    bool PassOutOfDate() const {
-        return stale || passScreen != Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    bool       stale = true;
+    Vec2       passScreen{-1.0f};
+    ScreenArea passSafe;
+    bool       PassOutOfDate() const {
+              return stale || passScreen != Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())) ||
+                     passSafe != Screen::safeArea();
     }
 
     // ---- Pointer state between frames

@@ -102,11 +102,17 @@ struct LevelDigest {
 // when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects; again
 // when every break of the player's got its camera jolt (the camera rig moves; the race does not);
 // again when the start screen gained its sound and vibration switches (objects of the start panel); again
-// when the canvas gained the level's title card (its objects, shown from startGame for about 2.5 s).
+// when the canvas gained the level's title card (its objects, shown from startGame for about 2.5 s); again
+// when the panels were kept to the safe area (a SafeArea on every panel and backdrop, the start
+// screen's shade under one object, its tagline 18 units lower); again when the build grew to twelve
+// levels tuned by their measured odds (docs/levels.md): new levels 6, 7, 9 and 12, the old 6, 7 and 8
+// moved to 10, 8 and 11, the opponents of levels 2 to 5, 8, 10 and 11 retuned, levels 3, 10 and 12
+// ending in the shooting range, level 11's first wall Brick for Rock.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x0b3148cb624a6678ull}, {1, 32.0, 0xdc54e974bb3d27e7ull}, {2, 39.0, 0x1f540e06d51b663aull},
-    {3, 42.0, 0xc28c852677810b37ull}, {4, 54.0, 0x07f61865069b5b81ull}, {5, 56.0, 0x4995746810ef1b4bull},
-    {6, 63.0, 0xf6b66ea599531963ull}, {7, 76.0, 0x14ac3bbabb60a435ull},
+    {0, 24.0, 0x81956600a1665726ull}, {1, 32.0, 0x1c795f0184ec21dbull},  {2, 39.0, 0x4aa0fee340bb48e1ull},
+    {3, 42.0, 0xaf5c4218fe42f997ull}, {4, 54.0, 0xab33e96541dcc3ecull},  {5, 57.0, 0x362791897bbc824aull},
+    {6, 51.0, 0x7417853a79659e2dull}, {7, 63.0, 0x648b16ac4851f1c9ull},  {8, 63.0, 0x949ddf902b70a84bull},
+    {9, 56.0, 0x9c790e3a202f37aeull}, {10, 78.0, 0x664f8758e346b2f1ull}, {11, 80.0, 0x70e6a7af148dd777ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

@@ -3,7 +3,7 @@
 // would: press "b_Start", wait for the tap hint, tap, then for each wall hold until the charge
 // matches the hit points of the walls ahead and release. The level harness (level_harness.h)
 // plays levels with it, the benchmarks (bench/race_bot.h) time it, and the whole-level digest of
-// the eight levels (tests/content/level_digest_test.cpp) is played by it: a change of what it does
+// every shipped level (tests/content/level_digest_test.cpp) is played by it: a change of what it does
 // changes those digests.
 //
 // Feed it every message of the hub (OnMessage) and call Drive before each frame. Its own work

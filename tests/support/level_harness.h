@@ -127,12 +127,14 @@ protected:
     // ---- The bot
     // Lets the level bot play from where the level stands (the start screen) until the race is over
     // or `seconds` of game time have passed; true when the runner reached the finish stage.
-    bool PlayWithBot(double seconds) {
+    // `eachFrame` (may be empty) looks at the level after every frame.
+    bool PlayWithBot(double seconds, const std::function<void()>& eachFrame = {}) {
         m_bot.emplace();
         const double until = Time::timeAsDouble() + seconds;
         while (m_bot->phase() != LevelBot::Phase::Done && Time::timeAsDouble() < until) {
             m_bot->Drive();
             Frame();
+            if (eachFrame) eachFrame();
         }
         return m_bot->finishedRace();
     }
