@@ -129,6 +129,10 @@ def main():
     p.add_argument("--first-frame", action="store_true", help="print the first frame's time after navigation start")
     p.add_argument("--runs", type=int, default=1, help="with --first-frame: how many page loads (fresh browser each)")
     p.add_argument("--log", action="store_true", help="print window.ramrun.log at the end")
+    p.add_argument("--reload-after-sync", metavar="FILE", help="once a save reached IndexedDB (window.ramrun.syncs"
+                   " above 0, and --reload-when holds), reload the page (the query dropped) and save a screenshot"
+                   " 2 s after its first frame")
+    p.add_argument("--reload-when", default="true", help="a JavaScript condition for --reload-after-sync")
     p.add_argument("--timeout", type=float, default=30.0)
     a = p.parse_args()
     w, h = (int(v) for v in a.size.split("x"))
@@ -177,6 +181,22 @@ def main():
                     b.touch("touchStart", *arg)
                 else:
                     b.touch("touchEnd", *arg)
+            if a.reload_after_sync:
+                before = None
+                if not b.wait_for("(%s) && window.ramrun.syncs > 0" % a.reload_when, a.timeout):
+                    sys.exit("look: no save reached IndexedDB within %g s" % a.timeout)
+                # The sync that follows the condition: the save itself.
+                before = b.eval("window.ramrun.syncs")
+                b.wait_for("window.ramrun.syncs > %d" % before, 5)
+                if a.log:
+                    print("\n".join(b.eval("window.ramrun.log") or []))
+                b.call("Page.navigate", {"url": a.url.split("?")[0]})
+                time.sleep(0.5)
+                if not b.wait_for("window.ramrun && window.ramrun.firstFrameMs", a.timeout):
+                    sys.exit("look: the reloaded page showed no frame")
+                time.sleep(2)
+                b.shot(a.reload_after_sync)
+                print("look: %s after the reload" % a.reload_after_sync)
             if a.log:
                 print("\n".join(b.eval("window.ramrun.log") or []))
         finally:
