@@ -27,6 +27,8 @@ void UiSystem::State::Collect() {
         if (c->renderMode == RenderMode::ScreenSpaceOverlay) {
             c->PlaceOnScreen();
             roots.push_back({c, false, 0.0f, c->sortingOrder, i, c->localToScreenMatrix()});
+        } else if (Transparent(planOf[i])) {
+            continue;
         } else if (const Canvas::RootView view = c->ViewAsRoot(); view.visible) {
             roots.push_back({c, true, view.depth, c->sortingOrder, i, view.toScreen});
         }
@@ -107,14 +109,44 @@ uint32_t UiSystem::State::AddToPlan(Transform* t) {
     Node         n{t, obj, obj->GetComponent<RectTransform>(), 0, static_cast<uint32_t>(roleList.size()), 0};
     for (auto& up : obj->components())
         if (const unsigned roles = RolesOf(up.get())) roleList.push_back({up.get(), roles});
-    n.roleEnd = static_cast<uint32_t>(roleList.size());
-    for (uint32_t k = n.roleBegin; k < n.roleEnd; ++k) n.plain = n.plain && roleList[k].roles == kGraphic;
+    n.roleEnd                  = static_cast<uint32_t>(roleList.size());
+    constexpr unsigned kWidget = kScrollRect | kSlider | kScrollbar | kSelectable;
+    for (uint32_t k = n.roleBegin; k < n.roleEnd; ++k) {
+        n.plain = n.plain && roleList[k].roles == kGraphic;
+        n.still = n.still && !(roleList[k].roles & kWidget);
+    }
     nodes.push_back(n);
-    bool plain = n.plain;
-    for (Transform* child : t->children()) plain = nodes[AddToPlan(child)].plain && plain;
+    bool plain = n.plain, still = n.still;
+    for (Transform* child : t->children()) {
+        const Node& c = nodes[AddToPlan(child)];
+        plain         = c.plain && plain;
+        still         = c.still && still;
+    }
     nodes[index].end   = static_cast<uint32_t>(nodes.size());
     nodes[index].plain = plain;
+    nodes[index].still = still;
     return index;
+}
+
+bool UiSystem::State::Transparent(uint32_t root) {
+    if (root == kNoPlan) return false;
+    Node& n = nodes[root];
+    if (!n.still) return false;
+    // Faded out by a group on the root's own object (the first enabled one that says 0 is
+    // enough: the alphas multiply).
+    bool faded = false;
+    for (uint32_t k = n.roleBegin; k < n.roleEnd && !faded; ++k)
+        if ((roleList[k].roles & kCanvasGroup) && roleList[k].c->enabled())
+            faded = std::clamp(static_cast<CanvasGroup*>(roleList[k].c)->alpha, 0.0f, 1.0f) == 0.0f;
+    if (!faded) return false;
+    if (n.hitAt != ui_detail::g_raycastTargetChanges) {
+        n.hittable = false;
+        for (uint32_t i = root; i < n.end && !n.hittable; ++i)
+            for (uint32_t k = nodes[i].roleBegin; k < nodes[i].roleEnd && !n.hittable; ++k)
+                n.hittable = (roleList[k].roles & kGraphic) && static_cast<Graphic*>(roleList[k].c)->raycastTarget();
+        n.hitAt = ui_detail::g_raycastTargetChanges;
+    }
+    return !n.hittable;
 }
 
 // Takes a plain subtree's elements and drawn graphics from the last pass when nothing below it
