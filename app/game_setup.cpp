@@ -13,6 +13,7 @@
 #include "engine/rx/watch.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
+#include "game/core/model.h"
 #include "game/sound/sound_map.h"
 
 #include <cstdio>
@@ -120,6 +121,8 @@ bool SetUpGame(const Options& o) {
     UiSystem::Install();
 
     SceneManager::SetBuildList(LevelBuildList(*levels));
+    // A scene chosen by hand is the level it stands for in the build, whatever the save says.
+    if (o.sceneGiven) Model::ChooseFirstLevel(o.scene + 1);
     SceneManager::LoadScene(o.scene);
     SceneManager::ProcessPendingLoad();
     return true;

@@ -101,11 +101,16 @@ struct LevelDigest {
 // per frame: the digests with LevelInfo skipped before its removal are these); again
 // when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects; again
 // when every break of the player's got its camera jolt (the camera rig moves; the race does not);
-// again when the start screen gained its sound and vibration switches (objects of the start panel).
+// again when the start screen gained its sound and vibration switches (objects of the start panel);
+// again for the screen's polish: the HUD's rating low on the screen, unlit stars grey, the tap
+// hint below the start line, the start screen's stars from the save, the pause panel, the labels of
+// grouped walls lowered, wall debris kept in its lane and rock debris in rock chunks (the pieces
+// tumble differently; they are on their own layer, which the runners never meet: the bot reaches
+// every finish line as before).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x02ed36cfbbe93429ull}, {1, 32.0, 0xd8f21f06b8436ec2ull}, {2, 39.0, 0xe3c013445e9d8eb4ull},
-    {3, 42.0, 0x53cbd9e1be7bec71ull}, {4, 54.0, 0x7fb5eb698d0c757bull}, {5, 56.0, 0x6ce40ef58a9e13d9ull},
-    {6, 63.0, 0x75b0f6facc18e325ull}, {7, 76.0, 0x0e181721a0afbd3cull},
+    {0, 24.0, 0xe734d74d51aaa61aull}, {1, 32.0, 0x96caa274de59ecf1ull}, {2, 39.0, 0x0ef30632a3d216b9ull},
+    {3, 42.0, 0x743d0eb7042314e2ull}, {4, 54.0, 0xaa592834376ebb57ull}, {5, 56.0, 0xbd475bb8f017b9faull},
+    {6, 63.0, 0xb360bd3c34b44ecfull}, {7, 76.0, 0xb5f6acbb1a466400ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
