@@ -5,7 +5,7 @@ JOBS  ?= $(shell nproc)
 ARGS  ?=
 
 .PHONY: play test deps configure build bench bench-peer sanitize tsan clang-release format check-format check-layers check clean \
-        fuzz fuzz-corpus crash-test soak
+        fuzz fuzz-corpus crash-test soak level-odds
 
 deps:
 	@tools/install-deps.sh
@@ -26,6 +26,12 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# Each level's chance of beating the opponent for a player who misjudges every charge by a normal
+# spread of 15 %, 400 seeded runs a level (docs/levels.md holds the table). ARGS pass through
+# (--runs N, --spread S, --jobs J, --markdown).
+level-odds: build
+	$(BUILD)/bench/ramrun-level-odds $(ARGS)
 
 # The peer workload on this engine and, when godot3-server is installed, on Godot 3, interleaved;
 # prints the per-frame costs, their ratio and whether the checks match (docs/performance.md).

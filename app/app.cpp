@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/platform/headless.h"
 #include "engine/platform/window.h"
 #include "engine/render/imgui_layer.h"
@@ -30,6 +31,8 @@ int RunApp(int argc, char** argv) {
         return 0;
     }
     if (opts->seed) Random::Seed(*opts->seed);
+    // SDL 2 cannot tell a safe area on any platform we build for: the command line gives it.
+    Input::SetSafeAreaInsets(opts->safeArea);
     SetLogTimePrefix(opts->logTime);
     if (!opts->checkLevels.empty()) return CheckLevelFiles(opts->checkLevels);
 

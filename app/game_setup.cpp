@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace rr {
 
@@ -125,6 +126,10 @@ bool SetUpGame(const Options& o) {
     if (o.sceneGiven) Model::ChooseFirstLevel(o.scene + 1);
     SceneManager::LoadScene(o.scene);
     SceneManager::ProcessPendingLoad();
+    // What the store brought back, so a log (a bug report, the web test after a reload) shows
+    // where the saved game stands; a new game says nothing.
+    if (const Model* model = Model::Instance(); model && model->Level.Value() > 1)
+        Log("saved game: level " + std::to_string(model->Level.Value()));
     return true;
 }
 

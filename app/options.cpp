@@ -36,6 +36,26 @@ bool NumberOption(const char* name, const char* value, T low, T high, const char
     return false;
 }
 
+// "T,B,L,R": four whole numbers of pixels.
+bool ParseInsets(const char* value, ScreenInsets& out, std::string& error) {
+    const std::string s = value;
+    int               parts[4]{};
+    size_t            at = 0;
+    for (int k = 0; k < 4; ++k) {
+        const size_t comma = k < 3 ? s.find(',', at) : s.size();
+        if (comma == std::string::npos || !ParseNumber(s.substr(at, comma - at).c_str(), parts[k]) || parts[k] < 0 ||
+            parts[k] > 4096) {
+            error = "--safe-area: expected TOP,BOTTOM,LEFT,RIGHT as four whole numbers of pixels from 0 to 4096, "
+                    "got '" +
+                    Excerpt(s) + "'";
+            return false;
+        }
+        at = comma + 1;
+    }
+    out = ScreenInsets{parts[0], parts[1], parts[2], parts[3]};
+    return true;
+}
+
 bool SamePath(const std::string& a, const std::string& b) {
     std::error_code ec;
     return a == b || std::filesystem::equivalent(a, b, ec);
@@ -56,6 +76,21 @@ std::optional<std::string> Conflict(const Options& o, const std::vector<std::str
                            "under a display, e.g. xvfb-run)");
     if (!o.screenshotFile.empty() && o.screenshotAt < 0) return std::string("--screenshot needs --at S");
     if (o.screenshotFile.empty() && o.screenshotAt >= 0) return std::string("--at needs --screenshot FILE");
+    if (o.screenshotWidth > 0 && o.screenshotFile.empty())
+        return std::string("--screenshot-width needs --screenshot FILE");
+    // Insets must leave most of the screen: values meant for another screen, or in other units,
+    // would squeeze every panel into a sliver. Headless runs have the phone screen 1080x1920.
+    const int  width = o.headless ? 1080 : o.windowWidth, height = o.headless ? 1920 : o.windowHeight;
+    const auto room = [&](const char* a, int first, const char* b, int second, const char* side,
+                          int length) -> std::optional<std::string> {
+        if (2 * (first + second) <= length) return std::nullopt;
+        return "--safe-area: " + std::string(a) + " " + std::to_string(first) + " + " + b + " " +
+               std::to_string(second) + " leave less than half of the " + std::to_string(length) + "-pixel " + side +
+               (o.headless ? " of the headless screen (1080x1920)"
+                           : " of the window (--window " + std::to_string(width) + "x" + std::to_string(height) + ")");
+    };
+    if (auto r = room("top", o.safeArea.top, "bottom", o.safeArea.bottom, "height", height)) return r;
+    if (auto r = room("left", o.safeArea.left, "right", o.safeArea.right, "width", width)) return r;
     if (o.maxSecondsGiven && o.seconds >= 0)
         return std::string("--max-seconds cannot be used with --seconds: the run ends at --seconds");
     if (o.maxSecondsGiven && !o.headless)
@@ -83,6 +118,9 @@ std::string UsageText() {
            "  --no-vsync            do not wait for the display (for measuring)\n"
            "  --screenshot FILE     save the frame shown at --at S as PNG and quit\n"
            "  --at S                game time of the screenshot\n"
+           "  --screenshot-width W  scale the screenshot down to W pixels wide\n"
+           "  --safe-area T,B,L,R   keep text and buttons this many pixels in from the top,\n"
+           "                        bottom, left and right edges (a notch, a home bar)\n"
            "  --level-file FILE     use this level (repeatable: the files form the build list)\n"
            "  --scene N             start at build index N, played as level N + 1\n"
            "  --check-level FILE... validate level files and exit\n"
@@ -156,6 +194,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!(v = need(i, "--at")) ||
                 !NumberOption("--at", v, 0.0, kLongestSeconds, "a time in seconds", o.screenshotAt, error))
                 return std::nullopt;
+        } else if (a == "--screenshot-width") {
+            if (!(v = need(i, "--screenshot-width")) ||
+                !NumberOption("--screenshot-width", v, 16, 16384, "a width in pixels", o.screenshotWidth, error))
+                return std::nullopt;
+        } else if (a == "--safe-area") {
+            if (!(v = need(i, "--safe-area")) || !ParseInsets(v, o.safeArea, error)) return std::nullopt;
         } else if (a == "--level-file") {
             if (!(v = need(i, "--level-file"))) return std::nullopt;
             o.levelFiles.push_back(v);

@@ -1,5 +1,7 @@
 #pragma once
 // The command line of ramrun.
+#include "engine/input/input.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,7 +34,11 @@ struct Options {
     int         windowHeight = 960;
     bool        vsync        = true;
     std::string screenshotFile; // --screenshot FILE --at S
-    double      screenshotAt = -1.0;
+    double      screenshotAt    = -1.0;
+    int         screenshotWidth = 0; // --screenshot-width W: scaled down to W pixels wide (0: as drawn)
+    // --safe-area T,B,L,R: the screen's edges kept clear of text and buttons, in pixels (a notch,
+    // a home bar), for platforms that cannot tell it themselves.
+    ScreenInsets safeArea;
     // Content and data
     std::vector<std::string> levelFiles;         // --level-file (repeatable)
     std::vector<std::string> checkLevels;        // --check-level FILE...

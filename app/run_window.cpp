@@ -60,7 +60,8 @@ int RunWindow(const Options& o, const std::function<void(double)>& beforeFrame) 
 
         // The frame shown at game time S is the first one at or past it.
         if (screenshot && Time::timeAsDouble() + 1e-9 >= o.screenshotAt) {
-            FrameImage  img = window->renderer()->ReadPixels();
+            FrameImage img = window->renderer()->ReadPixels();
+            if (o.screenshotWidth > 0) img = img.ScaledToWidth(o.screenshotWidth);
             std::string err;
             if (!img.SavePng(o.screenshotFile, err)) {
                 std::fprintf(stderr, "ramrun: --screenshot: %s\n", err.c_str());

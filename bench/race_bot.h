@@ -82,16 +82,30 @@ struct FrameSample {
     bool steady = false;
 };
 
+// How a session plays: the engine's seed (the opponent's draws), the bot's hand, and whether the
+// level opens with the camera flight (as the first level of a process does) or goes straight to
+// the tap hint (as every later one).
+struct SessionOptions {
+    uint64_t                  seed = 1;
+    test::LevelBot::Judgement hand{};
+    bool                      openingFlight = true;
+};
+
 // A level of the build, set up, played by the bot and torn down again.
 class LevelSession {
 public:
     using Phase = test::LevelBot::Phase;
 
+    using Options = SessionOptions;
+
     // The levels default to the shipped build's; a benchmark may play levels made in code.
-    explicit LevelSession(int sceneIndex = 0, const std::vector<LevelSpec>& levels = BuildLevels()) {
-        Random::Seed(1);
+    explicit LevelSession(int sceneIndex = 0, const std::vector<LevelSpec>& levels = BuildLevels(),
+                          Options options = {})
+        : m_bot(options.hand) {
+        Random::Seed(options.seed);
         // Fresh process state: the first level of a process shows the opening camera flight.
         Model::ResetProcessStatics();
+        Model::CamToPlayer = !options.openingFlight;
         SettingsStore::DeleteAll();
         FrameLoop::ResetTime();
         Input::Reset();

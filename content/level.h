@@ -62,9 +62,12 @@ struct LaneSpec {
     float                 finishLine = 0.0f;
 };
 
+// The longest level name, in characters: one line of the title card.
+inline constexpr size_t kMaxLevelNameLength = 24;
+
 struct LevelSpec {
     std::string file; // the label findings use
-    std::string name;
+    std::string name; // "name": the title card's line and the scene's name (the file's stem without one)
     // The model's editor values.
     bool  isWithEnemy    = true;
     bool  deleteAllSaves = false;

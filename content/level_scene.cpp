@@ -5,6 +5,7 @@
 #include "content/finish_templates.h"
 #include "content/game_sprites.h"
 #include "content/hud_template.h"
+#include "content/level_title_template.h"
 #include "content/race_templates.h"
 #include "content/result_templates.h"
 #include "content/screens_templates.h"
@@ -336,8 +337,9 @@ void BuildLevelScene(Scene& scene, const LevelSpec& lv) {
     BuildLane(scene, "PlayerLane", lv.player);
     if (lv.isWithEnemy) BuildLane(scene, "EnemyLane", lv.enemy);
     BuildCamera(lv);
-    // The race HUD first, then the result screens, then the start screen on top.
-    Instantiate(HudCanvasTemplate({BuildWinPanel, BuildLosePanel}));
+    // The race HUD first, then the title card, the result screens, and the start screen on top.
+    Instantiate(HudCanvasTemplate(
+        {[name = lv.name](SceneObject& canvas) { BuildLevelTitle(canvas, name); }, BuildWinPanel, BuildLosePanel}));
     BuildTuning(scene, lv.tuning, lv.tuningPanel);
     if (lv.hand) Instantiate(MarketingHandTemplate());
 }

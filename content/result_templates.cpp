@@ -15,6 +15,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/safe_area.h"
 #include "engine/ui/sprites.h"
 #include "engine/ui/widgets.h"
 #include "game/core/model.h"
@@ -310,6 +311,7 @@ void BuildWinPanel(SceneObject& canvas) {
 
     Image* shade = MakeImage(content, "i_bg", Sprites::kWhite, kShade, kMiddle, Vec2(0.0f), Vec2(0.0f));
     shade->rectTransform()->Stretch();
+    shade->gameObject()->AddComponent<SafeArea>()->fit = SafeArea::Fit::WholeScreen;
     shade->SetRaycastTarget(true); // the race behind takes no presses
     view->_i_bg = shade->gameObject();
     Title(content, "LEVEL COMPLETE!", kGold, -150.0f);
@@ -381,6 +383,7 @@ void BuildLosePanel(SceneObject& canvas) {
 
     Image* shade = MakeImage(content, "Shade", Sprites::kWhite, kShade, kMiddle, Vec2(0.0f), Vec2(0.0f));
     shade->rectTransform()->Stretch();
+    shade->gameObject()->AddComponent<SafeArea>()->fit = SafeArea::Fit::WholeScreen;
     shade->SetRaycastTarget(true);
     Title(content, "LEVEL FAILED", Rgb(1.0f, 0.42f, 0.30f), -170.0f);
     MakeLabel(content, "Subtitle", "THE RIVAL FINISHED FIRST", 54.0f, kWhite, kTop, Vec2(0.0f, -305.0f),

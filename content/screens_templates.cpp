@@ -14,6 +14,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/safe_area.h"
 #include "engine/ui/sprites.h"
 #include "engine/ui/widgets.h"
 #include "game/race/camera_controller.h"
@@ -120,8 +121,11 @@ Template CameraRigTemplate() {
         cam->SetTag("MainCamera");
         cam->transform()->SetLocalPosition(view.position);
         cam->transform()->SetLocalEulerAngles(view.euler);
-        auto* camera            = cam->AddComponent<Camera>();
-        camera->fieldOfView     = 60.0f;
+        auto* camera        = cam->AddComponent<Camera>();
+        camera->fieldOfView = 60.0f;
+        // Framed for 9:16: a taller phone sees more road ahead and behind, never less of the
+        // two lanes; a tablet or landscape sees more to the sides.
+        camera->referenceAspect = 9.0f / 16.0f;
         camera->farClipPlane    = 400.0f;
         camera->backgroundColor = Rgb(0.53f, 0.78f, 0.98f);
     });
@@ -154,7 +158,8 @@ RectTransform* MakeStretched(SceneObject& parent, std::string name) {
 
 PanelObjects MakePanel(SceneObject& canvas, std::string name, bool contentActive) {
     PanelObjects out;
-    out.panel   = MakeStretched(canvas, std::move(name))->gameObject();
+    out.panel = MakeStretched(canvas, std::move(name))->gameObject();
+    out.panel->AddComponent<SafeArea>(); // text and buttons clear of a notch and the home bar
     out.content = MakeStretched(*out.panel, "Content")->gameObject();
     out.content->SetActive(contentActive);
     return out;
@@ -225,15 +230,17 @@ void BuildStartPanel(SceneObject& canvas) {
     SceneObject& content = *start.content;
 
     // Shade fading in from the top and the bottom edges, so the text reads over any scenery while
-    // the middle of the track stays clear.
-    constexpr int   kBands = 18;
-    constexpr float kBand  = 50.0f;
+    // the middle of the track stays clear. It reaches the screen's edges, past the safe area.
+    SceneObject& shade                  = *MakeStretched(content, "Shade")->gameObject();
+    shade.AddComponent<SafeArea>()->fit = SafeArea::Fit::WholeScreen;
+    constexpr int   kBands              = 18;
+    constexpr float kBand               = 50.0f;
     for (int i = 0; i < kBands; ++i) {
         const float k     = 1.0f - static_cast<float>(i) / kBands;
         const float alpha = 0.55f * k * k;
         for (bool fromTop : {true, false}) {
             const Vec2 edge = fromTop ? top : bottom;
-            Image*     band = MakeImage(content, std::string(fromTop ? "ShadeTop" : "ShadeBottom") + std::to_string(i),
+            Image*     band = MakeImage(shade, std::string(fromTop ? "ShadeTop" : "ShadeBottom") + std::to_string(i),
                                         Sprites::kWhite, Rgb(0.04f, 0.06f, 0.16f, fromTop ? alpha : alpha * 0.8f), edge,
                                         Vec2(0.0f, (fromTop ? -kBand : kBand) * static_cast<float>(i)), Vec2(0.0f, kBand));
             band->rectTransform()->SetAnchors(Vec2(0.0f, edge.y), Vec2(1.0f, edge.y));
@@ -246,7 +253,7 @@ void BuildStartPanel(SceneObject& canvas) {
               Vec2(1040.0f, 240.0f));
     MakeLabel(content, "Title", "RAMRUN", 190.0f, Rgb(1.0f, 0.80f, 0.16f), top, Vec2(0.0f, -230.0f),
               Vec2(1040.0f, 240.0f));
-    MakeLabel(content, "Tagline", "SMASH EVERY WALL", 58.0f, white, top, Vec2(0.0f, -410.0f), Vec2(1000.0f, 80.0f));
+    MakeLabel(content, "Tagline", "SMASH EVERY WALL", 58.0f, white, top, Vec2(0.0f, -428.0f), Vec2(1000.0f, 80.0f));
 
     // The level badge: the number the player comes back for.
     Image* badge  = MakeImage(content, "LevelBadge", Sprites::kPanel, Rgb(1.0f, 1.0f, 1.0f, 0.96f), top,
@@ -323,7 +330,8 @@ void RemovePanelBuilder(const std::string& name) {
 
 Template CanvasTemplate(std::vector<PanelBuilder> extraPanels) {
     return Template("Canvas", [extra = std::move(extraPanels)](SceneObject& root) {
-        root.AddComponent<Canvas>();
+        // Layouts are made for 1080×1920: the whole of that fits into the safe area at any shape.
+        root.AddComponent<Canvas>()->screenMatchMode = ScreenMatchMode::Expand;
         root.AddComponent<CanvasController>();
         // Read when the canvas is built, so a registration after CanvasTemplate() still counts.
         const std::vector<NamedPanel> registered = RegisteredPanels(); // a builder may register more

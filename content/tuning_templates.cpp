@@ -118,8 +118,10 @@ Template MarketingHandTemplate() {
     return Template("MarketingHand", [](SceneObject& root) {
         auto* canvas         = root.AddComponent<Canvas>();
         canvas->sortingOrder = 1000; // over every panel and result screen
-        SceneObject* hand    = root.scene()->CreateObject("Hand", root.transform());
-        auto*        rt      = hand->AddComponent<RectTransform>();
+        // The same scale as the game's canvas: a finger's size at any screen shape.
+        canvas->screenMatchMode = ScreenMatchMode::Expand;
+        SceneObject* hand       = root.scene()->CreateObject("Hand", root.transform());
+        auto*        rt         = hand->AddComponent<RectTransform>();
         // The pivot at the tip of the index finger, so the finger points where the touch is.
         rt->SetPivot(Vec2(52.0f / 128.0f, 1.0f - 22.0f / 160.0f));
         auto* image = hand->AddComponent<Image>();

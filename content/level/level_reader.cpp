@@ -281,6 +281,26 @@ void ReadTuning(Reader& r, const json* root, std::vector<std::string>& out) {
     }
 }
 
+// "name": the level's title, shown on its title card as the race begins: a short line of text.
+void ReadName(Reader& r, const json* root, std::string& name) {
+    std::string text;
+    if (!r.String(root, "", "name", text)) return;
+    size_t letters = 0; // code points: the text is UTF-8 (the JSON reader has checked it)
+    bool   blank = true, control = false;
+    for (unsigned char c : text) {
+        letters += (c & 0xC0) != 0x80 ? 1 : 0;
+        blank   = blank && (c == ' ' || c == '\t');
+        control = control || c < 0x20 || c == 0x7f;
+    }
+    if (blank) r.Error("name", "must not be empty (the level's title card shows it)");
+    else if (control) r.Error("name", "must be one line of text without control characters, got " + Quote(text));
+    else if (letters > kMaxLevelNameLength)
+        r.Error("name", "must be at most " + std::to_string(kMaxLevelNameLength) +
+                            " characters (it is one line of the " + "title card), got " + std::to_string(letters) +
+                            ": " + Quote(text));
+    else name = text;
+}
+
 } // namespace
 
 std::optional<LevelSpec> ParseLevel(std::string_view text, const std::string& file, const LevelDefaults& d,
@@ -298,7 +318,7 @@ std::optional<LevelSpec> ParseLevel(std::string_view text, const std::string& fi
     LevelSpec lv;
     lv.file = file;
     lv.name = std::filesystem::path(file).stem().string();
-    r.String(root, "", "name", lv.name);
+    ReadName(r, root, lv.name);
 
     lv.isWithEnemy    = d.isWithEnemy;
     lv.deleteAllSaves = d.deleteAllSaves;

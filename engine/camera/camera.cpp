@@ -4,6 +4,7 @@
 #include "engine/scene/scene_object.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace rr {
@@ -34,28 +35,37 @@ float Camera::aspect() const {
     return Screen::height() > 0 ? static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()) : 1.0f;
 }
 
+float Camera::verticalFieldOfView() const {
+    const float a = aspect();
+    if (!(referenceAspect > 0.0f) || !(a > 0.0f) || a >= referenceAspect) return fieldOfView;
+    // The same horizontal half-angle as at the reference shape: tan(h) = tan(v) * aspect.
+    const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f) * referenceAspect / a;
+    return std::min(glm::degrees(2.0f * std::atan(tanHalf)), 170.0f);
+}
+
 const Camera::Cache& Camera::Matrices() const {
     const Transform* t     = transform();
     const uint64_t   stamp = t->worldStamp();
     const int        w = Screen::width(), h = Screen::height();
     Cache&           c = m_cache;
-    if (m_cacheValid && c.stamp == stamp && c.fov == fieldOfView && c.nearClip == nearClipPlane &&
-        c.farClip == farClipPlane && c.width == w && c.height == h)
+    if (m_cacheValid && c.stamp == stamp && c.fov == fieldOfView && c.referenceAspect == referenceAspect &&
+        c.nearClip == nearClipPlane && c.farClip == farClipPlane && c.width == w && c.height == h)
         return c;
     // The world is left-handed, as the game's level maths expects: looking along +z with +y up,
     // +x is to the right of the screen. lookAt is right-handed, so x is mirrored after it; the
     // mirror flips triangle winding, which the renderer accounts for.
-    Vec3 eye         = t->position();
-    c.view           = glm::scale(Mat4(1.0f), Vec3(-1.0f, 1.0f, 1.0f)) * glm::lookAt(eye, eye + t->forward(), t->up());
-    c.projection     = glm::perspective(glm::radians(fieldOfView), aspect(), nearClipPlane, farClipPlane);
-    c.viewProjection = c.projection * c.view;
-    c.stamp          = stamp;
-    c.fov            = fieldOfView;
-    c.nearClip       = nearClipPlane;
-    c.farClip        = farClipPlane;
-    c.width          = w;
-    c.height         = h;
-    m_cacheValid     = true;
+    Vec3 eye          = t->position();
+    c.view            = glm::scale(Mat4(1.0f), Vec3(-1.0f, 1.0f, 1.0f)) * glm::lookAt(eye, eye + t->forward(), t->up());
+    c.projection      = glm::perspective(glm::radians(verticalFieldOfView()), aspect(), nearClipPlane, farClipPlane);
+    c.viewProjection  = c.projection * c.view;
+    c.stamp           = stamp;
+    c.fov             = fieldOfView;
+    c.referenceAspect = referenceAspect;
+    c.nearClip        = nearClipPlane;
+    c.farClip         = farClipPlane;
+    c.width           = w;
+    c.height          = h;
+    m_cacheValid      = true;
     return c;
 }
 
@@ -85,7 +95,7 @@ Vec3 Camera::ViewportToScreenPoint(Vec3 v) const {
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 s) const {
     Vec3             vp   = ScreenToViewportPoint(s);
-    float            tanY = std::tan(glm::radians(fieldOfView) * 0.5f);
+    float            tanY = std::tan(glm::radians(verticalFieldOfView()) * 0.5f);
     float            x    = (vp.x * 2.0f - 1.0f) * tanY * aspect() * s.z;
     float            y    = (vp.y * 2.0f - 1.0f) * tanY * s.z;
     const Transform* t    = transform();

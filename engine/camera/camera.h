@@ -10,9 +10,14 @@ namespace rr {
 
 class Camera : public Component {
 public:
-    float fieldOfView   = 60.0f; // vertical, degrees
-    float nearClipPlane = 0.3f;
-    float farClipPlane  = 1000.0f;
+    float fieldOfView = 60.0f; // vertical, degrees
+    // The screen shape the view is framed for (width / height), or 0 for none. A screen narrower
+    // than this opens the vertical field (verticalFieldOfView) so that the view is still as wide
+    // as it is at this shape: a taller phone sees more above and below, never less to the sides.
+    // A wider screen (a tablet, landscape) keeps fieldOfView and sees more to the sides.
+    float referenceAspect = 0.0f;
+    float nearClipPlane   = 0.3f;
+    float farClipPlane    = 1000.0f;
     Vec4  backgroundColor{0.55f, 0.75f, 0.95f, 1.0f};
 
     // The camera the game sees through: the first enabled camera tagged "MainCamera", else the
@@ -28,6 +33,10 @@ public:
     Vec3 ScreenToWorldPoint(Vec3 screen) const;
 
     float aspect() const; // screen width / height
+    // The vertical field of view in degrees on the screen now: fieldOfView, opened on screens
+    // narrower than referenceAspect. What the projection, ScreenToWorldPoint and the world-space
+    // canvases use.
+    float verticalFieldOfView() const;
     Mat4  viewMatrix() const;
     Mat4  projectionMatrix() const;
 
@@ -39,7 +48,7 @@ private:
     // the camera's transform, its lens or the screen changes.
     struct Cache {
         uint64_t stamp = 0;
-        float    fov = 0, nearClip = 0, farClip = 0;
+        float    fov = 0, referenceAspect = 0, nearClip = 0, farClip = 0;
         int      width = 0, height = 0;
         Mat4     view{1.0f}, projection{1.0f}, viewProjection{1.0f};
     };

@@ -1,6 +1,9 @@
 #include "engine/input/input.h"
 
 #include "engine/core/frame_hooks.h"
+
+#include <algorithm>
+
 namespace rr {
 
 void Input::FeedDown(Vec2 p) {
@@ -30,6 +33,31 @@ void Input::FeedFocus(bool focused) {
 void Input::SetFrozen(bool frozen) {
     if (s_frozen && !frozen) s_thawing = true;
     s_frozen = frozen;
+}
+
+void Input::SetSafeAreaInsets(ScreenInsets insets) {
+    insets.top    = std::max(insets.top, 0);
+    insets.bottom = std::max(insets.bottom, 0);
+    insets.left   = std::max(insets.left, 0);
+    insets.right  = std::max(insets.right, 0);
+    s_insets      = insets;
+}
+
+ScreenArea Screen::safeArea() {
+    const ScreenInsets in = Input::s_insets;
+    const Vec2         screen(static_cast<float>(std::max(width(), 0)), static_cast<float>(std::max(height(), 0)));
+    // Near edge and far edge of one axis, shrunk together when they would take more than half.
+    const auto axis = [](float length, int nearInset, int farInset) {
+        float       lo = static_cast<float>(nearInset), hi = static_cast<float>(farInset);
+        const float most = length * 0.5f;
+        if (lo + hi > most) {
+            const float k = most / (lo + hi);
+            lo *= k, hi *= k;
+        }
+        return Vec2(lo, length - hi);
+    };
+    const Vec2 x = axis(screen.x, in.left, in.right), y = axis(screen.y, in.bottom, in.top);
+    return ScreenArea{Vec2(x.x, y.x), Vec2(x.y, y.y)};
 }
 
 void Input::BeginFrame() {

@@ -1,11 +1,26 @@
 #pragma once
-// The primary pointer (mouse button 1 or the first touch finger) and the screen size.
-// Positions are in pixels with the origin at the bottom-left of the screen.
+// The primary pointer (mouse button 1 or the first touch finger), the screen size and its safe
+// area. Positions are in pixels with the origin at the bottom-left of the screen.
 // The platform layer or an input script feeds it; the frame loop turns the feed into the
 // per-frame flags at the start of each frame.
 #include "engine/core/math.h"
 
 namespace rr {
+
+// How far in from each edge of the screen the interface keeps its text and buttons, in pixels:
+// a notch or a camera hole at the top, a home bar at the bottom, rounded corners. The platform
+// sets it where it can tell (or `--safe-area` does); 0 all round by default.
+struct ScreenInsets {
+    int  top = 0, bottom = 0, left = 0, right = 0;
+    bool operator==(const ScreenInsets&) const = default;
+};
+
+// The part of the screen inside the insets, in pixels (origin bottom-left).
+struct ScreenArea {
+    Vec2 min{0.0f}, max{0.0f};
+    Vec2 size() const { return max - min; }
+    bool operator==(const ScreenArea&) const = default;
+};
 
 class Input {
 public:
@@ -20,6 +35,7 @@ public:
     static void FeedUp(Vec2 position);
     static void FeedMove(Vec2 position);
     static void SetScreenSize(int width, int height);
+    static void SetSafeAreaInsets(ScreenInsets insets);
     // The app's focus: false while the window has lost it or the app is in the background.
     static void FeedFocus(bool focused);
 
@@ -49,19 +65,25 @@ public:
 
 private:
     friend class Screen;
-    static inline bool s_held = false, s_pressed = false, s_released = false;
-    static inline bool s_feedHeld = false, s_feedPressed = false, s_feedReleased = false;
-    static inline Vec2 s_position{0.0f}, s_feedPosition{0.0f};
-    static inline bool s_rawHeld = false, s_rawPressed = false, s_rawReleased = false;
-    static inline bool s_focused = true, s_focusLost = false, s_feedFocused = true, s_feedFocusLost = false;
-    static inline bool s_frozen = false, s_thawing = false;
-    static inline int  s_width = 1080, s_height = 1920;
+    static inline bool         s_held = false, s_pressed = false, s_released = false;
+    static inline bool         s_feedHeld = false, s_feedPressed = false, s_feedReleased = false;
+    static inline Vec2         s_position{0.0f}, s_feedPosition{0.0f};
+    static inline bool         s_rawHeld = false, s_rawPressed = false, s_rawReleased = false;
+    static inline bool         s_focused = true, s_focusLost = false, s_feedFocused = true, s_feedFocusLost = false;
+    static inline bool         s_frozen = false, s_thawing = false;
+    static inline int          s_width = 1080, s_height = 1920;
+    static inline ScreenInsets s_insets;
 };
 
 class Screen {
 public:
     static int width() { return Input::s_width; }
     static int height() { return Input::s_height; }
+    // The insets as set (SetSafeAreaInsets), whatever the screen's size.
+    static ScreenInsets safeAreaInsets() { return Input::s_insets; }
+    // The safe area of the screen now. Insets that would leave less than half of the width or the
+    // height (a window resized very small) are scaled down to leave half, in proportion.
+    static ScreenArea safeArea();
 };
 
 } // namespace rr

@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -213,10 +214,24 @@ void ScriptPlayer::BeforeFrame(double frameTime) {
 void ScriptPlayer::OnNamedEvent(std::string_view name) {
     if (finished() || !m_started) return;
     const ScriptLine& line = m_script.lines()[m_index];
-    if (line.action != Action::Wait || line.name != name) return;
+    // While a tap, hold or click is pressed: kept for the waits behind it (a rival finishing
+    // during a long hold, the race starting on a tap's press).
+    if (line.action != Action::Wait) {
+        m_heardDuringPress.emplace_back(name);
+        return;
+    }
+    if (line.name != name) return;
+    m_heardDuringPress.clear(); // anything kept came before this publication
     const double now = Time::timeAsDouble();
     Complete(now);
     Pump(now, false); // a wait right behind this one listens from now on
+}
+
+bool ScriptPlayer::TakeHeardDuringPress(const std::string& name) {
+    auto it = std::find(m_heardDuringPress.begin(), m_heardDuringPress.end(), name);
+    if (it == m_heardDuringPress.end()) return false;
+    m_heardDuringPress.erase(m_heardDuringPress.begin(), it + 1);
+    return true;
 }
 
 bool ScriptPlayer::ReadyToStart(const ScriptLine& line, double now, bool inFrame) const {
@@ -244,6 +259,9 @@ void ScriptPlayer::Start(const ScriptLine& line, double now) {
     if (line.timing == Timing::At && line.time < m_moment - kEpsilon)
         LogWarning(Where(line) + ": at " + Num(line.time) + " had passed when the previous line ended (" +
                    Num(m_moment) + " s); done at " + Num(now) + " s");
+    // What a line hears starts over with each action; a wait without prefix still hears what was
+    // published since the press before it.
+    if (line.action != Action::Wait || line.timing != Timing::Next) m_heardDuringPress.clear();
     auto press = [&](Vec2 p) {
         m_pressPos   = p;
         m_startFrame = m_frame;
@@ -278,7 +296,12 @@ void ScriptPlayer::Start(const ScriptLine& line, double now) {
         }
         break;
     }
-    case Action::Wait: m_started = true; break;
+    case Action::Wait:
+        // Already published while the previous line's finger was down: done at that line's
+        // moment, so the lines after it keep their times.
+        if (TakeHeardDuringPress(line.name)) Complete(m_moment);
+        else m_started = true;
+        break;
     case Action::Pause:
         // The app loses its focus and has it back at once (sent to the background and brought back).
         Input::FeedFocus(false);

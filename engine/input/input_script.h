@@ -90,6 +90,9 @@ public:
 
 private:
     bool ReadyToStart(const ScriptLine& line, double now, bool inFrame) const;
+    // A wait right after a press: takes its name from what was published since that press, with
+    // everything published before it (each publication counts for one wait, in order).
+    bool TakeHeardDuringPress(const std::string& name);
     void Start(const ScriptLine& line, double frameTime);
     void Complete(double moment);
     // Starts and finishes every line that is due; `inFrame` is false during an event.
@@ -107,6 +110,8 @@ private:
     int64_t       m_startFrame  = 0;   // current line's press frame
     double        m_startTime   = 0.0;
     Vec2          m_pressPos{0.0f};
+    // Names published from the press of the last tap, hold or click on, not yet taken by a wait.
+    std::vector<std::string> m_heardDuringPress;
 };
 
 // Records the pointer feed of a run as a script with `at` times: one line per pointer change.

@@ -307,6 +307,8 @@ int       Window::drawableHeight() const { return m->dh; }
 Renderer* Window::renderer() const { return m->renderer.get(); }
 double    Window::refreshRate() const { return m->refresh; }
 
+void Window::SetSize(int width, int height) { SDL_SetWindowSize(m->window, std::max(width, 1), std::max(height, 1)); }
+
 void Window::SimulateFocus(bool focused) {
     SDL_Event e{};
     e.type            = SDL_WINDOWEVENT;

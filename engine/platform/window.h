@@ -61,6 +61,9 @@ public:
 
     // Tests: pretend the window lost or regained the focus.
     void SimulateFocus(bool focused);
+    // Asks for a new window size (screen coordinates); the resize event it brings lays the game
+    // out again in the next PumpEvents, as a user's resize does.
+    void SetSize(int width, int height);
 
 private:
     Window();

@@ -14,6 +14,39 @@ Vec4 FrameImage::At(int x, int y) const {
     return Vec4(p[0], p[1], p[2], p[3]) / 255.0f;
 }
 
+FrameImage FrameImage::ScaledToWidth(int newWidth) const {
+    if (newWidth <= 0 || newWidth >= width || height <= 0) return *this;
+    FrameImage out;
+    out.width  = newWidth;
+    out.height = std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * newWidth / width)));
+    out.rgba.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4, 0);
+    const double sx = static_cast<double>(width) / out.width, sy = static_cast<double>(height) / out.height;
+    // Each source pixel's share of the target pixel along one axis, for a target cell [lo, hi).
+    const auto overlap = [](int i, double lo, double hi) {
+        return std::max(0.0, std::min(hi, i + 1.0) - std::max(lo, static_cast<double>(i)));
+    };
+    for (int ty = 0; ty < out.height; ++ty) {
+        const double y0 = ty * sy, y1 = y0 + sy;
+        for (int tx = 0; tx < out.width; ++tx) {
+            const double x0 = tx * sx, x1 = x0 + sx;
+            double       sum[4]{}, total  = 0.0;
+            for (int y = static_cast<int>(y0); y < std::min(height, static_cast<int>(std::ceil(y1))); ++y) {
+                const double wy = overlap(y, y0, y1);
+                for (int x = static_cast<int>(x0); x < std::min(width, static_cast<int>(std::ceil(x1))); ++x) {
+                    const double   w = wy * overlap(x, x0, x1);
+                    const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 4];
+                    for (int c = 0; c < 4; ++c) sum[c] += w * p[c];
+                    total += w;
+                }
+            }
+            uint8_t* q = &out.rgba[(static_cast<size_t>(ty) * static_cast<size_t>(out.width) + tx) * 4];
+            for (int c = 0; c < 4; ++c)
+                q[c] = static_cast<uint8_t>(std::clamp(std::lround(total > 0.0 ? sum[c] / total : 0.0), 0L, 255L));
+        }
+    }
+    return out;
+}
+
 bool FrameImage::SavePng(const std::string& path, std::string& error) const {
     if (width <= 0 || height <= 0) return error = "empty image", false;
     // The frame is shown opaque whatever its alpha channel holds.

@@ -28,6 +28,9 @@ struct FrameImage {
     Vec4 At(int x, int y) const;
     // Writes a PNG; false (and `error`) on failure.
     bool SavePng(const std::string& path, std::string& error) const;
+    // A smaller copy `newWidth` pixels wide, the height in proportion, each pixel the average of
+    // the area it covers (text stays smooth). A width of at least this one's gives a plain copy.
+    FrameImage ScaledToWidth(int newWidth) const;
 };
 
 // The passes of a frame, in their order (for the per-pass timing).

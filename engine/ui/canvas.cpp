@@ -31,6 +31,12 @@ float Canvas::ScaleFactorFor(Vec2 screen, Vec2 reference, float match) {
     return last.factor;
 }
 
+float Canvas::ExpandFactorFor(Vec2 safeArea, Vec2 reference) {
+    if (reference.x <= 0.0f || reference.y <= 0.0f) return 1.0f;
+    safeArea = glm::max(safeArea, Vec2(1.0f));
+    return std::min(safeArea.x / reference.x, safeArea.y / reference.y);
+}
+
 Canvas* Canvas::RootOf(const Transform* t) {
     Canvas* root = nullptr;
     for (; t; t = t->parent())
@@ -61,7 +67,7 @@ Canvas::Projection Canvas::Project() const {
     out.depth = p.z;
     out.point = Vec2(p.x, p.y);
     if (!(p.z > cam->nearClipPlane) || !std::isfinite(p.x) || !std::isfinite(p.y)) return out;
-    float tanHalf = std::tan(glm::radians(cam->fieldOfView) * 0.5f);
+    float tanHalf = std::tan(glm::radians(cam->verticalFieldOfView()) * 0.5f);
     if (!(tanHalf > 0.0f)) return out;
     float pixelsPerWorldUnit = static_cast<float>(Screen::height()) / (2.0f * p.z * tanHalf);
     out.scale                = std::abs(transform()->lossyScale().x) * pixelsPerWorldUnit;
@@ -70,6 +76,8 @@ Canvas::Projection Canvas::Project() const {
 }
 
 float Canvas::scaleFactor() const {
+    if (renderMode == RenderMode::ScreenSpaceOverlay && screenMatchMode == ScreenMatchMode::Expand)
+        return ExpandFactorFor(Screen::safeArea().size(), referenceResolution);
     if (renderMode == RenderMode::ScreenSpaceOverlay)
         return ScaleFactorFor(Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())),
                               referenceResolution, matchWidthOrHeight);

@@ -7,7 +7,12 @@
 //     scaleFactor = (W / 1080)^(1 - m) * (H / 1920)^m,   m = matchWidthOrHeight
 // with W×H the screen in pixels (Screen::width/height). The default m = 0 matches the width: a
 // portrait phone always shows the full 1080 units across, and a taller phone gets more room at
-// top and bottom (m = 0.5 is the usual geometric blend). The scale enters in exactly one place:
+// top and bottom (m = 0.5 is the usual geometric blend).
+// screenMatchMode Expand instead fits the whole reference rectangle into the screen's safe area
+// (Screen::safeArea(), engine/input/input.h):
+//     scaleFactor = min(safeW / 1080, safeH / 1920)
+// so every layout made for 1080×1920 fits at any shape: a taller phone gets room at top and
+// bottom, a tablet or a landscape screen at the sides. The scale enters in exactly one place:
 // the canvas object's Transform, which the interface system keeps at position (W/2, H/2, 0),
 // no rotation, scale (s, s, s). Its rectangle is (W, H) / s canvas units, pivot in the centre.
 //
@@ -15,7 +20,7 @@
 // layout pass the canvas object's world position is projected with its camera (worldCamera, or
 // Camera::main() when empty) through Camera::WorldToScreenPoint; the canvas is drawn there facing
 // the camera, with canvas units scaled by distance:
-//     pixels per canvas unit = lossyScale.x * H / (2 * depth * tan(fov / 2))
+//     pixels per canvas unit = lossyScale.x * H / (2 * depth * tan(verticalFieldOfView / 2))
 // (so a canvas with scale 0.01 makes 100 canvas units one world unit wide at any distance). It is
 // hidden when the point is behind the camera or nearer than its near clip plane. World-space
 // canvases are drawn before the screen-space ones (farthest first); their rectangle is the
@@ -30,19 +35,23 @@
 namespace rr {
 
 enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
+enum class ScreenMatchMode { MatchWidthOrHeight, Expand };
 
 class Canvas : public Component {
 public:
     static constexpr Vec2 kReferenceResolution{1080.0f, 1920.0f};
 
-    RenderMode  renderMode          = RenderMode::ScreenSpaceOverlay;
-    int         sortingOrder        = 0; // screen-space canvases draw in ascending order (ties: creation order)
-    Vec2        referenceResolution = kReferenceResolution;
-    float       matchWidthOrHeight  = 0.0f; // 0 width, 1 height
-    Ref<Camera> worldCamera;                // world space only; empty = Camera::main()
+    RenderMode      renderMode          = RenderMode::ScreenSpaceOverlay;
+    int             sortingOrder        = 0; // screen-space canvases draw in ascending order (ties: creation order)
+    Vec2            referenceResolution = kReferenceResolution;
+    ScreenMatchMode screenMatchMode     = ScreenMatchMode::MatchWidthOrHeight;
+    float           matchWidthOrHeight  = 0.0f; // 0 width, 1 height (MatchWidthOrHeight only)
+    Ref<Camera>     worldCamera;                // world space only; empty = Camera::main()
 
     // The scale factor for a screen of w×h pixels.
     static float ScaleFactorFor(Vec2 screen, Vec2 reference, float match);
+    // The Expand scale: the reference rectangle fits inside a safe area of this size.
+    static float ExpandFactorFor(Vec2 safeArea, Vec2 reference);
 
     // Pixels per canvas unit now: the screen-space scale, or for a world-space canvas the
     // distance scale of this frame (0 while hidden).

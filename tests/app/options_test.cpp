@@ -49,6 +49,21 @@ TEST(Options, BadValuesAndConflictsAreRefusedWithTheOptionAndTheReason) {
                {{"--analytics", "maybe"}, "--analytics: expected on or off, got 'maybe'"},
                {{"--analytics-url", "http://collect.example.org"}, "--analytics-url: a remote collector must use https"},
                {{"--analytics-url", "collect.example.org"}, "--analytics-url: not a URL"},
+               {{"--safe-area", "10,20,30"}, "--safe-area: expected TOP,BOTTOM,LEFT,RIGHT as four whole numbers"},
+               {{"--safe-area", "10,20,30,40,50"}, "got '10,20,30,40,50'"},
+               {{"--safe-area", "10,-2,0,0"}, "got '10,-2,0,0'"},
+               {{"--safe-area", "1.5,0,0,0"}, "got '1.5,0,0,0'"},
+               {{"--safe-area", "0,,0,0"}, "got '0,,0,0'"},
+               {{"--safe-area", "5000,0,0,0"}, "from 0 to 4096"},
+               {{"--safe-area", "300,200,0,0"},
+                "--safe-area: top 300 + bottom 200 leave less than half of the "
+                       "960-pixel height of the window (--window 540x960)"},
+               {{"--headless", "--safe-area", "0,0,300,300"},
+                "left 300 + right 300 leave less than half of the "
+                       "1080-pixel width of the headless screen"},
+               {{"--screenshot-width", "8", "--screenshot", "a.png", "--at", "1"},
+                "--screenshot-width: expected a width in pixels from 16 to 16384, got '8'"},
+               {{"--screenshot-width", "360"}, "--screenshot-width needs --screenshot FILE"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -76,6 +91,17 @@ TEST(Options, NumbersInRangeAreTaken) {
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->seconds, 1e-3);
     EXPECT_EQ(o->maxSeconds, kDefaultMaxSeconds);
+    EXPECT_EQ(o->safeArea, ScreenInsets{});
+
+    // A notched phone's insets, as much as half the window, in the order top, bottom, left, right.
+    o = Parse({"--window", "540x1170", "--safe-area", "70,51,0,12", "--screenshot", "a.png", "--at", "0",
+               "--screenshot-width", "360"},
+              error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->safeArea, (ScreenInsets{70, 51, 0, 12}));
+    EXPECT_EQ(o->screenshotWidth, 360);
+    o = Parse({"--safe-area", "480,0,0,0"}, error);
+    ASSERT_TRUE(o) << error;
 }
 
 } // namespace

@@ -96,6 +96,10 @@ TEST_F(ResultLoopProgram, AScriptedWinGoesThroughTheWinScreenIntoTheNextLevel) {
     EXPECT_NEAR(db["SkinProgress"], db["TotalCountMoney"] / 100.0, 1e-6) << "a new player's coins fill the first skin";
     EXPECT_LT(db["CurrentLeaderPosition"], 10000) << "the coins passed rivals";
     EXPECT_EQ(db["SkinIsOpen"], 0);
+
+    // The next start says where the saved game stands.
+    ASSERT_EQ(Run("after 0.5 quit\n", {Level(1), Level(2)}), 0) << errors;
+    EXPECT_EQ(Lines("saved game: level 2").size(), 1u) << log;
 }
 
 TEST_F(ResultLoopProgram, ACutShortRunStoresNothingOfTheLevel) {

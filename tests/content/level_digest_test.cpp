@@ -101,16 +101,23 @@ struct LevelDigest {
 // per frame: the digests with LevelInfo skipped before its removal are these); again
 // when the finish sets (fire hose, shooting range) and the HUD's finish clock got their objects; again
 // when every break of the player's got its camera jolt (the camera rig moves; the race does not);
-// again when the start screen gained its sound and vibration switches (objects of the start panel);
-// again for the screen's polish: the HUD's rating low on the screen, unlit stars grey, the tap
-// hint below the start line, the start screen's stars from the save, the pause panel, the labels of
-// grouped walls lowered, wall debris kept in its lane and rock debris in rock chunks (the pieces
-// tumble differently; they are on their own layer, which the runners never meet: the bot reaches
-// every finish line as before).
+// again when the start screen gained its sound and vibration switches (objects of the start panel); again
+// when the canvas gained the level's title card (its objects, shown from startGame for about 2.5 s); again
+// when the panels were kept to the safe area (a SafeArea on every panel and backdrop, the start
+// screen's shade under one object, its tagline 18 units lower); again when the build grew to twelve
+// levels tuned by their measured odds (docs/levels.md): new levels 6, 7, 9 and 12, the old 6, 7 and 8
+// moved to 10, 8 and 11, the opponents of levels 2 to 5, 8, 10 and 11 retuned, levels 3, 10 and 12
+// ending in the shooting range, level 11's first wall Brick for Rock; again for the screen's polish:
+// the HUD's rating low on the screen, unlit stars grey, the tap hint below the start line, the
+// start screen's stars from the save, the pause panel, the labels of grouped walls lowered, wall
+// debris kept in its lane and rock debris in rock chunks (the pieces tumble differently; they are
+// on their own layer, which the runners never meet: the bot reaches every finish line as before),
+// the shooting range's aim mark.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0xe734d74d51aaa61aull}, {1, 32.0, 0x96caa274de59ecf1ull}, {2, 39.0, 0x0ef30632a3d216b9ull},
-    {3, 42.0, 0x743d0eb7042314e2ull}, {4, 54.0, 0xaa592834376ebb57ull}, {5, 56.0, 0xbd475bb8f017b9faull},
-    {6, 63.0, 0xb360bd3c34b44ecfull}, {7, 76.0, 0xb5f6acbb1a466400ull},
+    {0, 24.0, 0xe9d7ee3133063a44ull}, {1, 32.0, 0xfb9469b9a2266ed7ull},  {2, 39.0, 0x31d6e6f9275d89dfull},
+    {3, 42.0, 0xe9869bf887b9f138ull}, {4, 54.0, 0x8334ca312e14916aull},  {5, 57.0, 0x901575ac054ddca3ull},
+    {6, 51.0, 0x3a2377355407dbaaull}, {7, 63.0, 0xd9d17b6c2a71f28bull},  {8, 63.0, 0xef0ec3eefed0de3cull},
+    {9, 56.0, 0xb712db604afbf49full}, {10, 78.0, 0xc4a23ca43b25ff57ull}, {11, 80.0, 0xd8a9e8042e8e88a4ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

@@ -127,18 +127,22 @@ protected:
     // ---- The bot
     // Lets the level bot play from where the level stands (the start screen) until the race is over
     // or `seconds` of game time have passed; true when the runner reached the finish stage.
-    bool PlayWithBot(double seconds) {
-        m_bot.emplace();
+    // `eachFrame` (may be empty) looks at the level after every frame. The bot judges its charges
+    // by `botHand` (exact unless a test sets it).
+    bool PlayWithBot(double seconds, const std::function<void()>& eachFrame = {}) {
+        m_bot.emplace(botHand);
         const double until = Time::timeAsDouble() + seconds;
         while (m_bot->phase() != LevelBot::Phase::Done && Time::timeAsDouble() < until) {
             m_bot->Drive();
             Frame();
+            if (eachFrame) eachFrame();
         }
         return m_bot->finishedRace();
     }
 
-    std::vector<Heard> heard;
-    LogCapture         log; // the rating lines, the model's set-up notes, the walls' coin notes
+    std::vector<Heard>  heard;
+    LogCapture          log;     // the rating lines, the model's set-up notes, the walls' coin notes
+    LevelBot::Judgement botHand; // how the bot of PlayWithBot judges a charge
 
 private:
     Servers                 m_servers;

@@ -17,6 +17,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/draw_list.h"
+#include "engine/ui/ui.h"
 #include "tests/support/scene_fixture.h"
 
 #include <SDL.h>
@@ -337,6 +338,46 @@ TEST_F(RenderWindowTest, InterfaceFillsSpritesAndText) {
         for (int x = 10; x < 310; ++x)
             if (Dominant(img.At(x, y), 1, 0.5f)) ++green;
     EXPECT_GT(green, 100);
+}
+
+// Resizing the window lays the interface out again in the next frame: a mark kept in the
+// bottom-right corner of the safe area follows that corner from portrait to landscape and back,
+// at the Expand scale of each shape, and the insets outside it stay clear.
+TEST_F(RenderWindowTest, AResizedWindowIsLaidOutAgainInTheNextFrame) {
+    UiSystem::Install();
+    Input::SetSafeAreaInsets({0, 40, 0, 60}); // a home bar below, a camera hole on the right
+    LoadScene([](Scene& s) {
+        AddCamera(s)->backgroundColor = {0, 0, 0, 1};
+        auto* canvas                  = s.CreateObject("Canvas")->AddComponent<Canvas>();
+        canvas->screenMatchMode       = ScreenMatchMode::Expand;
+        SceneObject* panel            = s.CreateObject("Panel", canvas->transform());
+        panel->AddComponent<RectTransform>()->Stretch();
+        panel->AddComponent<SafeArea>();
+        SceneObject* mark = s.CreateObject("Mark", panel->transform());
+        auto*        rt   = mark->AddComponent<RectTransform>();
+        rt->SetAnchorPoint(Vec2(1.0f, 0.0f));
+        rt->SetSizeDelta(Vec2(200.0f));
+        mark->AddComponent<Image>()->SetColor({1, 0, 0, 1});
+    });
+    RenderSettings::Current().skyGradient = false;
+    for (auto [w, h] : {std::pair{kW, kH}, std::pair{kH, kW}, std::pair{kW, kH}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        window->SetSize(w, h);
+        Draw();
+        const FrameImage img = Draw();
+        ASSERT_EQ(img.width, w);
+        ASSERT_EQ(img.height, h);
+        EXPECT_EQ(Screen::width(), w);
+        const float scale =
+            std::min((static_cast<float>(w) - 60.0f) / 1080.0f, (static_cast<float>(h) - 40.0f) / 1920.0f);
+        const float side = 200.0f * scale;
+        const Vec2  centre(static_cast<float>(w) - 60.0f - side * 0.5f, 40.0f + side * 0.5f);
+        EXPECT_TRUE(Dominant(Around(img, centre), 0)) << Show(Around(img, centre));
+        EXPECT_LT(Brightness(Around(img, {static_cast<float>(w) - 30.0f, 20.0f})), 0.05f) << "the inset stays clear";
+        EXPECT_LT(Brightness(Around(img, centre - Vec2(side, 0.0f))), 0.05f) << "the mark is no larger";
+    }
+    Input::SetSafeAreaInsets({});
+    UiSystem::Uninstall();
 }
 
 // ImGui draws in the window; its calls in OnGUI work like any other.

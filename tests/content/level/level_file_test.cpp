@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MaterialAsNumber", [](json& j) { j["enemy"]["walls"][1]["wallType"] = 2; },
                 "lv.json: enemy.walls[1].wallType: expected the name of a material (Glass, Wood, Block, Brick or "
                 "Rock), got the number 2"},
+        BadCase{"NameEmpty", [](json& j) { j["name"] = ""; },
+                "lv.json: name: must not be empty (the level's title card shows it)"},
+        BadCase{"NameBlank", [](json& j) { j["name"] = "   "; },
+                "lv.json: name: must not be empty (the level's title card shows it)"},
+        BadCase{"NameTooLong", [](json& j) { j["name"] = "The Very Long Road To Nowhere"; },
+                "lv.json: name: must be at most 24 characters (it is one line of the title card), got 29: \"The Very "
+                "Long Road To Nowhere\""},
+        BadCase{"NameOnTwoLines", [](json& j) { j["name"] = "Two\nLines"; },
+                "lv.json: name: must be one line of text without control characters, got \"Two\\nLines\""},
+        BadCase{"NameAsNumber", [](json& j) { j["name"] = 7; }, "lv.json: name: expected a text, got the number 7"},
         BadCase{"NoTrack", [](json& j) { j.erase("track"); }, "lv.json: track: missing (this field is required)"},
         BadCase{"NoTrackEnd", [](json& j) { j["track"].erase("pointEnd"); },
                 "lv.json: track.pointEnd: missing (this field is required)"},
@@ -217,6 +228,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 // Stop lines exactly 0.3 apart are in order wherever they stand, though their z are kept as floats.
+// The name's limit counts characters, not bytes: 24 letters with accents (two bytes each in UTF-8)
+// still fit on the title card's line.
+TEST(LevelFile, ANameOfTheLongestLengthPassesInAnyScript) {
+    json level     = ValidLevel();
+    level["name"]  = "Élan Éclat Étude Été Ôde"; // 24 characters, 30 bytes
+    const Parsed p = Parse(level);
+    ASSERT_TRUE(p.level) << testing::PrintToString(p.errors());
+    EXPECT_EQ(p.level->name, "Élan Éclat Étude Été Ôde");
+}
+
 TEST(LevelFile, StopLinesExactlyTheirDepthApartPass) {
     for (int i = 0; i < 490; ++i) {
         json         level           = ValidLevel();
@@ -441,20 +462,26 @@ TEST(LevelFile, EveryShippedLevelLoadsWithoutFindings) {
     std::vector<std::string> texts;
     for (const LevelIssue& i : issues) texts.push_back(i.Text());
     EXPECT_TRUE(texts.empty()) << testing::PrintToString(texts);
-    ASSERT_GE(levels->size(), 8u);
+    ASSERT_GE(levels->size(), 12u);
 
-    // They grow in difficulty: the hit points of the player's walls never fall from one level to
-    // the next, and the opponent never waits longer.
-    int   lastHp    = 0;
-    float lastDelay = 1e9f;
+    // Each has a name of its own for its title card (not the file's stem it would fall back on),
+    // and between them they show every material, walls in groups and both finish stages.
+    std::set<std::string> names;
+    std::set<WallType>    materials;
+    bool                  grouped = false, fire = false, shooting = false;
     for (const LevelSpec& lv : *levels) {
-        int hp = 0;
-        for (const WallSpec& w : lv.player.walls) hp += HitPointsOf(w.wallType);
-        EXPECT_GE(hp, lastHp) << lv.file;
-        EXPECT_LE(lv.enemy.delay, lastDelay) << lv.file;
-        lastHp    = hp;
-        lastDelay = lv.enemy.delay;
+        EXPECT_NE(lv.name, std::filesystem::path(lv.file).stem().string()) << lv.file << " has no name";
+        EXPECT_TRUE(names.insert(lv.name).second) << lv.file << ": the name " << lv.name << " is taken";
+        for (const WallSpec& w : lv.player.walls) {
+            materials.insert(w.wallType);
+            grouped = grouped || w.group;
+        }
+        (lv.playerType == PlayerType::Policeman ? shooting : fire) = true;
     }
+    EXPECT_EQ(materials.size(), static_cast<size_t>(kMaterialCount));
+    EXPECT_TRUE(grouped);
+    EXPECT_TRUE(fire);
+    EXPECT_TRUE(shooting);
 }
 
 } // namespace

@@ -22,6 +22,93 @@ TEST_F(UiTest, ScaleFactorMatchesWidthByDefaultAndBlendsInLogSpace) {
     EXPECT_GT(Canvas::ScaleFactorFor({0, 0}, ref, 0.0f), 0.0f);               // a minimised window stays finite
 }
 
+// Expand: the whole reference rectangle fits the safe area, whichever side is short.
+TEST_F(UiTest, ExpandScaleFitsTheWholeReferenceIntoTheSafeArea) {
+    const Vec2 ref = Canvas::kReferenceResolution;
+    struct Case {
+        Vec2  safe;
+        float scale;
+    };
+    for (Case c : {Case{{1080, 1920}, 1.0f}, Case{{1080, 2520}, 1.0f}, Case{{1536, 2048}, 2048.0f / 1920.0f},
+                   Case{{1920, 1080}, 1080.0f / 1920.0f}, Case{{540, 960}, 0.5f}, Case{{1080, 1728}, 0.9f}}) {
+        SCOPED_TRACE(std::to_string(c.safe.x) + "x" + std::to_string(c.safe.y));
+        EXPECT_FLOAT_EQ(Canvas::ExpandFactorFor(c.safe, ref), c.scale);
+    }
+    EXPECT_GT(Canvas::ExpandFactorFor({0, 0}, ref), 0.0f);
+}
+
+// The safe area of a screen: the insets as given, and scaled down to leave half the screen when
+// a small window cannot hold them.
+TEST_F(UiTest, SafeAreaIsTheScreenLessItsInsetsAndKeepsHalfOfASmallWindow) {
+    struct Case {
+        int          w, h;
+        ScreenInsets in;
+        ScreenArea   area;
+    };
+    const Case cases[] = {
+        {1080, 1920, {}, {{0, 0}, {1080, 1920}}},
+        {1080, 2340, {141, 102, 0, 0}, {{0, 102}, {1080, 2199}}},
+        {2340, 1080, {0, 63, 141, 141}, {{141, 63}, {2199, 1080}}},
+        {200, 400, {300, 100, 0, 0}, {{0, 50}, {200, 250}}}, // 400 of insets on 400: half is left, 3 to 1
+        {100, 100, {-5, 0, 0, 0}, {{0, 0}, {100, 100}}},     // a negative inset is none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " top " + std::to_string(c.in.top));
+        Input::SetScreenSize(c.w, c.h);
+        Input::SetSafeAreaInsets(c.in);
+        EXPECT_VEC2_NEAR(Screen::safeArea().min, c.area.min);
+        EXPECT_VEC2_NEAR(Screen::safeArea().max, c.area.max);
+    }
+    Input::SetSafeAreaInsets({});
+}
+
+// A panel kept to the safe area and a backdrop under it that covers the whole screen, through
+// insets set and changed and a window resized: each pass fits them to the screen of the moment,
+// and the Expand scale keeps the whole 1080 x 1920 layout inside.
+TEST_F(UiTest, SafeAreaPanelsFollowTheInsetsAndTheScreenSizeEveryPass) {
+    Canvas*        canvas = nullptr;
+    RectTransform *panel = nullptr, *backdrop = nullptr, *button = nullptr;
+    LoadScene([&](Scene& s) {
+        canvas                  = MakeCanvas(s);
+        canvas->screenMatchMode = ScreenMatchMode::Expand;
+        panel                   = MakeRect(s, "panel", canvas->transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+        panel->gameObject()->AddComponent<SafeArea>();
+        backdrop = MakeRect(s, "backdrop", panel->transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+        backdrop->gameObject()->AddComponent<SafeArea>()->fit = SafeArea::Fit::WholeScreen;
+        // Made for 1080 x 1920: along the bottom edge, 60 up.
+        button = MakeRect(s, "button", panel->transform(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 60}, {720, 230});
+    });
+    struct Case {
+        int          w, h;
+        ScreenInsets in;
+        float        scale;
+    };
+    const Case cases[] = {
+        {1080, 1920, {}, 1.0f},
+        {1080, 2340, {141, 102, 0, 0}, 1.0f},
+        {1080, 1920, {96, 96, 0, 0}, 0.9f},      // the insets take a tenth of the height
+        {1920, 1080, {0, 0, 100, 100}, 0.5625f}, // resized to landscape with side insets
+        {540, 960, {}, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " top " + std::to_string(c.in.top));
+        Input::SetScreenSize(c.w, c.h);
+        Input::SetSafeAreaInsets(c.in);
+        Frame();
+        const ScreenArea safe = Screen::safeArea();
+        EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-5f);
+        EXPECT_VEC2_NEAR(panel->worldRect().min, safe.min);
+        EXPECT_VEC2_NEAR(panel->worldRect().max, safe.max);
+        EXPECT_VEC2_NEAR(backdrop->worldRect().min, Vec2(0.0f));
+        EXPECT_VEC2_NEAR(backdrop->worldRect().max, Vec2(static_cast<float>(c.w), static_cast<float>(c.h)));
+        EXPECT_VEC2_NEAR(button->worldRect().min,
+                         Vec2((safe.min.x + safe.max.x) * 0.5f - 360.0f * c.scale, safe.min.y + 60.0f * c.scale));
+        EXPECT_GE(panel->rect().width(), 1080.0f - kEps);
+        EXPECT_GE(panel->rect().height(), 1920.0f - kEps);
+    }
+    Input::SetSafeAreaInsets({});
+}
+
 // One layout, seen at several window sizes: where each element's pivot and rectangle land in
 // screen pixels (origin bottom-left).
 TEST_F(UiTest, AnchorsAndPivotsPlaceElementsInScreenPixelsAtEveryWindowSize) {
@@ -195,6 +282,52 @@ TEST_F(UiTest, AWorldLabelIsProjectedThroughTheCameraAndScaledByDistance) {
     EXPECT_FALSE(UiSystem::ElementCenter("hp").has_value());
 }
 
+// A world label faded out to nothing by the group on its canvas is left out of the pass (its elements
+// have alpha 0: nothing to draw), unless something under it takes the pointer: it still blocks a
+// tap. Faded in again, it is laid out and drawn where the camera sees it.
+TEST_F(UiTest, AFadedOutWorldLabelIsLeftOutUnlessItCanBeHit) {
+    CanvasGroup* group = nullptr;
+    Image*       back  = nullptr;
+    LoadScene([&](Scene& s) {
+        Input::SetScreenSize(540, 960);
+        SceneObject* camObj = s.CreateObject("Main Camera");
+        camObj->SetTag("MainCamera");
+        camObj->transform()->SetPosition({0, 0, -10});
+        camObj->AddComponent<Camera>();
+        Canvas* label     = MakeCanvas(s, "label");
+        label->renderMode = RenderMode::WorldSpace;
+        label->transform()->SetPosition({0, 0, 5});
+        label->transform()->SetLocalScale(Vec3(0.01f));
+        label->gameObject()->AddComponent<RectTransform>()->SetSizeDelta({200, 100});
+        group             = label->gameObject()->AddComponent<CanvasGroup>();
+        RectTransform* hp = MakeRect(s, "hp", label->transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+        back              = hp->gameObject()->AddComponent<Image>();
+        back->SetRaycastTarget(false);
+    });
+    const Vec2 centre(270, 480);
+    Frame();
+    ASSERT_EQ(UiSystem::drawList().cmds.size(), 1u);
+    EXPECT_TRUE(UiSystem::ElementCenter("hp").has_value());
+
+    group->alpha = 0.0f;
+    Frame();
+    EXPECT_TRUE(UiSystem::drawList().cmds.empty());
+    EXPECT_FALSE(UiSystem::ElementCenter("hp").has_value());
+    EXPECT_EQ(UiSystem::Raycast(centre), nullptr);
+
+    back->SetRaycastTarget(true); // invisible, but it takes the pointer
+    Frame();
+    EXPECT_TRUE(UiSystem::drawList().cmds.empty());
+    EXPECT_EQ(UiSystem::Raycast(centre), back->gameObject());
+
+    back->SetRaycastTarget(false);
+    group->alpha = 0.5f;
+    Frame();
+    ASSERT_EQ(UiSystem::drawList().cmds.size(), 1u);
+    EXPECT_FLOAT_EQ(UiSystem::drawList().cmds[0].color.a, 0.5f);
+    EXPECT_VEC2_NEAR(*UiSystem::ElementCenter("hp"), centre);
+}
+
 // The drawing order of the root canvases: world labels farthest first (labels at the same depth in
 // the order they were made), then the screen-space canvases by sorting order (ties: the order they
 // were made) over them.
@@ -234,10 +367,31 @@ TEST_F(UiTest, RootCanvasesDrawFarthestLabelFirstThenScreenCanvasesBySortingOrde
         }
     });
     for (Canvas* c : labels) c->worldCamera = cam;
+    auto drawn = [] {
+        std::vector<std::string> order;
+        for (const UiDrawCmd& cmd : UiSystem::drawList().cmds) order.push_back(cmd.text);
+        return order;
+    };
     Frame();
-    std::vector<std::string> order;
-    for (const UiDrawCmd& cmd : UiSystem::drawList().cmds) order.push_back(cmd.text);
-    EXPECT_EQ(order, expected);
+    EXPECT_EQ(drawn(), expected);
+
+    // Each pass starts from the last one's order: labels that move past each other, one that goes
+    // and one that comes back are still drawn farthest first.
+    auto z = [&](int label, float to) {
+        Vec3 p = labels[static_cast<size_t>(label)]->transform()->position();
+        labels[static_cast<size_t>(label)]->transform()->SetPosition({p.x, p.y, to});
+    };
+    z(3, 1.0f);  // w3: from the farthest to the nearest
+    z(1, 30.0f); // w1: the farthest now
+    Frame();
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"w1", "w0", "w2", "w4", "w3", "s1", "s0", "s2"}));
+    labels[0]->gameObject()->SetActive(false);
+    z(4, 40.0f);
+    Frame();
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"w4", "w1", "w2", "w3", "s1", "s0", "s2"}));
+    labels[0]->gameObject()->SetActive(true);
+    Frame();
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"w4", "w1", "w0", "w2", "w3", "s1", "s0", "s2"}));
 }
 
 } // namespace
