@@ -34,6 +34,7 @@ int RunWindow(const Options& o, const std::function<void(double)>& beforeFrame) 
     using Clock    = std::chrono::steady_clock;
     auto last      = Clock::now();
     bool wasPaused = false;
+    int  pauses    = window->pauseCount();
     int  status    = 0;
     while (window->PumpEvents()) {
         // Focus loss pauses play: one more frame, in which the game hears of it and puts up its
@@ -41,6 +42,8 @@ int RunWindow(const Options& o, const std::function<void(double)>& beforeFrame) 
         // stays paused under its pause screen until a tap. A scripted run goes on.
         if (!fixedStep) {
             const bool away = window->paused();
+            // A loss and its return between two frames still pauses the game.
+            if (window->pauseCount() != pauses) pauses = window->pauseCount(), Input::FeedFocus(false);
             Input::FeedFocus(!away);
             if (away) {
                 if (wasPaused) continue;
