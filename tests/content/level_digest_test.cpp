@@ -107,14 +107,19 @@ struct LevelDigest {
 // screen's shade under one object, its tagline 18 units lower); again when the build grew to twelve
 // levels tuned by their measured odds (docs/levels.md): new levels 6, 7, 9 and 12, the old 6, 7 and 8
 // moved to 10, 8 and 11, the opponents of levels 2 to 5, 8, 10 and 11 retuned, levels 3, 10 and 12
-// ending in the shooting range, level 11's first wall Brick for Rock; again when the player's runner
-// got its charge gauge (its objects), the opening flight its eased 3 to 3.9 s (the race starts
-// 2 to 3 s sooner) and the follow view its lean while charging (the camera moves; the race does not).
+// ending in the shooting range, level 11's first wall Brick for Rock; again for the screen's polish:
+// the HUD's rating low on the screen, unlit stars grey, the tap hint below the start line, the
+// start screen's stars from the save, the pause panel, the labels of grouped walls lowered, wall
+// debris kept in its lane and rock debris in rock chunks (the pieces tumble differently; they are
+// on their own layer, which the runners never meet: the bot reaches every finish line as before),
+// the shooting range's aim mark; again when the player's runner got its charge gauge (its objects),
+// the opening flight its eased 3 to 3.9 s (the race starts 2 to 3 s sooner) and the follow view its
+// lean while charging (the camera moves; the race does not).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x307f262d40496773ull}, {1, 32.0, 0xdfd4b1344ce00f4cull},  {2, 39.0, 0x2f37e1f1595afc3cull},
-    {3, 42.0, 0x7f9a3deea51688e7ull}, {4, 54.0, 0x8632e7f529565fe9ull},  {5, 57.0, 0xb5b24cf0c45b8087ull},
-    {6, 51.0, 0x31a9bfe43c18fd68ull}, {7, 63.0, 0x42b3b06d11c38b60ull},  {8, 63.0, 0xaa676601ff779614ull},
-    {9, 56.0, 0xc28d33c489351ab9ull}, {10, 78.0, 0xe2d41b1eaf9b2383ull}, {11, 80.0, 0xe7c08e683161471full},
+    {0, 24.0, 0xfd919e9976f9edc6ull}, {1, 32.0, 0x87a16e49f9748c78ull},  {2, 39.0, 0x6ea76ed0692a814bull},
+    {3, 42.0, 0x33277ade009b8353ull}, {4, 54.0, 0x4c548285bf4fbebeull},  {5, 57.0, 0xc04db9e20d2926b0ull},
+    {6, 51.0, 0xf2d001b1dd9e4365ull}, {7, 63.0, 0x74867e6ef5eff093ull},  {8, 63.0, 0x0894d758a51ca63full},
+    {9, 56.0, 0x61339bf270c5ff36ull}, {10, 78.0, 0x8cf69e58a399b4ccull}, {11, 80.0, 0x6c4b14eb99b44ca4ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
