@@ -16,6 +16,10 @@
 
 #include <cstdio>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace rr {
 
 int RunApp(int argc, char** argv) {
@@ -53,28 +57,34 @@ int RunApp(int argc, char** argv) {
         return 2;
     }
 
-    int  status  = 0;
-    bool atLimit = false;
+    // After the last frame: what the run says and leaves, then the game goes down.
+    auto end = [&](int status, bool atLimit) {
+        trace.Dispose();
+        const int scriptStatus = scripts.Close(atLimit, opts->maxSeconds);
+        ShutDownGame();
+        ImGuiLayer::Uninstall();
+        return status != 0 ? status : scriptStatus;
+    };
     if (!opts->headless) {
-        status = RunWindow(*opts, scripts.Hook());
-    } else {
-        // Without --seconds the run ends at the latest at its game-time limit (and after as many
-        // frames, should game time stand still), so a `wait` nobody answers cannot hang it.
-        HeadlessDriver driver(opts->fps);
-        scripts.Attach(driver);
-        const bool limited = opts->seconds < 0;
-        driver.RunUntil(limited ? opts->maxSeconds : opts->seconds,
-                        limited ? static_cast<long>(opts->maxSeconds * opts->fps) + 1 : -1);
-        atLimit = limited && !FrameLoop::quitRequested();
-        if (atLimit && !scripts.scripted())
-            LogWarning("the headless run ended at its game-time limit of " + ShortNumber(opts->maxSeconds) +
-                       " s (--max-seconds)");
+#ifdef __EMSCRIPTEN__
+        // The browser runs the frames; this frame of the stack stays while they run.
+        RunInBrowser(*opts, scripts.Hook(), [end](int status) mutable { emscripten_force_exit(end(status, false)); });
+#else
+        return end(RunWindow(*opts, scripts.Hook()), false);
+#endif
     }
-    trace.Dispose();
-    const int scriptStatus = scripts.Close(atLimit, opts->maxSeconds);
-    ShutDownGame();
-    ImGuiLayer::Uninstall();
-    return status != 0 ? status : scriptStatus;
+    // Without --seconds the run ends at the latest at its game-time limit (and after as many
+    // frames, should game time stand still), so a `wait` nobody answers cannot hang it.
+    HeadlessDriver driver(opts->fps);
+    scripts.Attach(driver);
+    const bool limited = opts->seconds < 0;
+    driver.RunUntil(limited ? opts->maxSeconds : opts->seconds,
+                    limited ? static_cast<long>(opts->maxSeconds * opts->fps) + 1 : -1);
+    const bool atLimit = limited && !FrameLoop::quitRequested();
+    if (atLimit && !scripts.scripted())
+        LogWarning("the headless run ended at its game-time limit of " + ShortNumber(opts->maxSeconds) +
+                   " s (--max-seconds)");
+    return end(0, atLimit);
 }
 
 } // namespace rr

@@ -114,7 +114,13 @@ bool SetUpGame(const Options& o) {
     // A window run opens the sound device (or says in one line why it runs silently); a headless
     // run plays to the silent sink, which still counts and traces every sound.
     Audio::SetTrace(o.traceSounds);
+#ifdef __EMSCRIPTEN__
+    // In a page the device opens once the first frame is up (RunInBrowser): the browser's audio
+    // context takes about as long to make as everything else before that frame.
+    Audio::Open(false);
+#else
     Audio::Open(!o.headless);
+#endif
     SoundMap::Install();
 
     PhysicsWorld::Install();

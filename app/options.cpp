@@ -63,6 +63,14 @@ bool SamePath(const std::string& a, const std::string& b) {
 
 // Options that cannot work together, or one that means nothing without another.
 std::optional<std::string> Conflict(const Options& o, const std::vector<std::string>& given) {
+#ifdef __EMSCRIPTEN__
+    // In a page: no files to hand back and no waiting, so these have nothing to do there.
+    for (const std::string& g : given) {
+        if (g == "--headless") return std::string("--headless is not available in the browser: it would hold the page");
+        if (g == "--screenshot" || g == "--record")
+            return g + " is not available in the browser: it writes a file the page cannot hand out";
+    }
+#endif
     if (!o.checkLevels.empty()) {
         // --check-level only reads files; any option about running the game would be skipped
         // silently, whoever added it.

@@ -6,7 +6,7 @@
 // the player's runner reaches its finish line before the opponent crosses its own (the finish
 // stage after it always ends the level as won).
 //
-//   ramrun-level-odds [--runs N] [--spread S] [--jobs J] [--level K] [--markdown]
+//   ramrun-level-odds [--runs N] [--spread S] [--uniform] [--jobs J] [--level K] [--markdown]
 //
 // `make level-odds` runs it on the shipped build; docs/levels.md holds its table.
 #include "bench/race_bot.h"
@@ -28,17 +28,18 @@ namespace {
 struct Options {
     int    runs     = 400;
     double spread   = 0.15;
-    int    jobs     = 0; // 0: the machine's cores, at most 16
+    bool   uniform  = false; // e even within +-spread instead of normal
+    int    jobs     = 0;     // 0: the machine's cores, at most 16
     bool   markdown = false;
     int    only     = 0; // a level number; 0: every level
 };
 
 // One run: true when the player reached the finish stage first.
-bool PlayOnce(int level, int run, double spread) {
+bool PlayOnce(int level, int run, double spread, bool uniform) {
     const uint64_t               seed = 1000003ull * static_cast<uint64_t>(level + 1) + static_cast<uint64_t>(run);
     bench::LevelSession::Options options;
     options.seed          = seed;
-    options.hand          = {spread, seed * 0x9e3779b97f4a7c15ull + 7};
+    options.hand          = {spread, uniform, seed * 0x9e3779b97f4a7c15ull + 7};
     options.openingFlight = false; // a level played on from the one before: no flight to wait through
     bench::LevelSession session(level, bench::BuildLevels(), options);
     (void)session.PlayToFinish(400.0);
@@ -72,7 +73,7 @@ std::vector<int> PlayAll(int levels, const Options& o) {
         if (pid == 0) {
             ::close(fds[0]);
             for (int k = w; k < total; k += o.jobs) {
-                const char won = PlayOnce(first + k / o.runs, k % o.runs, o.spread) ? 1 : 0;
+                const char won = PlayOnce(first + k / o.runs, k % o.runs, o.spread, o.uniform) ? 1 : 0;
                 if (::write(fds[1], &won, 1) != 1) ::_exit(1);
             }
             ::close(fds[1]);
@@ -116,12 +117,14 @@ const char* Finish(const LevelSpec& lv) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: ramrun-level-odds [--runs N] [--spread S] [--jobs J] [--level K] [--markdown]\n"
-                         "  --runs N     runs per level (400)\n"
-                         "  --spread S   standard deviation of the error in judging a charge (0.15)\n"
-                         "  --jobs J     worker processes (the machine's cores, at most 16)\n"
-                         "  --level K    level K of the build alone (from 1)\n"
-                         "  --markdown   the table as markdown (for docs/levels.md)\n");
+    std::fprintf(stderr,
+                 "usage: ramrun-level-odds [--runs N] [--spread S] [--uniform] [--jobs J] [--level K] [--markdown]\n"
+                 "  --runs N     runs per level (400)\n"
+                 "  --spread S   standard deviation of the error in judging a charge (0.15)\n"
+                 "  --uniform    the error even within +-S instead of normal\n"
+                 "  --jobs J     worker processes (the machine's cores, at most 16)\n"
+                 "  --level K    level K of the build alone (from 1)\n"
+                 "  --markdown   the table as markdown (for docs/levels.md)\n");
     return 2;
 }
 
@@ -136,6 +139,7 @@ int main(int argc, char** argv) {
         const bool        more = i + 1 < argc;
         if (a == "--runs" && more) o.runs = std::atoi(argv[++i]);
         else if (a == "--spread" && more) o.spread = std::atof(argv[++i]);
+        else if (a == "--uniform") o.uniform = true;
         else if (a == "--jobs" && more) o.jobs = std::atoi(argv[++i]);
         else if (a == "--markdown") o.markdown = true;
         else if (a == "--level" && more) o.only = std::atoi(argv[++i]);
@@ -163,8 +167,8 @@ int main(int argc, char** argv) {
         std::printf("| level | name | walls (+: a group) | finish | rival | chance of winning | exact play |\n");
         std::printf("|---|---|---|---|---|---|---|\n");
     } else {
-        std::printf("%d runs a level, error in judging a charge: normal, spread %.0f %%; chance +- 95 %% interval\n",
-                    o.runs, o.spread * 100.0);
+        std::printf("%d runs a level, error in judging a charge: %s %.0f %%; chance +- 95 %% interval\n", o.runs,
+                    o.uniform ? "uniform within +-" : "normal, spread", o.spread * 100.0);
     }
     for (int i = 0; i < count; ++i) {
         if (o.only > 0 && i != o.only - 1) continue;

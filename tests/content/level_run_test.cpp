@@ -90,6 +90,28 @@ INSTANTIATE_TEST_SUITE_P(Build, ShippedLevelRun, testing::ValuesIn(ShippedLevelI
                              return "Level" + std::to_string(info.param + 1);
                          });
 
+// The hand behind the odds table (make level-odds): a bot that misjudges its charges by a normal
+// 15 % misses some of them on the last level (a weak bounce or a stumble), and under one seed it
+// plays that level the same way twice.
+TEST_F(LevelRun, AMisjudgingHandMissesSomeChargesAndRepeatsItselfUnderOneSeed) {
+    const LevelSpec lv   = ShippedLevels().back();
+    const auto      play = [&] {
+        Model::ResetProcessStatics();
+        Random::Seed(5);
+        Load(lv);
+        botHand = {.spread = 0.15, .seed = 42};
+        PlayWithBot(300.0);
+        const std::vector<std::string> ratings = Ratings();
+        SceneManager::UnloadActive();
+        Routines::StopAll();
+        return ratings;
+    };
+    const std::vector<std::string> first = play();
+    EXPECT_NE(std::count(first.begin(), first.end(), "GREAT"), static_cast<long>(first.size()))
+        << testing::PrintToString(first);
+    EXPECT_EQ(play(), first);
+}
+
 // The opponent, left alone, breaks all its walls and crosses its finish line first.
 TEST_F(LevelRun, TheOpponentFinishesEveryShippedLevel) {
     int seed = 1;

@@ -405,6 +405,21 @@ TEST_F(RenderWindowTest, ImGuiWindowIsDrawn) {
 }
 
 // ---- The window-mode run ------------------------------------------------------------------------------
+// A loop that runs no frames while paused (the browser's: a hidden tab gets none) learns of a
+// pause it never saw from pauseCount: each pause counts once, however many events it took.
+TEST_F(RenderWindowTest, EachPauseCountsOnce) {
+    const int start = window->pauseCount();
+    window->SimulateFocus(false);
+    EXPECT_TRUE(window->paused());
+    window->SimulateFocus(false); // the same pause
+    window->SimulateFocus(true);
+    EXPECT_FALSE(window->paused());
+    EXPECT_EQ(window->pauseCount(), start + 1);
+    window->SimulateFocus(false);
+    window->SimulateFocus(true);
+    EXPECT_EQ(window->pauseCount(), start + 2);
+}
+
 class WindowRunTest : public test::SceneTest {
 protected:
     void TearDown() override {
