@@ -5,7 +5,7 @@ JOBS  ?= $(shell nproc)
 ARGS  ?=
 
 .PHONY: play test deps configure build bench bench-peer sanitize tsan clang-release format check-format check-layers check clean \
-        fuzz fuzz-corpus crash-test soak level-odds web serve-web
+        fuzz fuzz-corpus crash-test soak level-odds web serve-web test-web
 
 deps:
 	@tools/install-deps.sh
@@ -108,6 +108,13 @@ web: deps
 # Serves build-web/ as a web server would (application/wasm, gzip); WEB_BIND=0.0.0.0 for a phone.
 serve-web:
 	tools/web/serve.py --root $(WEB_BUILD) --port $(WEB_PORT) --bind $(WEB_BIND)
+
+# The web build played in headless Chromium over the DevTools protocol (tests/web/play_test.py,
+# docs/building.md): level 1 won by a script, the save found after a reload, real touches; the
+# screenshots land in build-web/. Debian's python3, for its python3-websocket.
+test-web: web
+	@tools/install-deps.sh tools/web-test-packages.txt
+	/usr/bin/python3 tests/web/play_test.py --build-web $(WEB_BUILD)
 
 clean:
 	rm -rf $(BUILD) build-san build-tsan build-clang build-fuzz $(WEB_BUILD)
