@@ -7,6 +7,7 @@
 #include "engine/core/excerpt.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/headless.h"
 #include "engine/platform/window.h"
@@ -77,10 +78,16 @@ int RunApp(int argc, char** argv) {
     // frames, should game time stand still), so a `wait` nobody answers cannot hang it.
     HeadlessDriver driver(opts->fps);
     scripts.Attach(driver);
+    // With --seconds too: game time stands still while the game is paused (a script's `pause`
+    // that no tap resumes), so the frames are capped at the game-time limit's worth on top.
     const bool limited = opts->seconds < 0;
-    driver.RunUntil(limited ? opts->maxSeconds : opts->seconds,
-                    limited ? static_cast<long>(opts->maxSeconds * opts->fps) + 1 : -1);
+    const long frames  = static_cast<long>(((limited ? 0.0 : opts->seconds) + opts->maxSeconds) * opts->fps) + 1;
+    driver.RunUntil(limited ? opts->maxSeconds : opts->seconds, frames);
     const bool atLimit = limited && !FrameLoop::quitRequested();
+    if (!limited && !FrameLoop::quitRequested() && Time::timeAsDouble() + 0.5 / opts->fps < opts->seconds)
+        LogWarning("the headless run ended after " + std::to_string(frames) + " frames with game time at " +
+                   ShortNumber(Time::timeAsDouble()) + " s, short of --seconds " + ShortNumber(opts->seconds) +
+                   ": the game stood paused");
     if (atLimit && !scripts.scripted())
         LogWarning("the headless run ended at its game-time limit of " + ShortNumber(opts->maxSeconds) +
                    " s (--max-seconds)");

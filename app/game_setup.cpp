@@ -128,6 +128,8 @@ bool SetUpGame(const Options& o) {
     UiSystem::Install();
 
     SceneManager::SetBuildList(LevelBuildList(*levels));
+    // A scene chosen by hand is the level it stands for in the build, whatever the save says.
+    if (o.sceneGiven) Model::ChooseFirstLevel(o.scene + 1);
     SceneManager::LoadScene(o.scene);
     SceneManager::ProcessPendingLoad();
     // What the store brought back, so a log (a bug report, the web test after a reload) shows

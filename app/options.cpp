@@ -130,7 +130,7 @@ std::string UsageText() {
            "  --safe-area T,B,L,R   keep text and buttons this many pixels in from the top,\n"
            "                        bottom, left and right edges (a notch, a home bar)\n"
            "  --level-file FILE     use this level (repeatable: the files form the build list)\n"
-           "  --scene N             start at build index N\n"
+           "  --scene N             start at build index N, played as level N + 1\n"
            "  --check-level FILE... validate level files and exit\n"
            "  --data-dir DIR        where the settings store lives\n"
            "  --tuning              show the tuning panel in every level (speeds, finish time,\n"
@@ -218,6 +218,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--scene") {
             if (!(v = need(i, "--scene")) || !NumberOption("--scene", v, 0, 9999, "a build index", o.scene, error))
                 return std::nullopt;
+            o.sceneGiven = true;
         } else if (a == "--data-dir") {
             if (!(v = need(i, "--data-dir"))) return std::nullopt;
             o.dataDir = v;

@@ -3,6 +3,7 @@
 #include "app/run_window.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/platform/audio.h"
 #include "engine/platform/window.h"
 #include "engine/scene/frame_loop.h"
@@ -51,7 +52,13 @@ void Frame() {
     const bool  fixedStep = !r.options.inputFile.empty();
     if (!r.window->PumpEvents()) return End(0);
     // A hidden tab gets no frames at all, so the pause may show only in the count.
-    if (r.window->pauseCount() != r.pauses) r.pauses = r.window->pauseCount(), r.wasPaused = true;
+    // The game hears of the pause in the next frame it gets and puts up its pause screen.
+    if (r.window->pauseCount() != r.pauses) {
+        r.pauses    = r.window->pauseCount();
+        r.wasPaused = true;
+        if (!fixedStep) Input::FeedFocus(false);
+    }
+    if (!fixedStep) Input::FeedFocus(!r.window->paused());
     if (!fixedStep && r.window->paused()) {
         r.wasPaused = true;
         return;

@@ -12,7 +12,8 @@ namespace rr {
 // have, as in the headless driver: an input script feeds the pointer there. With an input script
 // (--input) or a --screenshot the frames use the fixed time 1/fps, so a scripted run shows exactly
 // what the headless run computes, and the user's pointer is ignored during an input script;
-// otherwise frames follow real elapsed time. Focus loss pauses only unscripted play.
+// otherwise frames follow real elapsed time. Focus loss pauses only unscripted play (the game's
+// pause screen; a tap resumes).
 // --seconds ends the run at that game time, as headless.
 int RunWindow(const Options& options, const std::function<void(double frameTime)>& beforeFrame);
 

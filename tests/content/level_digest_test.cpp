@@ -107,12 +107,17 @@ struct LevelDigest {
 // screen's shade under one object, its tagline 18 units lower); again when the build grew to twelve
 // levels tuned by their measured odds (docs/levels.md): new levels 6, 7, 9 and 12, the old 6, 7 and 8
 // moved to 10, 8 and 11, the opponents of levels 2 to 5, 8, 10 and 11 retuned, levels 3, 10 and 12
-// ending in the shooting range, level 11's first wall Brick for Rock.
+// ending in the shooting range, level 11's first wall Brick for Rock; again for the screen's polish:
+// the HUD's rating low on the screen, unlit stars grey, the tap hint below the start line, the
+// start screen's stars from the save, the pause panel, the labels of grouped walls lowered, wall
+// debris kept in its lane and rock debris in rock chunks (the pieces tumble differently; they are
+// on their own layer, which the runners never meet: the bot reaches every finish line as before),
+// the shooting range's aim mark.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x81956600a1665726ull}, {1, 32.0, 0x1c795f0184ec21dbull},  {2, 39.0, 0x4aa0fee340bb48e1ull},
-    {3, 42.0, 0xaf5c4218fe42f997ull}, {4, 54.0, 0xab33e96541dcc3ecull},  {5, 57.0, 0x362791897bbc824aull},
-    {6, 51.0, 0x7417853a79659e2dull}, {7, 63.0, 0x648b16ac4851f1c9ull},  {8, 63.0, 0x949ddf902b70a84bull},
-    {9, 56.0, 0x9c790e3a202f37aeull}, {10, 78.0, 0x664f8758e346b2f1ull}, {11, 80.0, 0x70e6a7af148dd777ull},
+    {0, 24.0, 0xe9d7ee3133063a44ull}, {1, 32.0, 0xfb9469b9a2266ed7ull},  {2, 39.0, 0x31d6e6f9275d89dfull},
+    {3, 42.0, 0xe9869bf887b9f138ull}, {4, 54.0, 0x8334ca312e14916aull},  {5, 57.0, 0x901575ac054ddca3ull},
+    {6, 51.0, 0x3a2377355407dbaaull}, {7, 63.0, 0xd9d17b6c2a71f28bull},  {8, 63.0, 0xef0ec3eefed0de3cull},
+    {9, 56.0, 0xb712db604afbf49full}, {10, 78.0, 0xc4a23ca43b25ff57ull}, {11, 80.0, 0xd8a9e8042e8e88a4ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
