@@ -110,14 +110,14 @@ struct LevelDigest {
 // ending in the shooting range, level 11's first wall Brick for Rock; again for the screen's polish:
 // the HUD's rating low on the screen, unlit stars grey, the tap hint below the start line, the
 // start screen's stars from the save, the pause panel, the labels of grouped walls lowered, wall
-// debris kept in its lane and rock debris in rock chunks (the pieces tumble differently; they are
-// on their own layer, which the runners never meet: the bot reaches every finish line as before),
-// the shooting range's aim mark.
+// debris kept in its lane (a piece's middle within 1.4 of its wall's, so its edge stays on its road) and rock debris in
+// rock chunks (the pieces tumble differently; they are on their own layer, which the runners never meet: the bot
+// reaches every finish line as before), the shooting range's aim mark.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0xe9d7ee3133063a44ull}, {1, 32.0, 0xfb9469b9a2266ed7ull},  {2, 39.0, 0x31d6e6f9275d89dfull},
-    {3, 42.0, 0xe9869bf887b9f138ull}, {4, 54.0, 0x8334ca312e14916aull},  {5, 57.0, 0x901575ac054ddca3ull},
-    {6, 51.0, 0x3a2377355407dbaaull}, {7, 63.0, 0xd9d17b6c2a71f28bull},  {8, 63.0, 0xef0ec3eefed0de3cull},
-    {9, 56.0, 0xb712db604afbf49full}, {10, 78.0, 0xc4a23ca43b25ff57ull}, {11, 80.0, 0xd8a9e8042e8e88a4ull},
+    {0, 24.0, 0x96e8206c8a2d943dull}, {1, 32.0, 0x00ff48e1bf1256edull},  {2, 39.0, 0x1b20d22495cdfb41ull},
+    {3, 42.0, 0xadd16bc452a761aaull}, {4, 54.0, 0xcfda10342c81db9dull},  {5, 57.0, 0x9fa16e67e44aa089ull},
+    {6, 51.0, 0xb449197d79ed99a5ull}, {7, 63.0, 0x052b58a2c43f6107ull},  {8, 63.0, 0x165917ef610d73bcull},
+    {9, 56.0, 0xeba805ffbcba974eull}, {10, 78.0, 0x6ddfbdd86b219c03ull}, {11, 80.0, 0xf367f35ad53ecfd1ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
