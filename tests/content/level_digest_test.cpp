@@ -104,11 +104,12 @@ struct LevelDigest {
 // again when the start screen gained its sound and vibration switches (objects of the start panel); again
 // when the canvas gained the level's title card (its objects, shown from startGame for about 2.5 s); again
 // when the panels were kept to the safe area (a SafeArea on every panel and backdrop, the start
-// screen's shade under one object, its tagline 18 units lower).
+// screen's shade under one object, its tagline 18 units lower); again when a button's drop shadow
+// moved under the button, so that switching the button off takes its shadow too.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x81956600a1665726ull}, {1, 32.0, 0x7197ce0e3b538bcdull}, {2, 39.0, 0xe0fb3085bf45163aull},
-    {3, 42.0, 0x5df310c7c19a9423ull}, {4, 54.0, 0x35845c0c5926d26full}, {5, 56.0, 0x9b2f939c6699f6f7ull},
-    {6, 63.0, 0x3f516a8154a1541dull}, {7, 76.0, 0xb609037fd572aebfull},
+    {0, 24.0, 0x8ab174160502509cull}, {1, 32.0, 0x7ac75b401f876fafull}, {2, 39.0, 0x4513aae3dcc7e3f8ull},
+    {3, 42.0, 0x5800bc1a2f0a0d73ull}, {4, 54.0, 0x731f9316d997a42dull}, {5, 56.0, 0xabf019467d0e8f75ull},
+    {6, 63.0, 0xa36da336b06736a3ull}, {7, 76.0, 0x331b622b51393357ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

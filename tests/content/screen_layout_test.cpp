@@ -217,6 +217,14 @@ TEST_P(ScreenLayout, NothingLeavesTheSafeAreaOrOverlapsFromTheStartToTheLeaderbo
     Click("b_ButtonNext");
     RunWhile([] { return true; }, 4.0);
     faults += Faults("leaderboard");
+    // The button that brought the leaderboard up is gone, its drop shadow with it.
+    const std::function<void(const Transform&)> shown = [&](const Transform& t) {
+        for (const Graphic* g : t.gameObject()->GetComponents<Graphic>())
+            if (g->isActiveAndEnabled())
+                faults += "leaderboard: " + t.gameObject()->name() + " of RANKING still shown\n";
+        for (const Transform* child : t.children()) shown(*child);
+    };
+    shown(*scene().Find("b_ButtonNextGroup")->transform());
     EXPECT_EQ(faults, "");
 }
 
