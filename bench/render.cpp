@@ -1,9 +1,18 @@
-// Frame cost of the window mode: a 1080×1920 window (vsync off), 300 lit boxes turning, 20
-// particle emitters and a full canvas of interface (40 text and sprite commands), each frame
-// being the whole FrameLoop::Frame plus the buffer swap. Reports the median frame time in ms
-// and heap allocations per frame (after a warm-up), and the process's CPU time per frame. Run
-// under a display (tools/with-display.sh); LP_NUM_THREADS sets llvmpipe's threads.
+// Frame cost of the window mode at 1080×1920 (vsync off), each frame being the whole
+// FrameLoop::Frame plus the buffer swap. Run under a display (tools/with-display.sh);
+// LP_NUM_THREADS sets llvmpipe's threads (2 for a phone-like figure).
+//   BM_GameFrame: the game itself, level 1 played from the start screen through the race, the
+//     fire-hose stage and the win screen by bench/game_run.txt (the script of docs/performance.md's
+//     screenshots); the median frame over the whole play and per phase.
+//   BM_RenderFrame: a made-up scene by parts: 300 lit boxes turning, 20 particle emitters and a
+//     full canvas of interface (40 text and sprite commands); the median frame time in ms and
+//     heap allocations per frame (after a warm-up), and the process's CPU time per frame.
 #include "alloc_counter.h"
+#include "race_bot.h"
+
+#include "app/game_setup.h"
+#include "app/input_scripts.h"
+#include "app/options.h"
 
 #include "content/game_effects.h"
 #include "engine/camera/camera.h"
@@ -17,15 +26,19 @@
 #include "engine/scene/frame_loop.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_manager.h"
+#include "game/core/message.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace rr {
@@ -201,6 +214,154 @@ BENCHMARK(BM_RenderFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+
+// ---- The game -----------------------------------------------------------------------------------------
+// The phases of a play, told apart by the hub: the start screen and the camera's flight to the
+// runner, the race (run .. the finish line), the fire-hose stage (.. stopGame), the win screen.
+enum class Phase { Menu, Race, Stage, Result, Count };
+constexpr int                        kPhases     = static_cast<int>(Phase::Count);
+constexpr std::array<const char*, 4> kPhaseNames = {"menu", "race", "stage", "result"};
+
+// What the breakdown leaves out of a frame: nothing, or one pass.
+constexpr std::array<RenderPass, 6> kSkippable = {RenderPass::Background, RenderPass::Opaque,
+                                                  RenderPass::Shadows,    RenderPass::Transparent,
+                                                  RenderPass::Particles,  RenderPass::Interface};
+
+double Median(std::vector<double> v) { return bench::Quantile(std::move(v), 0.5); }
+
+std::string GameScript() {
+    if (const char* s = std::getenv("RAMRUN_BENCH_SCRIPT")) return s;
+    return std::string(RAMRUN_BENCH_DIR) + "/game_run.txt";
+}
+
+std::vector<double> ShotTimes() {
+    std::vector<double> at = {5.6, 8.3, 24.5, 31.0}; // the race's start, a wall breaking, the hose, the win
+    if (const char* list = std::getenv("RAMRUN_BENCH_SHOT_AT")) {
+        at.clear();
+        for (std::string t = list; !t.empty();) {
+            const size_t comma = t.find(',');
+            at.push_back(std::atof(t.substr(0, comma).c_str()));
+            t = comma == std::string::npos ? "" : t.substr(comma + 1);
+        }
+    }
+    return at;
+}
+
+// The game as a player sees it: one play of bench/game_run.txt per iteration, in a fresh data
+// folder (no progress from the play before), at 1/60 s frames. Reports the median frame over the
+// play and per phase (menu_ms, race_ms, stage_ms, result_ms) and the means of draw calls, culled
+// renderers and particles.
+//   RAMRUN_BENCH_BREAKDOWN=1: frame by frame in turn, the whole frame and the frame without each
+//     pass (the sky and ground, opaque, shadows, transparent, particles, interface); a pass's cost
+//     is median(whole) − median(without it), per phase: without_<pass>_<phase>_ms. The frames of
+//     one turn are neighbours, so the load of the machine falls on all alike.
+//   RAMRUN_BENCH_SHOT=DIR saves the frames at the game times of RAMRUN_BENCH_SHOT_AT (default
+//     5.6,8.3,24.5,31) as DIR/game-T.png; RAMRUN_BENCH_SECONDS=S ends each play at game time S.
+void BM_GameFrame(benchmark::State& state) {
+    const bool   breakdown = std::getenv("RAMRUN_BENCH_BREAKDOWN") != nullptr;
+    const char*  shotDir   = std::getenv("RAMRUN_BENCH_SHOT");
+    const double endTime   = std::getenv("RAMRUN_BENCH_SECONDS") ? std::atof(std::getenv("RAMRUN_BENCH_SECONDS")) : 1e9;
+    const std::vector<double> shotTimes = ShotTimes();
+    const int                 turns     = breakdown ? 1 + static_cast<int>(kSkippable.size()) : 1;
+    // [turn][phase]: turn 0 the whole frame, turn k without kSkippable[k - 1].
+    std::vector<std::array<std::vector<double>, kPhases>> ms(static_cast<size_t>(turns));
+    std::vector<double>                                   whole;
+    long                                                  drawCalls = 0, culled = 0, particles = 0, frames = 0;
+    double                                                particlePixels = 0.0, cpuMs = 0.0;
+    bench::SilenceLog();
+    for (auto _ : state) {
+        char dataDir[] = "/tmp/ramrun-bench-XXXXXX";
+        if (!mkdtemp(dataDir)) return state.SkipWithError("cannot make a data folder in /tmp");
+        Options o;
+        o.inputFile   = GameScript();
+        o.dataDir     = dataDir;
+        o.noAnalytics = true;
+        o.seed        = 1;
+        Random::Seed(*o.seed);
+        InputScripts scripts;
+        if (!scripts.Open(o)) return state.SkipWithError(("cannot read " + o.inputFile).c_str());
+        ImGuiLayer::Install();
+        if (!SetUpGame(o)) return state.SkipWithError("the game does not set up");
+        WindowConfig cfg;
+        cfg.width = 1080, cfg.height = 1920, cfg.vsync = false, cfg.title = "Ramrun bench";
+        std::string error;
+        auto        window = Window::Open(cfg, error);
+        if (!window) return state.SkipWithError(error.c_str());
+        window->SetUserInput(false);
+        Renderer& renderer = *window->renderer();
+
+        Phase        phase = Phase::Menu;
+        Subscription hub   = Messages().Subscribe([&](const MessageController& m) {
+            if (m.ID() == MessageService::run) phase = Phase::Race;
+            if (m.ID() == MessageService::viewToFire || m.ID() == MessageService::viewToShot) phase = Phase::Stage;
+            if (m.ID() == MessageService::stopGame) phase = Phase::Result;
+        });
+        const auto   hook  = scripts.Hook();
+        const double dt    = 1.0 / 60.0;
+        size_t       shot  = 0;
+        const double cpu0  = ProcessCpuMs();
+        for (int turn = 0; window->PumpEvents() && !FrameLoop::quitRequested() && Time::timeAsDouble() < endTime;
+             turn     = (turn + 1) % turns) {
+            const bool shotDue =
+                shotDir && shot < shotTimes.size() && Time::timeAsDouble() + dt + 1e-9 >= shotTimes[shot];
+            if (shotDue) turn = 0; // a screenshot shows the whole frame
+            for (size_t k = 0; k < kSkippable.size(); ++k)
+                renderer.SetPassEnabled(kSkippable[k], turn != static_cast<int>(k) + 1);
+            const int  counted = static_cast<int>(phase); // a frame counts for the phase it starts in
+            const auto t0      = std::chrono::steady_clock::now();
+            if (hook) hook(Time::timeAsDouble() + dt * Time::timeScale());
+            FrameLoop::Frame(dt);
+            if (shotDue) {
+                char name[32];
+                std::snprintf(name, sizeof name, "/game-%.1f.png", shotTimes[shot++]);
+                std::string err;
+                if (!renderer.ReadPixels().SavePng(shotDir + std::string(name), err))
+                    std::fprintf(stderr, "%s\n", err.c_str());
+            }
+            window->Swap();
+            const double frameMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            if (shotDue) continue; // the read-back is not the frame's
+            ms[static_cast<size_t>(turn)][static_cast<size_t>(counted)].push_back(frameMs);
+            if (turn != 0) continue;
+            whole.push_back(frameMs);
+            const RenderStats& st = renderer.stats();
+            drawCalls += st.drawCalls, culled += st.culled, particles += st.particles, ++frames;
+            particlePixels += st.particlePixels;
+        }
+        cpuMs += ProcessCpuMs() - cpu0;
+        hub.Dispose();
+        window.reset(); // runs the shutdown hooks, as the program does
+        (void)scripts.Close(false, o.maxSeconds);
+        ShutDownGame();
+        ImGuiLayer::Uninstall();
+        FrameLoop::ResetTime();
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    }
+    if (frames == 0) return;
+    const double n              = static_cast<double>(frames);
+    state.counters["median_ms"] = Median(whole);
+    state.counters["p90_ms"]    = bench::Quantile(whole, 0.9);
+    for (int p = 0; p < kPhases; ++p) {
+        const std::string phaseName       = kPhaseNames[static_cast<size_t>(p)];
+        state.counters[phaseName + "_ms"] = Median(ms[0][static_cast<size_t>(p)]);
+        for (int t = 1; t < turns; ++t)
+            state.counters[std::string("without_") + RenderPassName(kSkippable[static_cast<size_t>(t - 1)]) + "_" +
+                           phaseName + "_ms"] = Median(ms[static_cast<size_t>(t)][static_cast<size_t>(p)]);
+    }
+    state.counters["frames"] = n / static_cast<double>(state.iterations());
+    // The process's CPU time (llvmpipe's threads included) per frame: what a frame costs, which
+    // a loaded machine disturbs less than the wall clock (without the breakdown only).
+    if (!breakdown) state.counters["cpu_ms"] = cpuMs / n;
+    state.counters["draw_calls"] = static_cast<double>(drawCalls) / n;
+    state.counters["culled"]     = static_cast<double>(culled) / n;
+    state.counters["particles"]  = static_cast<double>(particles) / n;
+    // In screens: 1.0 is as many pixels as the screen has.
+    state.counters["particle_screens"] = particlePixels / n / (1080.0 * 1920.0);
+}
+// One play is about 2,200 frames; --benchmark_repetitions=N gives the medians of N plays.
+BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 } // namespace rr

@@ -9,11 +9,17 @@
 namespace rr {
 namespace {
 
-// Every live animator, in creation order: the animation step evaluates them in this order.
+// The animators the animation step evaluates, in creation order: every live one but those it found
+// switched off (disabled, or on an inactive object) after a step that found it not playing, and that
+// have not been switched since. Such an animator's step would only note again that it does not
+// play, so leaving it out changes nothing; the scene's OnSwitched puts it back when it may play again. A
+// level has an animator on the hit effect of every wall, switched off until the wall is hit: a
+// walk over all of them at every frame was a cost that grew with the level.
 std::vector<Animator*>& Registry() {
-    static std::vector<Animator*> all;
-    return all;
+    static std::vector<Animator*> awake;
+    return awake;
 }
+uint64_t s_nextOrder = 0;
 
 template <class P> P* FindParam(std::vector<P>& list, std::string_view name) {
     for (P& p : list)
@@ -43,7 +49,8 @@ AnimationSystem* s_system = nullptr;
 
 // ---- Animator -------------------------------------------------------------------------------------
 Animator::Animator() {
-    Registry().push_back(this);
+    m_order = ++s_nextOrder;
+    Registry().push_back(this); // the newest
     // Room for the parameters a controller usually has, taken when the animator is made: the
     // first time a runner charges or kicks in a race then costs no allocation.
     m_bools.reserve(4);
@@ -52,8 +59,17 @@ Animator::Animator() {
 }
 
 Animator::~Animator() {
-    auto& all = Registry();
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    if (m_listed != Listed::Parked) std::erase(Registry(), this);
+}
+
+void Animator::OnSwitched() {
+    if (m_listed == Listed::Parking) m_listed = Listed::Awake; // still on the list
+    if (m_listed != Listed::Parked) return;
+    m_listed    = Listed::Awake;
+    auto& awake = Registry();
+    awake.insert(std::lower_bound(awake.begin(), awake.end(), m_order,
+                                  [](const Animator* a, uint64_t order) { return a->m_order < order; }),
+                 this);
 }
 
 void Animator::SetBool(std::string_view name, bool value) { Store(m_bools, name, value); }
@@ -171,8 +187,21 @@ void AnimationSystem::Animate(float dt) {
     // skip those that are gone. Animators made during this step wait for the next frame.
     m_scratch.clear();
     for (Animator* a : Registry()) m_scratch.push_back(a->handle());
+    bool parking = false;
     for (Handle h : m_scratch)
-        if (auto* a = static_cast<Animator*>(HandleTable::Resolve(h))) a->Step(dt);
+        if (auto* a = static_cast<Animator*>(HandleTable::Resolve(h))) {
+            a->Step(dt);
+            // (Not when it was switched off during its own evaluation: its next step notes that
+            // it stopped playing, so that it starts over when it comes back.)
+            if (!a->m_playing && !a->isActiveAndEnabled() && a->m_listed == Animator::Listed::Awake)
+                a->m_listed = Animator::Listed::Parking, parking = true;
+        }
+    if (!parking) return;
+    std::erase_if(Registry(), [](Animator* a) {
+        if (a->m_listed != Animator::Listed::Parking) return false;
+        a->m_listed = Animator::Listed::Parked;
+        return true;
+    });
 }
 
 } // namespace rr

@@ -145,6 +145,14 @@ private:
     AnimatorPlayback                    m_playback;
     bool                                m_started = false;
     bool                                m_playing = false;
+
+    // The animation step's list (animator.cpp): every animator but those found switched off and
+    // not switched since, in creation order (m_order). Parked: off the list; Parking: found
+    // switched off in this step, leaves the list at its end.
+    void OnSwitched() override;
+    enum class Listed : unsigned char { Awake, Parking, Parked };
+    Listed   m_listed = Listed::Awake;
+    uint64_t m_order  = 0;
 };
 
 // The server that evaluates animators in the animation step of each frame.

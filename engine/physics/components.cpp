@@ -9,6 +9,12 @@ Collider::~Collider() {
         if (PhysicsWorld* w = PhysicsWorld::Instance()) w->m_impl->Remove(m_rec);
 }
 
+// A parked collider may take part again (the world's list of colliders to sync, world_impl.h).
+void Collider::OnSwitched() {
+    if (m_rec)
+        if (PhysicsWorld* w = PhysicsWorld::Instance()) w->m_impl->Unpark(*m_rec);
+}
+
 Rigidbody* Collider::attachedRigidbody() const {
     if (m_attachedAt != SceneShape::structure()) {
         m_attached   = gameObject() ? gameObject()->GetComponentInParent<Rigidbody>() : nullptr;
@@ -29,6 +35,11 @@ Collider::WorldBox BoxCollider::worldBox() const {
 Rigidbody::~Rigidbody() {
     if (m_rec)
         if (PhysicsWorld* w = PhysicsWorld::Instance()) w->m_impl->Remove(m_rec);
+}
+
+void Rigidbody::OnSwitched() {
+    if (m_rec)
+        if (PhysicsWorld* w = PhysicsWorld::Instance()) w->m_impl->Unpark(*m_rec);
 }
 
 Vec3 Rigidbody::velocity() const {

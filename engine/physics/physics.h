@@ -59,6 +59,7 @@ public:
 
 private:
     friend class PhysicsWorld;
+    void                OnSwitched() override;
     PhysicsColliderRec* m_rec        = nullptr;
     mutable Rigidbody*  m_attached   = nullptr;
     mutable uint64_t    m_attachedAt = 0; // SceneShape::structure() it was looked up at
@@ -117,6 +118,7 @@ public:
 
 private:
     friend class PhysicsWorld;
+    void            OnSwitched() override;
     PhysicsBodyRec* m_rec = nullptr;
     Vec3            m_velocity{0.0f};
     Vec3            m_angularVelocity{0.0f};

@@ -28,8 +28,7 @@ void PhysicsWorld::Impl::PushStandalone(PhysicsColliderRec& r, bool force) {
 }
 
 void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
-    r.boxChanged = false;
-    if (r.outAt == SceneShape::switches()) return;
+    r.boxChanged    = false;
     Collider*  c    = r.collider;
     const bool part = c->isActiveAndEnabled();
     Rigidbody* rb   = part ? c->attachedRigidbody() : nullptr;
@@ -38,7 +37,7 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
     const ColliderMode want =
         !part ? ColliderMode::Off : (dyn && !c->isTrigger ? ColliderMode::InBody : ColliderMode::Standalone);
 
-    if (!part) r.outAt = SceneShape::switches();
+    if (!part) r.parked = true; // (off the list at the end of this sync)
     if (want != r.mode || rb != r.rigidbody || c->isTrigger != r.trigger || dyn != r.dynamicBody) {
         Detach(r);
         if (want == ColliderMode::Off) return;
@@ -157,6 +156,7 @@ void PhysicsWorld::Impl::PlaceBody(PhysicsBodyRec& b, uint64_t stamp) {
         b.body->setDeactivationTime(0.0f);
         AddBody(b);
         b.inWorld = true;
+        Simulate(b);
         ++bodiesIn;
     } else {
         RefreshFilter(b);
@@ -168,13 +168,12 @@ void PhysicsWorld::Impl::PlaceBody(PhysicsBodyRec& b, uint64_t stamp) {
 }
 
 void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
-    if (b.outAt == SceneShape::activation()) return;
     Rigidbody* rb     = b.rb;
     const bool active = rb->gameObject()->activeInHierarchy();
     const bool want   = !rb->isKinematic && active;
     if (!want) {
         RemoveBodyFromWorld(b);
-        if (!active) b.outAt = SceneShape::activation();
+        if (!active) b.parked = true; // (off the list at the end of this sync)
         return;
     }
     // Nothing to place when neither the body's transform nor any of its boxes moved since.
@@ -215,8 +214,11 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
 
 void PhysicsWorld::Impl::Sync() {
     dirty = false;
-    for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i]);
-    for (size_t i = 0; i < bodies.size(); ++i) SyncBody(*bodies[i]);
+    // (A collider's sync may make its body's record, which joins the end of awakeBodies.)
+    for (size_t i = 0; i < awakeColliders.size(); ++i) SyncCollider(*awakeColliders[i]);
+    for (size_t i = 0; i < awakeBodies.size(); ++i) SyncBody(*awakeBodies[i]);
+    std::erase_if(awakeColliders, [](const PhysicsColliderRec* r) { return r->parked; });
+    std::erase_if(awakeBodies, [](const PhysicsBodyRec* b) { return b->parked; });
     retired.clear();
 }
 
@@ -255,9 +257,9 @@ void PhysicsWorld::Impl::Step(float dt) {
 
     // Bodies with a shorter sleep delay than Bullet's: still for long enough, they ask for sleep
     // as Bullet's own check would (their island sleeps at the next step if all of it agrees).
-    for (auto& bp : bodies) {
+    for (PhysicsBodyRec* bp : simulated) {
         PhysicsBodyRec& b = *bp;
-        if (!b.inWorld || b.body->getActivationState() != ACTIVE_TAG) continue; // (asleep: nothing to ask)
+        if (b.body->getActivationState() != ACTIVE_TAG) continue; // (asleep: nothing to ask)
         btRigidBody& body = *b.body;
         if (b.rb->sleepDelay < gDeactivationTime && body.getDeactivationTime() > b.rb->sleepDelay)
             body.setActivationState(WANTS_DEACTIVATION);
@@ -265,10 +267,10 @@ void PhysicsWorld::Impl::Step(float dt) {
 
     // Dynamic bodies write their pose back; what rides on them follows.
     bool anyMoved = false;
-    for (auto& bp : bodies) {
+    for (PhysicsBodyRec* bp : simulated) {
         PhysicsBodyRec& b = *bp;
         b.pulled          = false;
-        if (!b.inWorld || !b.body->isActive()) continue;
+        if (!b.body->isActive()) continue;
         b.pulled               = true;
         const btTransform& w   = b.body->getWorldTransform();
         Transform*         t   = b.rb->transform();
@@ -285,7 +287,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     // stand apart from everything else; the colliders riding on bodies move in the broadphase,
     // in the order of the colliders.
     if (anyMoved) {
-        for (auto& bp : bodies)
+        for (PhysicsBodyRec* bp : simulated)
             if (bp->pulled)
                 for (PhysicsColliderRec* part : bp->parts) RefreshBox(*part, true);
         if (riders > 0)

@@ -244,10 +244,10 @@ struct PhysicsColliderRec {
     uint64_t           stamp       = 0;
     Vec3               boxCenter{0.0f}, boxSize{0.0f};
     bool               boxChanged = false; // in this sync
-    // SceneShape::switches() when the collider was last found taking no part (disabled or on an
-    // inactive object): until a flag or the scene's shape changes it stays out (most colliders
-    // of a level are the pieces of walls not broken yet).
-    uint64_t outAt = 0;
+    // Found taking no part (disabled, or on an inactive object) and not switched since: off the
+    // world's list of colliders to sync until Collider::OnSwitched puts it back (most colliders of
+    // a level are the pieces of walls not broken yet).
+    bool parked = false;
 };
 
 struct PhysicsBodyRec {
@@ -277,13 +277,21 @@ struct PhysicsBodyRec {
     int                              filterLayer   = 0;     // layer and matrix version of its filter
     uint32_t                         filterVersion = 0;
     uint64_t                         stamp         = 0; // transform's world stamp at the last pose sync
-    // SceneShape::activation() when the body was last found on an inactive object (out of the
-    // simulation until an active flag or the scene's shape changes).
-    uint64_t outAt        = 0;
+    // Found on an inactive object and not switched since: out of the simulation and off the
+    // world's list of bodies to sync until Rigidbody::OnSwitched puts it back.
+    bool     parked       = false;
     bool     listedPushed = false; // in the world's list of pushed bodies
+    uint32_t order        = 0;     // creation order: the order of every pass over the bodies
 };
 
 namespace physics_detail {
+// Into a list of records kept in creation order (`key`: a record's id or order).
+template <class Rec, class Key> void InsertInOrder(std::vector<Rec*>& list, Rec* r, Key key) {
+    list.insert(
+        std::lower_bound(list.begin(), list.end(), r, [key](const Rec* x, const Rec* y) { return key(x) < key(y); }),
+        r);
+}
+
 // Which kind of record a Bullet object stands for.
 enum : int { kTagCollider = 1, kTagBody = 2 };
 
@@ -414,10 +422,50 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<PhysicsColliderRec>> colliders;
     std::vector<std::unique_ptr<PhysicsBodyRec>>     bodies;
-    uint32_t                                         nextId   = 1;
-    bool                                             dirty    = false; // something joined or left since the last sync
-    int                                              bodiesIn = 0, collidersOn = 0; // in the simulation, taking part
-    int                                              riders = 0; // standalone colliders on dynamic bodies (triggers)
+    // The bodies in the simulation (inWorld), in creation order: what a step reads back and asks
+    // to sleep. Entered where a body joins (PlaceBody), left where it leaves
+    // (RemoveBodyFromWorld): a level's pieces of walls not broken yet never join, and a pass
+    // over all of them at every step was a cost that grew with the level.
+    std::vector<PhysicsBodyRec*> simulated;
+    // The records a sync looks at: all but the parked ones, in creation order (ids, orders), so
+    // that a sync makes the same calls into Bullet in the same order as a walk over every record
+    // would (a parked record's sync does nothing). A record is parked by the sync that finds it
+    // taking no part and comes back when the scene tells its component of a switch (OnSwitched:
+    // enabled, active in the hierarchy, destroyed), the only ways it can take part again.
+    std::vector<PhysicsColliderRec*> awakeColliders;
+    std::vector<PhysicsBodyRec*>     awakeBodies;
+
+    void Unpark(PhysicsColliderRec& r) {
+        if (!r.parked) return;
+        r.parked = false;
+        InsertInOrder(awakeColliders, &r, [](const PhysicsColliderRec* x) { return x->id; });
+    }
+    void Unpark(PhysicsBodyRec& b) {
+        if (!b.parked) return;
+        b.parked = false;
+        InsertInOrder(awakeBodies, &b, [](const PhysicsBodyRec* x) { return x->order; });
+    }
+    // After a scene's records went: the lists again from the records that are left.
+    void ListAwake() {
+        awakeColliders.clear();
+        awakeBodies.clear();
+        for (auto& r : colliders)
+            if (!r->parked) awakeColliders.push_back(r.get());
+        for (auto& b : bodies)
+            if (!b->parked) awakeBodies.push_back(b.get());
+    }
+    void Simulate(PhysicsBodyRec& b) {
+        InsertInOrder(simulated, &b, [](const PhysicsBodyRec* x) { return x->order; });
+    }
+    void Unsimulate(PhysicsBodyRec& b) {
+        std::erase(simulated, &b);
+        b.pulled = false; // (read by the riders of a body only while it is in the simulation)
+    }
+
+    uint32_t nextId   = 1;
+    bool     dirty    = false;              // something joined or left since the last sync
+    int      bodiesIn = 0, collidersOn = 0; // in the simulation, taking part
+    int      riders = 0;                    // standalone colliders on dynamic bodies (triggers)
     // Bodies given a force, torque or velocity change since the last step: the step applies
     // these and no others (most bodies are never pushed after their burst).
     std::vector<PhysicsBodyRec*> pushed;
@@ -454,6 +502,9 @@ struct PhysicsWorld::Impl {
         dispatcher.setNearCallback(&NearCallback);
         colliders.reserve(256);
         bodies.reserve(256);
+        simulated.reserve(256);
+        awakeColliders.reserve(256);
+        awakeBodies.reserve(256);
         previous.reserve(256);
         current.reserve(256);
         entered.reserve(64);
@@ -473,27 +524,32 @@ struct PhysicsWorld::Impl {
         rec->boxCollider = dynamic_cast<const BoxCollider*>(c);
         rec->id          = nextId++;
         c->m_rec         = rec.get();
+        awakeColliders.push_back(rec.get()); // the newest id
         colliders.push_back(std::move(rec));
         dirty = true;
         return colliders.back().get();
     }
     PhysicsBodyRec* Add(Rigidbody* rb) {
-        auto rec  = std::make_unique<PhysicsBodyRec>();
-        rec->rb   = rb;
-        rb->m_rec = rec.get();
+        auto rec   = std::make_unique<PhysicsBodyRec>();
+        rec->rb    = rb;
+        rec->order = nextId++;
+        rb->m_rec  = rec.get();
         if (rb->m_pending) ListPushed(*rec); // pushed before the world knew it
+        awakeBodies.push_back(rec.get());    // the newest order
         bodies.push_back(std::move(rec));
         dirty = true;
         return bodies.back().get();
     }
     void Remove(PhysicsColliderRec* rec) {
         Unhook(*rec);
+        if (!rec->parked) std::erase(awakeColliders, rec);
         auto it = std::find_if(colliders.begin(), colliders.end(), [rec](auto& p) { return p.get() == rec; });
         if (it != colliders.end()) colliders.erase(it);
         dirty = true;
     }
     void Remove(PhysicsBodyRec* rec) {
         Unhook(*rec);
+        if (!rec->parked) std::erase(awakeBodies, rec);
         auto it = std::find_if(bodies.begin(), bodies.end(), [rec](auto& p) { return p.get() == rec; });
         if (it != bodies.end()) bodies.erase(it);
         dirty = true;
@@ -508,6 +564,7 @@ struct PhysicsWorld::Impl {
         for (size_t i = bodies.size(); i-- > 0;)
             if (bodies[i]->rb->gameObject()->scene() == s) Unhook(*bodies[i]), bodies[i].reset();
         bodies.erase(std::remove(bodies.begin(), bodies.end(), nullptr), bodies.end());
+        ListAwake();
         previous.clear();
         dirty = true;
     }
@@ -539,6 +596,7 @@ struct PhysicsWorld::Impl {
             b.rb->m_angularVelocity = FromBt(b.body->getAngularVelocity());
             world.removeRigidBody(b.body.get());
             b.inWorld = false;
+            Unsimulate(b);
             --bodiesIn;
         }
     }

@@ -80,6 +80,12 @@ bool Renderer::Impl::Init(std::string& error) {
     if (!text.LoadFonts(FontSearchPaths(true), FontSearchPaths(false), error)) return false;
     const std::string vfVS = WithDefine(shaders::kMeshVS, shaders::kFogPerVertex);
     const std::string vfFS = WithDefine(shaders::kMeshFS, shaders::kFogPerVertex);
+    std::string       particleVS[kParticleShapes], particleFS[kParticleShapes];
+    for (int k = 0; k < kParticleShapes; ++k) {
+        const std::string define = "#define PARTICLE_SHAPE " + std::to_string(k) + "\n";
+        particleVS[k]            = WithDefine(shaders::kParticleVS, define.c_str());
+        particleFS[k]            = WithDefine(shaders::kParticleFS, define.c_str());
+    }
     struct P {
         GLuint&     out;
         const char *vs, *fs, *name;
@@ -87,7 +93,9 @@ bool Renderer::Impl::Init(std::string& error) {
                  {meshVertexFogProg, vfVS.c_str(), vfFS.c_str(), "mesh (fog per vertex)"},
                  {skyProg, shaders::kSkyVS, shaders::kSkyFS, "sky"},
                  {shadowProg, shaders::kShadowVS, shaders::kShadowFS, "shadow"},
-                 {particleProg, shaders::kParticleVS, shaders::kParticleFS, "particle"},
+                 {particleProg[0], particleVS[0].c_str(), particleFS[0].c_str(), "particle (soft)"},
+                 {particleProg[1], particleVS[1].c_str(), particleFS[1].c_str(), "particle (square)"},
+                 {particleProg[2], particleVS[2].c_str(), particleFS[2].c_str(), "particle (spark)"},
                  {uiProg, shaders::kUiVS, shaders::kUiFS, "interface"},
                  {uiSolidProg, shaders::kUiVS, shaders::kUiSolidFS, "interface (plain)"}};
     for (auto& p : progs) {
@@ -108,14 +116,16 @@ bool Renderer::Impl::Init(std::string& error) {
         u->fogColor      = glGetUniformLocation(prog, "u_fogColor");
         u->fog           = glGetUniformLocation(prog, "u_fog");
     }
-    shViewProj    = glGetUniformLocation(shadowProg, "u_viewProj");
-    shCam         = glGetUniformLocation(shadowProg, "u_camPos");
-    shForward     = glGetUniformLocation(shadowProg, "u_camForward");
-    shFog         = glGetUniformLocation(shadowProg, "u_fog");
-    paViewProj    = glGetUniformLocation(particleProg, "u_viewProj");
-    paRight       = glGetUniformLocation(particleProg, "u_right");
-    paUp          = glGetUniformLocation(particleProg, "u_up");
-    paForward     = glGetUniformLocation(particleProg, "u_forward");
+    shViewProj = glGetUniformLocation(shadowProg, "u_viewProj");
+    shCam      = glGetUniformLocation(shadowProg, "u_camPos");
+    shForward  = glGetUniformLocation(shadowProg, "u_camForward");
+    shFog      = glGetUniformLocation(shadowProg, "u_fog");
+    for (int k = 0; k < kParticleShapes; ++k) {
+        pu[k].viewProj = glGetUniformLocation(particleProg[k], "u_viewProj");
+        pu[k].right    = glGetUniformLocation(particleProg[k], "u_right");
+        pu[k].up       = glGetUniformLocation(particleProg[k], "u_up");
+        pu[k].forward  = glGetUniformLocation(particleProg[k], "u_forward");
+    }
     uiScreen      = glGetUniformLocation(uiProg, "u_screen");
     uiSolidScreen = glGetUniformLocation(uiSolidProg, "u_screen");
     glUseProgram(uiProg);
@@ -149,36 +159,27 @@ bool Renderer::Impl::Init(std::string& error) {
     glBindVertexArray(0);
     sky.resize(kSkyCols * kSkyRows);
 
-    // A unit quad's corners for the shadow and particle billboards.
-    const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
-    glGenBuffers(1, &quadVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-
+    // The shadow and particle billboards: four vertices each (the vertex shader takes its corner
+    // from gl_VertexID), two triangles each from the shared quad index buffer.
+    glGenBuffers(1, &quadIbo);
     glGenVertexArrays(1, &shadowVao);
     glGenBuffers(1, &shadowVbo);
     glBindVertexArray(shadowVao);
-    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
     glBindBuffer(GL_ARRAY_BUFFER, shadowVbo);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Vec4), nullptr);
-    glVertexAttribDivisor(1, 1);
 
     glGenVertexArrays(1, &particleVao);
     glGenBuffers(1, &particleVbo);
     glBindVertexArray(particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
     glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
     const GLsizei ps = sizeof(ParticleInstance);
-    for (GLuint a = 1; a <= 4; ++a) glEnableVertexAttribArray(a), glVertexAttribDivisor(a, 1);
+    for (GLuint a = 1; a <= 3; ++a) glEnableVertexAttribArray(a);
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, posSize)));
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, color)));
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, velRot)));
-    glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, shape)));
 
     glGenVertexArrays(1, &uiVao);
     glGenBuffers(1, &uiVbo);
@@ -314,6 +315,18 @@ const GpuMesh* Renderer::Impl::Upload(const MeshPtr& mesh) {
     return &(meshes[mesh->id()] = std::move(g));
 }
 
+void Renderer::Impl::EnsureQuadIndices(size_t quads) {
+    if (quads <= quadIndexQuads) return;
+    quadIndexQuads = std::max(quads, quadIndexQuads * 2);
+    std::vector<uint32_t> idx;
+    idx.reserve(quadIndexQuads * 6);
+    for (uint32_t q = 0; q < quadIndexQuads; ++q)
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(q * 4 + k);
+    // The bound vertex array holds the buffer; the other billboard array names the same one.
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
+}
+
 void Renderer::Impl::EnsureBuffer(GLuint buffer, size_t bytes, size_t& capacity) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     if (bytes > capacity) {
@@ -352,7 +365,7 @@ const char* RenderPassName(RenderPass pass) {
 }
 
 // ---- Renderer -----------------------------------------------------------------------------------------
-Renderer::Renderer() : m(std::make_unique<Impl>()) {}
+Renderer::Renderer() : m(std::make_unique<Impl>()) { std::fill(std::begin(m->passOn), std::end(m->passOn), true); }
 
 Renderer::~Renderer() {
     for (auto& [id, g] : m->meshes) {
@@ -360,14 +373,14 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &g.vbo);
         glDeleteBuffers(1, &g.ibo);
     }
-    GLuint bufs[] = {m->instanceVbo, m->quadVbo, m->shadowVbo, m->particleVbo, m->uiVbo, m->skyVbo, m->skyIbo};
+    GLuint bufs[] = {m->instanceVbo, m->quadIbo, m->shadowVbo, m->particleVbo, m->uiVbo, m->skyVbo, m->skyIbo};
     glDeleteBuffers(7, bufs);
     GLuint vaos[] = {m->shadowVao, m->particleVao, m->skyVao, m->uiVao};
     glDeleteVertexArrays(4, vaos);
     GLuint tex[] = {m->atlasTex, m->glyphTex};
     glDeleteTextures(2, tex);
-    for (GLuint p :
-         {m->uiSolidProg, m->meshProg, m->meshVertexFogProg, m->skyProg, m->shadowProg, m->particleProg, m->uiProg})
+    for (GLuint p : {m->uiSolidProg, m->meshProg, m->meshVertexFogProg, m->skyProg, m->shadowProg, m->particleProg[0],
+                     m->particleProg[1], m->particleProg[2], m->uiProg})
         glDeleteProgram(p);
     if (g_renderer == this) g_renderer = nullptr;
 }
@@ -397,6 +410,9 @@ void Renderer::SetUiDrawList(const UiDrawList* list) { m->uiOverride = list; }
 
 const RenderStats& Renderer::stats() const { return m->stats; }
 void               Renderer::SetPassTiming(bool on) { m->passTiming = on; }
+void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
+                  if (pass != RenderPass::Count) m->passOn[static_cast<int>(pass)] = on;
+}
 
 void Renderer::Render() {
     m->stats = RenderStats{};
@@ -413,8 +429,8 @@ void Renderer::Render() {
     m->EndPass(RenderPass::Clear);
     if (cam) m->DrawScene(cam);
 
-    if (m->uiOverride) DrawUi(*m->uiOverride);
-    else if (UiSystem::instance()) DrawUi(UiSystem::drawList());
+    const UiDrawList* ui = m->uiOverride ? m->uiOverride : UiSystem::instance() ? &UiSystem::drawList() : nullptr;
+    if (ui && m->On(RenderPass::Interface)) DrawUi(*ui);
     m->EndPass(RenderPass::Interface);
 }
 

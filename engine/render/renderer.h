@@ -42,7 +42,10 @@ struct RenderStats {
     int meshInstances = 0; // drawn
     int culled        = 0; // mesh renderers left out: wholly outside the view
     int particles     = 0;
-    int uiQuads       = 0;
+    // Screen pixels the particle billboards cover, summed over the particles (in view, in front
+    // of the camera): the particles' share of the frame's fill.
+    double particlePixels = 0.0;
+    int    uiQuads        = 0;
     // Wall-clock ms of each pass of the last frame, with SetPassTiming on (else 0).
     float passMs[static_cast<int>(RenderPass::Count)] = {};
 };
@@ -73,6 +76,8 @@ public:
     // Times each pass by finishing the GL work after it (for measuring only: it stops the driver
     // from overlapping passes, so the frame gets slower).
     void SetPassTiming(bool on);
+    // Leaves a pass out of the frame (for measuring what it costs; Clear always runs).
+    void SetPassEnabled(RenderPass pass, bool on);
 
     void Render() override;
     void EndGUI() override;

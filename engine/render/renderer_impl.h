@@ -55,11 +55,20 @@ struct MeshInstance {
 static_assert(sizeof(MeshInstance) == 96);
 
 struct ParticleInstance {
-    Vec4  posSize;
-    Vec4  color;
-    Vec4  velRot;
-    float shape;
+    Vec4 posSize;
+    Vec4 color;
+    Vec4 velRot;
 };
+
+// Particles of one shape next to each other in a list (counted in particles), drawn with that
+// shape's program.
+struct ParticleRun {
+    ParticleShape shape;
+    size_t        first, count;
+};
+// One program per shape: a branch in the pixel shader (even on a flat value) made llvmpipe shade
+// a particle's pixels about three times as slowly as the shape's own code does.
+inline constexpr int kParticleShapes = 3;
 
 struct UiVertex {
     Vec2     pos;
@@ -113,20 +122,21 @@ using namespace render_detail;
 // ---- Renderer state -----------------------------------------------------------------------------------
 struct Renderer::Impl {
     int    width = 1, height = 1;
-    GLuint uiSolidProg = 0, meshProg = 0, meshVertexFogProg = 0, skyProg = 0, shadowProg = 0, particleProg = 0,
-           uiProg      = 0;
-    GLuint instanceVbo = 0, quadVbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
+    GLuint uiSolidProg = 0, meshProg = 0, meshVertexFogProg = 0, skyProg = 0, shadowProg = 0, uiProg = 0;
+    GLuint particleProg[kParticleShapes] = {};
+    GLuint instanceVbo = 0, quadIbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
     GLuint skyVao = 0, uiVao = 0, uiVbo = 0;
     GLuint atlasTex = 0, glyphTex = 0;
-    size_t instanceCapacity = 0, shadowCapacity = 0, particleCapacity = 0, uiCapacity = 0;
+    size_t instanceCapacity = 0, shadowCapacity = 0, particleCapacity = 0, uiCapacity = 0, quadIndexQuads = 0;
 
     std::unordered_map<uint32_t, GpuMesh>           meshes;
     std::unordered_map<uint64_t, Bucket>            buckets;
     std::vector<Bucket*>                            activeBuckets;
     std::vector<TransparentItem>                    transparent;
-    std::vector<MeshInstance>                       run; // one run of transparent instances of one mesh
-    std::vector<Vec4>                               shadows;
-    std::vector<ParticleInstance>                   particlesAlpha, particlesAdd;
+    std::vector<MeshInstance>                       run;     // one run of transparent instances of one mesh
+    std::vector<Vec4>                               shadows; // four vertices per blob
+    std::vector<ParticleInstance>                   particlesAlpha, particlesAdd; // four per particle
+    std::vector<ParticleRun>                        runsAlpha, runsAdd;
     std::vector<std::pair<float, ParticleEmitter*>> emitterOrder;
     std::vector<UiVertex>                           ui;
     std::vector<GlyphQuad>                          glyphs;
@@ -161,19 +171,26 @@ struct Renderer::Impl {
                      const Lighting& lit);
 
     bool                                  passTiming = false;
+    bool                                  passOn[static_cast<int>(RenderPass::Count)];
+    bool                                  On(RenderPass pass) const { return passOn[static_cast<int>(pass)]; }
     std::chrono::steady_clock::time_point passStart;
     void                                  BeginPasses();
     void                                  EndPass(RenderPass pass);
-    GLint                                 paViewProj = -1, paRight = -1, paUp = -1, paForward = -1;
-    GLint                                 uiScreen = -1, uiSolidScreen = -1;
+    struct ParticleUniforms {
+        GLint viewProj = -1, right = -1, up = -1, forward = -1;
+    } pu[kParticleShapes];
+    GLint uiScreen = -1, uiSolidScreen = -1;
 
     bool           Init(std::string& error);
     bool           BuildAtlas(std::string& error);
     const GpuMesh* Upload(const MeshPtr& mesh);
     void           EnsureBuffer(GLuint buffer, size_t bytes, size_t& capacity);
-    void           DrawScene(Camera* cam);
-    void           DrawMeshBatch(const GpuMesh& gm, bool flipped, const MeshInstance* inst, size_t count);
-    void DrawParticles(const std::vector<ParticleInstance>& list, bool additive, const Mat4& viewProj, Camera* cam);
+    // Grows the quad index buffer (bound to the vertex array bound now) to `quads` quads.
+    void EnsureQuadIndices(size_t quads);
+    void DrawScene(Camera* cam);
+    void DrawMeshBatch(const GpuMesh& gm, bool flipped, const MeshInstance* inst, size_t count);
+    void DrawParticles(const std::vector<ParticleInstance>& list, const std::vector<ParticleRun>& runs, bool additive,
+                       const Mat4& viewProj, Camera* cam);
     void AppendUi(const UiDrawCmd& cmd);
     void AppendSprite(const UiDrawCmd& cmd);
     void AppendText(const UiDrawCmd& cmd);

@@ -76,7 +76,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
                              ? std::clamp(1.0f - std::max(0.0f, pos.y) / rs.shadowFadeHeight, 0.0f, 1.0f)
                              : 1.0f;
             if (fade > 0.0f && shadowRadius > 0.0f)
-                shadows.push_back(Vec4(pos.x, pos.z, shadowRadius, rs.shadowOpacity * fade));
+                shadows.insert(shadows.end(), 4, Vec4(pos.x, pos.z, shadowRadius, rs.shadowOpacity * fade));
         }
         if (outOfView(centre, radius)) {
             ++stats.culled;
@@ -121,7 +121,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
-    if (rs.skyGradient) DrawBackground(viewProj, camPos, camFwd, lit);
+    if (rs.skyGradient && On(RenderPass::Background)) DrawBackground(viewProj, camPos, camFwd, lit);
     EndPass(RenderPass::Background);
 
     // 2. Opaque: each mesh kind is one instanced draw, so the order is front to back within a
@@ -138,6 +138,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     for (Bucket* b : activeBuckets) {
+        if (!On(RenderPass::Opaque)) break;
         glUseProgram(b->vertexFog ? meshVertexFogProg : meshProg);
         run.clear();
         for (const auto& [d, i] : b->order) run.push_back(b->instances[i]);
@@ -151,7 +152,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    if (!shadows.empty()) {
+    if (!shadows.empty() && On(RenderPass::Shadows)) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1.0f, -2.0f);
         glUseProgram(shadowProg);
@@ -162,7 +163,8 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         EnsureBuffer(shadowVbo, shadows.size() * sizeof(Vec4), shadowCapacity);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(shadows.size() * sizeof(Vec4)), shadows.data());
         glBindVertexArray(shadowVao);
-        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(shadows.size()));
+        EnsureQuadIndices(shadows.size() / 4);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(shadows.size() / 4 * 6), GL_UNSIGNED_INT, nullptr);
         ++stats.drawCalls;
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
@@ -170,7 +172,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     EndPass(RenderPass::Shadows);
 
     // 4. Transparent, back to front; runs of one mesh kind share a draw.
-    if (!transparent.empty()) {
+    if (!transparent.empty() && On(RenderPass::Transparent)) {
         std::sort(transparent.begin(), transparent.end(),
                   [](const TransparentItem& a, const TransparentItem& b) { return a.depth > b.depth; });
         glUseProgram(meshProg);
@@ -201,15 +203,30 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     std::sort(emitterOrder.begin(), emitterOrder.end(), [](auto& a, auto& b) { return a.first > b.first; });
     particlesAlpha.clear();
     particlesAdd.clear();
+    runsAlpha.clear();
+    runsAdd.clear();
+    const Vec2 halfScreen(0.5f * static_cast<float>(width), 0.5f * static_cast<float>(height));
     for (auto& [d, e] : emitterOrder) {
-        auto& list  = e->blend == ParticleBlend::Additive ? particlesAdd : particlesAlpha;
-        float shape = static_cast<float>(static_cast<int>(e->shape));
-        for (const Particle& p : e->particles())
-            list.push_back({Vec4(p.position, p.size), p.color, Vec4(p.velocity, p.rotation), shape});
+        const bool add  = e->blend == ParticleBlend::Additive;
+        auto&      list = add ? particlesAdd : particlesAlpha;
+        auto&      runs = add ? runsAdd : runsAlpha;
+        if (runs.empty() || runs.back().shape != e->shape) runs.push_back({e->shape, list.size() / 4, 0});
+        runs.back().count += e->particles().size();
+        for (const Particle& p : e->particles()) {
+            list.insert(list.end(), 4, {Vec4(p.position, p.size), p.color, Vec4(p.velocity, p.rotation)});
+            const Vec4 c = viewProj * Vec4(p.position, 1.0f);
+            if (c.w <= 0.01f) continue;
+            const Vec2 centre = (Vec2(c) / c.w + 1.0f) * halfScreen;
+            const Vec2 half   = 0.5f * p.size * Vec2(proj[0][0], proj[1][1]) / c.w * halfScreen;
+            const Vec2 lo     = glm::max(centre - glm::abs(half), Vec2(0.0f)),
+                       hi     = glm::min(centre + glm::abs(half), 2.0f * halfScreen);
+            if (hi.x > lo.x && hi.y > lo.y) stats.particlePixels += static_cast<double>((hi.x - lo.x) * (hi.y - lo.y));
+        }
     }
-    stats.particles = static_cast<int>(particlesAlpha.size() + particlesAdd.size());
-    DrawParticles(particlesAlpha, false, viewProj, cam);
-    DrawParticles(particlesAdd, true, viewProj, cam);
+    stats.particles = static_cast<int>(particlesAlpha.size() + particlesAdd.size()) / 4;
+    if (!On(RenderPass::Particles)) particlesAlpha.clear(), particlesAdd.clear();
+    DrawParticles(particlesAlpha, runsAlpha, false, viewProj, cam);
+    DrawParticles(particlesAdd, runsAdd, true, viewProj, cam);
     EndPass(RenderPass::Particles);
 
     glDepthMask(GL_TRUE);
@@ -232,23 +249,29 @@ void Renderer::Impl::SetLighting(GLuint prog, const Uniforms& u, const Mat4& vie
     glUniform3fv(u.fog, 1, &lit.fog[0]);
 }
 
-void Renderer::Impl::DrawParticles(const std::vector<ParticleInstance>& list, bool additive, const Mat4& viewProj,
-                                   Camera* cam) {
+void Renderer::Impl::DrawParticles(const std::vector<ParticleInstance>& list, const std::vector<ParticleRun>& runs,
+                                   bool additive, const Mat4& viewProj, Camera* cam) {
     if (list.empty()) return;
-    glUseProgram(particleProg);
-    glUniformMatrix4fv(paViewProj, 1, GL_FALSE, &viewProj[0][0]);
     Vec3 right = glm::normalize(cam->transform()->right()), up = glm::normalize(cam->transform()->up()),
          fwd = glm::normalize(cam->transform()->forward());
-    glUniform3fv(paRight, 1, &right[0]);
-    glUniform3fv(paUp, 1, &up[0]);
-    glUniform3fv(paForward, 1, &fwd[0]);
     if (additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
     else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     EnsureBuffer(particleVbo, list.size() * sizeof(ParticleInstance), particleCapacity);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.size() * sizeof(ParticleInstance)), list.data());
     glBindVertexArray(particleVao);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(list.size()));
-    ++stats.drawCalls;
+    EnsureQuadIndices(list.size() / 4);
+    // In the list's order (far emitters first); each run with its shape's program.
+    for (const ParticleRun& run : runs) {
+        const int k = static_cast<int>(run.shape);
+        glUseProgram(particleProg[k]);
+        glUniformMatrix4fv(pu[k].viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform3fv(pu[k].right, 1, &right[0]);
+        glUniform3fv(pu[k].up, 1, &up[0]);
+        glUniform3fv(pu[k].forward, 1, &fwd[0]);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(run.first * 6 * sizeof(uint32_t)));
+        ++stats.drawCalls;
+    }
 }
 
 } // namespace rr

@@ -88,8 +88,14 @@ out vec4 o_color;
 void main() { o_color = vec4(v_color, 1.0); }
 )";
 
+// The billboards (blob shadows, particles) come as four vertices each, indexed as two triangles;
+// the corner is the vertex's place in its four. Not instanced: llvmpipe runs its whole vertex
+// pipeline once per instance, which made a particle cost more than the pixels it covers.
+#define RR_BILLBOARD_CORNER                                                                                            \
+    "const vec2 kCorners[4] = vec2[4](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(1.0, 1.0), vec2(-1.0, 1.0));\n"
+
 inline constexpr const char* kShadowVS = R"(#version 300 es
-layout(location = 0) in vec2 a_corner;
+)" RR_BILLBOARD_CORNER R"(
 layout(location = 1) in vec4 a_shadow; // x, z, radius, opacity
 uniform mat4 u_viewProj;
 uniform vec3 u_camPos;
@@ -98,6 +104,7 @@ uniform vec3 u_fog;
 out vec2 v_corner;
 out float v_opacity;
 void main() {
+    vec2 a_corner = kCorners[gl_VertexID & 3];
     vec3 w = vec3(a_shadow.x + a_corner.x * a_shadow.z, 0.012, a_shadow.y + a_corner.y * a_shadow.z);
     float depth = dot(w - u_camPos, u_camForward);
     v_corner = a_corner;
@@ -117,40 +124,39 @@ void main() {
 }
 )";
 
+// Built once per shape with PARTICLE_SHAPE 0 (soft round puff), 1 (hard square chip) or 2 (spark:
+// a streak stretched along its velocity on screen).
 inline constexpr const char* kParticleVS = R"(#version 300 es
-layout(location = 0) in vec2 a_corner;
+)" RR_BILLBOARD_CORNER R"(
 layout(location = 1) in vec4 a_posSize;
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec4 a_velRot; // velocity, rotation (degrees)
-layout(location = 4) in float a_shape;  // 0 soft, 1 square, 2 spark
 uniform mat4 u_viewProj;
 uniform vec3 u_right;
 uniform vec3 u_up;
 uniform vec3 u_forward;
 out vec2 v_corner;
 out vec4 v_color;
-flat out int v_shape;
 void main() {
+    vec2 a_corner = kCorners[gl_VertexID & 3];
     vec2 c = a_corner;
     vec3 axisX, axisY;
     float size = a_posSize.w;
-    int shape = int(a_shape + 0.5);
-    if (shape == 2) {
-        vec3 v = a_velRot.xyz - dot(a_velRot.xyz, u_forward) * u_forward;
-        float len = length(v);
-        axisX = len > 1e-4 ? v / len : u_right;
-        axisY = cross(u_forward, axisX);
-        c.x *= 1.0 + min(len * 0.06, 3.0) * 2.0;
-    } else {
-        float r = radians(a_velRot.w);
-        float cs = cos(r), sn = sin(r);
-        axisX = u_right * cs + u_up * sn;
-        axisY = -u_right * sn + u_up * cs;
-    }
+#if PARTICLE_SHAPE == 2
+    vec3 v = a_velRot.xyz - dot(a_velRot.xyz, u_forward) * u_forward;
+    float len = length(v);
+    axisX = len > 1e-4 ? v / len : u_right;
+    axisY = cross(u_forward, axisX);
+    c.x *= 1.0 + min(len * 0.06, 3.0) * 2.0;
+#else
+    float r = radians(a_velRot.w);
+    float cs = cos(r), sn = sin(r);
+    axisX = u_right * cs + u_up * sn;
+    axisY = -u_right * sn + u_up * cs;
+#endif
     vec3 w = a_posSize.xyz + (axisX * c.x + axisY * c.y) * size * 0.5;
     v_corner = a_corner;
     v_color = a_color;
-    v_shape = shape;
     gl_Position = u_viewProj * vec4(w, 1.0);
 }
 )";
@@ -159,18 +165,17 @@ inline constexpr const char* kParticleFS = R"(#version 300 es
 precision mediump float;
 in vec2 v_corner;
 in vec4 v_color;
-flat in int v_shape;
 out vec4 o_color;
 void main() {
-    float a;
-    if (v_shape == 1) {
-        vec2 e = abs(v_corner);
-        a = 1.0 - smoothstep(0.8, 1.0, max(e.x, e.y));
-    } else {
-        float r2 = dot(v_corner, v_corner);
-        a = clamp(1.0 - r2, 0.0, 1.0);
-        a = v_shape == 0 ? a * a : a;
-    }
+#if PARTICLE_SHAPE == 1
+    vec2 e = abs(v_corner);
+    float a = 1.0 - smoothstep(0.8, 1.0, max(e.x, e.y));
+#else
+    float a = clamp(1.0 - dot(v_corner, v_corner), 0.0, 1.0);
+#if PARTICLE_SHAPE == 0
+    a = a * a;
+#endif
+#endif
     o_color = vec4(v_color.rgb, v_color.a * a);
 }
 )";

@@ -86,6 +86,13 @@ public:
 private:
     friend class SceneObject;
     friend class Scene;
+    // Called by the scene whenever something that decides isActiveAndEnabled() may have changed for
+    // this component (its enabled flag, its object's active state in the hierarchy, its destruction;
+    // also its start): the same moments that move it on or off the tick lists. For the engine's
+    // systems that keep their own lists of the components that take part (the physics' colliders
+    // and bodies, the animators), so that what is switched off costs them nothing until it is
+    // switched on again. Game code has its own hooks and does not override this.
+    virtual void                       OnSwitched() {}
     SceneObject*                       m_owner   = nullptr;
     bool                               m_enabled = true;
     bool                               m_awoken  = false;

@@ -197,6 +197,7 @@ std::vector<Component*>::iterator PlaceOf(std::vector<Component*>& list, uint64_
 
 void Scene::Retick(Component* c) {
     if (m_tearingDown) return;
+    c->OnSwitched();
     const bool on = c->m_started && c->m_enabled && !c->m_dying && c->m_owner->m_activeInHierarchy;
     if (on == c->m_ticking) return;
     c->m_ticking    = on;

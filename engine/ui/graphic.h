@@ -20,6 +20,9 @@ namespace ui_detail {
 // frame's Render and the graphics as they are (see UiSystem::drawList). A graphic about to change
 // in the same frame, after that pass, fills the list first, so the list shows what the pass saw.
 inline uint64_t g_listPendingFrame = ~uint64_t(0); // the frame whose list waits, or none
+// Renewed whenever a graphic starts or stops taking the pointer: the layout pass keeps, per root
+// canvas, whether anything under it may be hit, until this moves on.
+inline uint64_t g_raycastTargetChanges = 0;
 void            FillPendingList();
 inline void     BeforeGraphicChange() {
         if (g_listPendingFrame == Time::frameCount()) FillPendingList();
@@ -52,7 +55,10 @@ public:
     // Takes the pointer (the topmost target under the pointer gets it; the widget that reacts is
     // the first Button/Toggle/Slider/Scrollbar/ScrollRect on it or above it).
     bool raycastTarget() const { return m_raycastTarget; }
-    void SetRaycastTarget(bool on) { m_raycastTarget = on; }
+    void SetRaycastTarget(bool on) {
+        if (on != m_raycastTarget) ++ui_detail::g_raycastTargetChanges;
+        m_raycastTarget = on;
+    }
 
     RectTransform* rectTransform() const;
     Canvas*        canvas() const;

@@ -27,25 +27,63 @@ void UiSystem::State::Collect() {
         if (c->renderMode == RenderMode::ScreenSpaceOverlay) {
             c->PlaceOnScreen();
             roots.push_back({c, false, 0.0f, c->sortingOrder, i, c->localToScreenMatrix()});
+        } else if (Transparent(planOf[i])) {
+            continue;
         } else if (const Canvas::RootView view = c->ViewAsRoot(); view.visible) {
             roots.push_back({c, true, view.depth, c->sortingOrder, i, view.toScreen});
         }
     }
-    // World labels sit in the scene, behind the screen-space interface; farther ones first. Ties
-    // keep the order the canvases came in (the canvas index breaks them, so the order is total and
-    // an unstable sort gives the stable result). Not an insertion sort: a level of many walls has
-    // thousands of labels, nearest first, and turning those round was most of a frame; nor
-    // std::stable_sort, which would allocate its buffer on every pass.
+    SortRoots();
+    for (const Root& r : roots) Visit(planOf[r.index], nullptr, r.toScreen, r.canvas, 1.0f, true, false, {}, {});
+    stale      = false;
+    passScreen = Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    passSafe   = Screen::safeArea();
+}
+
+// World labels sit in the scene, behind the screen-space interface; farther ones first. Ties keep
+// the order the canvases came in (the canvas index breaks them, so the order is total and any sort
+// gives the one result). From one pass to the next the order hardly changes (the camera moves,
+// every label's depth with it), so the roots are first laid out in the last pass's order and then
+// put right by an insertion sort, which has little to do: a sort from scratch of the thousands of
+// labels of a long level was most of the interface's cost per frame. When the insertion sort has
+// more than a few moves per root to make (the canvases came or went, the camera jumped), std::sort
+// does it instead. No std::stable_sort: it would allocate its buffer on every pass.
+void UiSystem::State::SortRoots() {
     auto before = [](const Root& a, const Root& b) {
         if (a.world != b.world) return a.world;
         if (a.world ? a.depth != b.depth : a.order != b.order) return a.world ? a.depth > b.depth : a.order < b.order;
         return a.index < b.index;
     };
-    std::sort(roots.begin(), roots.end(), before);
-    for (const Root& r : roots) Visit(planOf[r.index], nullptr, r.toScreen, r.canvas, 1.0f, true, false, {}, {});
-    stale      = false;
-    passScreen = Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
-    passSafe   = Screen::safeArea();
+    // The roots in the last pass's order (rankOf: a canvas's place in it, kNoRank for the rest;
+    // kept clear between passes), then those that were no roots then, in canvas order.
+    if (rankOf.size() != canvases.size()) rankOf.assign(canvases.size(), kNoRank);
+    const auto last = static_cast<uint32_t>(lastOrder.size());
+    for (uint32_t k = 0; k < last; ++k)
+        if (lastOrder[k] < rankOf.size()) rankOf[lastOrder[k]] = k;
+    byRank.assign(last, kNoRank);
+    for (uint32_t k = 0; k < roots.size(); ++k)
+        if (const uint32_t rank = rankOf[roots[k].index]; rank != kNoRank) byRank[rank] = k;
+    arranged.clear();
+    for (uint32_t k : byRank)
+        if (k != kNoRank) arranged.push_back(roots[k]);
+    for (const Root& r : roots)
+        if (rankOf[r.index] == kNoRank) arranged.push_back(r);
+    for (uint32_t k = 0; k < last; ++k)
+        if (lastOrder[k] < rankOf.size()) rankOf[lastOrder[k]] = kNoRank;
+    std::swap(roots, arranged);
+
+    const size_t budget = 8 * roots.size() + 64;
+    size_t       moves  = 0;
+    for (size_t i = 1; i < roots.size() && moves <= budget; ++i) {
+        const Root r = roots[i];
+        size_t     j = i;
+        for (; j > 0 && moves <= budget && before(r, roots[j - 1]); --j, ++moves) roots[j] = roots[j - 1];
+        roots[j] = r;
+    }
+    if (moves > budget) std::sort(roots.begin(), roots.end(), before);
+
+    lastOrder.clear();
+    for (const Root& r : roots) lastOrder.push_back(static_cast<uint32_t>(r.index));
 }
 
 void UiSystem::State::MakePlan() {
@@ -71,14 +109,44 @@ uint32_t UiSystem::State::AddToPlan(Transform* t) {
     Node         n{t, obj, obj->GetComponent<RectTransform>(), 0, static_cast<uint32_t>(roleList.size()), 0};
     for (auto& up : obj->components())
         if (const unsigned roles = RolesOf(up.get())) roleList.push_back({up.get(), roles});
-    n.roleEnd = static_cast<uint32_t>(roleList.size());
-    for (uint32_t k = n.roleBegin; k < n.roleEnd; ++k) n.plain = n.plain && roleList[k].roles == kGraphic;
+    n.roleEnd                  = static_cast<uint32_t>(roleList.size());
+    constexpr unsigned kWidget = kScrollRect | kSlider | kScrollbar | kSelectable;
+    for (uint32_t k = n.roleBegin; k < n.roleEnd; ++k) {
+        n.plain = n.plain && roleList[k].roles == kGraphic;
+        n.still = n.still && !(roleList[k].roles & kWidget);
+    }
     nodes.push_back(n);
-    bool plain = n.plain;
-    for (Transform* child : t->children()) plain = nodes[AddToPlan(child)].plain && plain;
+    bool plain = n.plain, still = n.still;
+    for (Transform* child : t->children()) {
+        const Node& c = nodes[AddToPlan(child)];
+        plain         = c.plain && plain;
+        still         = c.still && still;
+    }
     nodes[index].end   = static_cast<uint32_t>(nodes.size());
     nodes[index].plain = plain;
+    nodes[index].still = still;
     return index;
+}
+
+bool UiSystem::State::Transparent(uint32_t root) {
+    if (root == kNoPlan) return false;
+    Node& n = nodes[root];
+    if (!n.still) return false;
+    // Faded out by a group on the root's own object (the first enabled one that says 0 is
+    // enough: the alphas multiply).
+    bool faded = false;
+    for (uint32_t k = n.roleBegin; k < n.roleEnd && !faded; ++k)
+        if ((roleList[k].roles & kCanvasGroup) && roleList[k].c->enabled())
+            faded = std::clamp(static_cast<CanvasGroup*>(roleList[k].c)->alpha, 0.0f, 1.0f) == 0.0f;
+    if (!faded) return false;
+    if (n.hitAt != ui_detail::g_raycastTargetChanges) {
+        n.hittable = false;
+        for (uint32_t i = root; i < n.end && !n.hittable; ++i)
+            for (uint32_t k = nodes[i].roleBegin; k < nodes[i].roleEnd && !n.hittable; ++k)
+                n.hittable = (roleList[k].roles & kGraphic) && static_cast<Graphic*>(roleList[k].c)->raycastTarget();
+        n.hitAt = ui_detail::g_raycastTargetChanges;
+    }
+    return !n.hittable;
 }
 
 // Takes a plain subtree's elements and drawn graphics from the last pass when nothing below it

@@ -188,6 +188,12 @@ struct UiSystem::State : Scene::Listener {
         // a Canvas nor a RectTransform, so a world-space root's rectangle is its own alone.
         Canvas* firstCanvas = nullptr;
         bool    plainParent = false;
+        // No widget on it or below it (graphics, groups and masks only): a pass places no moving
+        // parts there. A root only: whether a graphic under it takes the pointer, as of
+        // ui_detail::g_raycastTargetChanges == hitAt.
+        bool     still    = true;
+        bool     hittable = true;
+        uint64_t hitAt    = ~uint64_t(0);
     };
     struct Role {
         Component* c;
@@ -204,6 +210,11 @@ struct UiSystem::State : Scene::Listener {
     bool     reuse = false;
     bool     Reuse(Node& n, const Node& parent, float alpha, bool blocks, bool clipped, const UiRect& clip,
                    const UiRect& parentRect);
+    // A world-space root that the pass leaves out: faded out to nothing by a CanvasGroup on its own
+    // object, with nothing under it that takes the pointer or places moving parts. It would add
+    // only elements of alpha 0, which draw nothing and cannot be hit (a level's labels of the walls
+    // far ahead; the pass was a walk over all of them at every frame).
+    bool                      Transparent(uint32_t root);
     static constexpr uint32_t kNoPlan = ~0u;
     void                      MakePlan();
     uint32_t                  AddToPlan(Transform* t);
@@ -212,7 +223,14 @@ struct UiSystem::State : Scene::Listener {
     std::vector<Drawn>                           drawn, lastDrawn;
     std::vector<std::pair<const Graphic*, Vec4>> tints; // few: one per visible selectable
     std::vector<Root>                            roots;
-    UiDrawList                                   list;
+    // The roots' drawing order, sorted from the last pass's order (SortRoots): the canvas indices
+    // of the last pass's roots in order, each canvas's place in it while sorting (kNoRank: none),
+    // and scratch lists.
+    void                      SortRoots();
+    static constexpr uint32_t kNoRank = ~0u;
+    std::vector<uint32_t>     lastOrder, rankOf, byRank;
+    std::vector<Root>         arranged;
+    UiDrawList                list;
     // The frame whose pass the list is from; with listFilled false the list is still to be filled
     // from that pass (elements, drawn, tints above) at its first use.
     uint64_t listFrame  = std::numeric_limits<uint64_t>::max();

@@ -104,12 +104,16 @@ struct LevelDigest {
 // again when the start screen gained its sound and vibration switches (objects of the start panel); again
 // when the canvas gained the level's title card (its objects, shown from startGame for about 2.5 s); again
 // when the panels were kept to the safe area (a SafeArea on every panel and backdrop, the start
-// screen's shade under one object, its tagline 18 units lower); again when a button's drop shadow
+// screen's shade under one object, its tagline 18 units lower); again when the build grew to twelve
+// levels tuned by their measured odds (docs/levels.md): new levels 6, 7, 9 and 12, the old 6, 7 and 8
+// moved to 10, 8 and 11, the opponents of levels 2 to 5, 8, 10 and 11 retuned, levels 3, 10 and 12
+// ending in the shooting range, level 11's first wall Brick for Rock; again when a button's drop shadow
 // moved under the button, so that switching the button off takes its shadow too.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x8ab174160502509cull}, {1, 32.0, 0x7ac75b401f876fafull}, {2, 39.0, 0x4513aae3dcc7e3f8ull},
-    {3, 42.0, 0x5800bc1a2f0a0d73ull}, {4, 54.0, 0x731f9316d997a42dull}, {5, 56.0, 0xabf019467d0e8f75ull},
-    {6, 63.0, 0xa36da336b06736a3ull}, {7, 76.0, 0x331b622b51393357ull},
+    {0, 24.0, 0x8ab174160502509cull}, {1, 32.0, 0x6f122d87e1d9c7f5ull},  {2, 39.0, 0xb4bb84d587a72c51ull},
+    {3, 42.0, 0xf46425a4e09d554full}, {4, 54.0, 0xa689ad0a27d8349eull},  {5, 57.0, 0x056abf65d216c16eull},
+    {6, 51.0, 0x365a57188df0794dull}, {7, 63.0, 0xb3eb72579182635full},  {8, 63.0, 0xcef01b447ef828edull},
+    {9, 56.0, 0xf6b998fd1a5534ccull}, {10, 78.0, 0xef5d0ebcc4665967ull}, {11, 80.0, 0x532c3f0087ddde07ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

@@ -52,32 +52,64 @@ TEST_F(LevelRun, TheBotPlaysTheFirstLevelFromTheStartScreenToTheFinishStage) {
 }
 
 // A player who judges every charge exactly, without a moment's hesitation, breaks every wall and
-// reaches the finish line before the opponent: the stop lines, look-ahead and groups of the
-// shipped levels work in play, and every level can be won.
-TEST_F(LevelRun, EveryShippedLevelCanBeWonWithExactCharges) {
-    int seed = 11;
-    for (const LevelSpec& lv : ShippedLevels()) {
-        SCOPED_TRACE(lv.file);
-        Random::Seed(static_cast<uint64_t>(seed++));
+// reaches the finish line before the opponent: the stop lines, look-ahead and groups of each
+// shipped level work in play, and the level can be won. One case per level of the build.
+class ShippedLevelRun : public LevelSceneTest, public testing::WithParamInterface<size_t> {};
+
+TEST_P(ShippedLevelRun, CanBeWonWithExactCharges) {
+    const std::vector<LevelSpec> levels = ShippedLevels();
+    ASSERT_LT(GetParam(), levels.size());
+    const LevelSpec& lv = levels[GetParam()];
+    SCOPED_TRACE(lv.file);
+    Random::Seed(11 + GetParam());
+    Load(lv);
+    Publish(MessageController::Create(nullptr, MessageService::run));
+    Frame();
+    const std::vector<WallType> groups = GroupStrength(lv.player.walls);
+    for (WallType strongest : groups) {
+        const float maxD = lv.player.runner.maxDistance;
+        const float back = 0.5f * (LayoutRules::MatchLow(strongest, maxD) + LayoutRules::MatchHigh(strongest, maxD));
+        ASSERT_TRUE(ChargeAndRun(back)) << MaterialName(strongest);
+    }
+    EXPECT_TRUE(
+        RunWhile([&] { return !HeardAny(MessageService::viewToFire) && !HeardAny(MessageService::viewToShot); }, 10.0));
+    EXPECT_EQ(Ratings(), std::vector<std::string>(groups.size(), "GREAT"));
+    EXPECT_FALSE(HeardAny(MessageService::wallDie));
+    EXPECT_FALSE(HeardAny(MessageService::stopGame)) << "the opponent finished first";
+    for (WallController* w : Walls("PlayerLane")) EXPECT_TRUE(w->IsDie()) << w->transform()->position().z;
+}
+
+std::vector<size_t> ShippedLevelIndices() {
+    std::vector<size_t> out(ShippedLevels().size());
+    for (size_t i = 0; i < out.size(); ++i) out[i] = i;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Build, ShippedLevelRun, testing::ValuesIn(ShippedLevelIndices()),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             return "Level" + std::to_string(info.param + 1);
+                         });
+
+// The hand behind the odds table (make level-odds): a bot that misjudges its charges by a normal
+// 15 % misses some of them on the last level (a weak bounce or a stumble), and under one seed it
+// plays that level the same way twice.
+TEST_F(LevelRun, AMisjudgingHandMissesSomeChargesAndRepeatsItselfUnderOneSeed) {
+    const LevelSpec lv   = ShippedLevels().back();
+    const auto      play = [&] {
+        Model::ResetProcessStatics();
+        Random::Seed(5);
         Load(lv);
-        Publish(MessageController::Create(nullptr, MessageService::run));
-        Frame();
-        const std::vector<WallType> groups = GroupStrength(lv.player.walls);
-        for (WallType strongest : groups) {
-            const float maxD = lv.player.runner.maxDistance;
-            const float back =
-                0.5f * (LayoutRules::MatchLow(strongest, maxD) + LayoutRules::MatchHigh(strongest, maxD));
-            ASSERT_TRUE(ChargeAndRun(back)) << MaterialName(strongest);
-        }
-        EXPECT_TRUE(RunWhile(
-            [&] { return !HeardAny(MessageService::viewToFire) && !HeardAny(MessageService::viewToShot); }, 10.0));
-        EXPECT_EQ(Ratings(), std::vector<std::string>(groups.size(), "GREAT"));
-        EXPECT_FALSE(HeardAny(MessageService::wallDie));
-        EXPECT_FALSE(HeardAny(MessageService::stopGame)) << "the opponent finished first";
-        for (WallController* w : Walls("PlayerLane")) EXPECT_TRUE(w->IsDie()) << w->transform()->position().z;
+        botHand = {.spread = 0.15, .seed = 42};
+        PlayWithBot(300.0);
+        const std::vector<std::string> ratings = Ratings();
         SceneManager::UnloadActive();
         Routines::StopAll();
-    }
+        return ratings;
+    };
+    const std::vector<std::string> first = play();
+    EXPECT_NE(std::count(first.begin(), first.end(), "GREAT"), static_cast<long>(first.size()))
+        << testing::PrintToString(first);
+    EXPECT_EQ(play(), first);
 }
 
 // The opponent, left alone, breaks all its walls and crosses its finish line first.

@@ -3,7 +3,7 @@
 // would: press "b_Start", wait for the tap hint, tap, then for each wall hold until the charge
 // matches the hit points of the walls ahead and release. The level harness (level_harness.h)
 // plays levels with it, the benchmarks (bench/race_bot.h) time it, and the whole-level digest of
-// the eight levels (tests/content/level_digest_test.cpp) is played by it: a change of what it does
+// every shipped level (tests/content/level_digest_test.cpp) is played by it: a change of what it does
 // changes those digests.
 //
 // Feed it every message of the hub (OnMessage) and call Drive before each frame. Its own work
@@ -13,8 +13,8 @@
 // Judgement it plays like a person who misjudges the charge: each hold aims at the middle of the
 // charge that matches the walls ahead (in units walked back) and is released at that distance
 // times (1 + e), e drawn from a normal spread of `spread` (0.15: about two releases in three within
-// 15 %) by a generator of its own, seeded per run, so the runs stay repeatable. A release past the
-// charge cap is a full charge (the runner stands at the cap until the finger lifts).
+// 15 %), or evenly from -spread to +spread with `uniform`, by a generator of its own, seeded per run, so the runs stay
+// repeatable. A release past the charge cap is a full charge (the runner stands at the cap until the finger lifts).
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui_system.h"
@@ -42,8 +42,9 @@ public:
     enum class Phase { Menu, WaitTap, Race, Done };
 
     struct Judgement {
-        double   spread = 0.0; // the standard deviation of e; 0: exact
-        uint64_t seed   = 1;
+        double   spread  = 0.0;   // the standard deviation of e (uniform: its bound); 0: exact
+        bool     uniform = false; // e even from -spread to +spread instead of normal
+        uint64_t seed    = 1;
     };
 
     LevelBot() { m_walls.reserve(8); }
@@ -141,7 +142,8 @@ private:
             const WallType right = MaterialFor(target);
             const float    mid =
                 0.5f * (LayoutRules::MatchLow(right, pm->maxDistance) + LayoutRules::MatchHigh(right, pm->maxDistance));
-            m_releaseBack = mid * static_cast<float>(1.0 + m_judgement.spread * Normal());
+            const double e = m_judgement.uniform ? 2.0 * Uniform() - 1.0 : Normal();
+            m_releaseBack  = mid * static_cast<float>(1.0 + m_judgement.spread * e);
         }
         m_holding   = true;
         m_holdStart = Time::timeAsDouble();
@@ -158,6 +160,7 @@ private:
 
     // A standard normal draw (Box-Muller over a 64-bit generator of its own: the same numbers on
     // every machine and library, and the engine's generator, which the opponent draws from, is left alone).
+    double Uniform() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; } // [0, 1)
     double Normal() {
         const double u1 = (static_cast<double>(Next() >> 11) + 1.0) * 0x1.0p-53; // (0, 1]
         const double u2 = static_cast<double>(Next() >> 11) * 0x1.0p-53;

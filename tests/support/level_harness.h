@@ -127,9 +127,10 @@ protected:
     // ---- The bot
     // Lets the level bot play from where the level stands (the start screen) until the race is over
     // or `seconds` of game time have passed; true when the runner reached the finish stage.
-    // `eachFrame` (may be empty) looks at the level after every frame.
+    // `eachFrame` (may be empty) looks at the level after every frame. The bot judges its charges
+    // by `botHand` (exact unless a test sets it).
     bool PlayWithBot(double seconds, const std::function<void()>& eachFrame = {}) {
-        m_bot.emplace();
+        m_bot.emplace(botHand);
         const double until = Time::timeAsDouble() + seconds;
         while (m_bot->phase() != LevelBot::Phase::Done && Time::timeAsDouble() < until) {
             m_bot->Drive();
@@ -139,8 +140,9 @@ protected:
         return m_bot->finishedRace();
     }
 
-    std::vector<Heard> heard;
-    LogCapture         log; // the rating lines, the model's set-up notes, the walls' coin notes
+    std::vector<Heard>  heard;
+    LogCapture          log;     // the rating lines, the model's set-up notes, the walls' coin notes
+    LevelBot::Judgement botHand; // how the bot of PlayWithBot judges a charge
 
 private:
     Servers                 m_servers;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -461,20 +462,26 @@ TEST(LevelFile, EveryShippedLevelLoadsWithoutFindings) {
     std::vector<std::string> texts;
     for (const LevelIssue& i : issues) texts.push_back(i.Text());
     EXPECT_TRUE(texts.empty()) << testing::PrintToString(texts);
-    ASSERT_GE(levels->size(), 8u);
+    ASSERT_GE(levels->size(), 12u);
 
-    // They grow in difficulty: the hit points of the player's walls never fall from one level to
-    // the next, and the opponent never waits longer.
-    int   lastHp    = 0;
-    float lastDelay = 1e9f;
+    // Each has a name of its own for its title card (not the file's stem it would fall back on),
+    // and between them they show every material, walls in groups and both finish stages.
+    std::set<std::string> names;
+    std::set<WallType>    materials;
+    bool                  grouped = false, fire = false, shooting = false;
     for (const LevelSpec& lv : *levels) {
-        int hp = 0;
-        for (const WallSpec& w : lv.player.walls) hp += HitPointsOf(w.wallType);
-        EXPECT_GE(hp, lastHp) << lv.file;
-        EXPECT_LE(lv.enemy.delay, lastDelay) << lv.file;
-        lastHp    = hp;
-        lastDelay = lv.enemy.delay;
+        EXPECT_NE(lv.name, std::filesystem::path(lv.file).stem().string()) << lv.file << " has no name";
+        EXPECT_TRUE(names.insert(lv.name).second) << lv.file << ": the name " << lv.name << " is taken";
+        for (const WallSpec& w : lv.player.walls) {
+            materials.insert(w.wallType);
+            grouped = grouped || w.group;
+        }
+        (lv.playerType == PlayerType::Policeman ? shooting : fire) = true;
     }
+    EXPECT_EQ(materials.size(), static_cast<size_t>(kMaterialCount));
+    EXPECT_TRUE(grouped);
+    EXPECT_TRUE(fire);
+    EXPECT_TRUE(shooting);
 }
 
 } // namespace

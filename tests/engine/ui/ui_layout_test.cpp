@@ -282,6 +282,52 @@ TEST_F(UiTest, AWorldLabelIsProjectedThroughTheCameraAndScaledByDistance) {
     EXPECT_FALSE(UiSystem::ElementCenter("hp").has_value());
 }
 
+// A world label faded out to nothing by the group on its canvas is left out of the pass (its elements
+// have alpha 0: nothing to draw), unless something under it takes the pointer: it still blocks a
+// tap. Faded in again, it is laid out and drawn where the camera sees it.
+TEST_F(UiTest, AFadedOutWorldLabelIsLeftOutUnlessItCanBeHit) {
+    CanvasGroup* group = nullptr;
+    Image*       back  = nullptr;
+    LoadScene([&](Scene& s) {
+        Input::SetScreenSize(540, 960);
+        SceneObject* camObj = s.CreateObject("Main Camera");
+        camObj->SetTag("MainCamera");
+        camObj->transform()->SetPosition({0, 0, -10});
+        camObj->AddComponent<Camera>();
+        Canvas* label     = MakeCanvas(s, "label");
+        label->renderMode = RenderMode::WorldSpace;
+        label->transform()->SetPosition({0, 0, 5});
+        label->transform()->SetLocalScale(Vec3(0.01f));
+        label->gameObject()->AddComponent<RectTransform>()->SetSizeDelta({200, 100});
+        group             = label->gameObject()->AddComponent<CanvasGroup>();
+        RectTransform* hp = MakeRect(s, "hp", label->transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+        back              = hp->gameObject()->AddComponent<Image>();
+        back->SetRaycastTarget(false);
+    });
+    const Vec2 centre(270, 480);
+    Frame();
+    ASSERT_EQ(UiSystem::drawList().cmds.size(), 1u);
+    EXPECT_TRUE(UiSystem::ElementCenter("hp").has_value());
+
+    group->alpha = 0.0f;
+    Frame();
+    EXPECT_TRUE(UiSystem::drawList().cmds.empty());
+    EXPECT_FALSE(UiSystem::ElementCenter("hp").has_value());
+    EXPECT_EQ(UiSystem::Raycast(centre), nullptr);
+
+    back->SetRaycastTarget(true); // invisible, but it takes the pointer
+    Frame();
+    EXPECT_TRUE(UiSystem::drawList().cmds.empty());
+    EXPECT_EQ(UiSystem::Raycast(centre), back->gameObject());
+
+    back->SetRaycastTarget(false);
+    group->alpha = 0.5f;
+    Frame();
+    ASSERT_EQ(UiSystem::drawList().cmds.size(), 1u);
+    EXPECT_FLOAT_EQ(UiSystem::drawList().cmds[0].color.a, 0.5f);
+    EXPECT_VEC2_NEAR(*UiSystem::ElementCenter("hp"), centre);
+}
+
 // The drawing order of the root canvases: world labels farthest first (labels at the same depth in
 // the order they were made), then the screen-space canvases by sorting order (ties: the order they
 // were made) over them.
@@ -321,10 +367,31 @@ TEST_F(UiTest, RootCanvasesDrawFarthestLabelFirstThenScreenCanvasesBySortingOrde
         }
     });
     for (Canvas* c : labels) c->worldCamera = cam;
+    auto drawn = [] {
+        std::vector<std::string> order;
+        for (const UiDrawCmd& cmd : UiSystem::drawList().cmds) order.push_back(cmd.text);
+        return order;
+    };
     Frame();
-    std::vector<std::string> order;
-    for (const UiDrawCmd& cmd : UiSystem::drawList().cmds) order.push_back(cmd.text);
-    EXPECT_EQ(order, expected);
+    EXPECT_EQ(drawn(), expected);
+
+    // Each pass starts from the last one's order: labels that move past each other, one that goes
+    // and one that comes back are still drawn farthest first.
+    auto z = [&](int label, float to) {
+        Vec3 p = labels[static_cast<size_t>(label)]->transform()->position();
+        labels[static_cast<size_t>(label)]->transform()->SetPosition({p.x, p.y, to});
+    };
+    z(3, 1.0f);  // w3: from the farthest to the nearest
+    z(1, 30.0f); // w1: the farthest now
+    Frame();
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"w1", "w0", "w2", "w4", "w3", "s1", "s0", "s2"}));
+    labels[0]->gameObject()->SetActive(false);
+    z(4, 40.0f);
+    Frame();
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"w4", "w1", "w2", "w3", "s1", "s0", "s2"}));
+    labels[0]->gameObject()->SetActive(true);
+    Frame();
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"w4", "w1", "w0", "w2", "w3", "s1", "s0", "s2"}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The whole game over three levels of the shipped build with a fresh data folder: win, the result
 // screens, the next level, a loss, the same level again, another win; settings.db is read from
-// the file after each button. Then a returning player's first scene.
+// the file after each button. Then a play-through of every level of the build, and a returning
+// player's first scene.
 #include "tests/support/scene_fixture.h"
 
 #include "content/level.h"
@@ -193,6 +194,32 @@ TEST_F(GameLoopTest, ThreeLevelsWinLoseWinWithTheProgressInSettingsDbAfterEachBu
     Frame();
     EXPECT_EQ(model()->Level.Value(), 4);
     EXPECT_EQ(model()->PlayerGO.Value()->name(), "Police");
+}
+
+// Playing through from a new game: each won level's button loads the next scene of the build, up
+// to the last one, which is reached only this way; after the last comes a random scene from the
+// middle of the build (2 to count - 2), never the first two nor the last again.
+TEST_F(GameLoopTest, WinningEveryLevelLeadsThroughTheBuildToTheLastAndThenToARandomMiddleOne) {
+    const int count = static_cast<int>(build.size());
+    ASSERT_GE(count, 12);
+    LoadBuild(build, 0);
+    Frame();
+    for (int scene = 0; scene < count; ++scene) {
+        SCOPED_TRACE("scene " + std::to_string(scene));
+        ASSERT_EQ(SceneManager::activeSceneIndex(), scene);
+        ASSERT_EQ(model()->Level.Value(), scene + 1);
+        ASSERT_TRUE(Start());
+        Win(3);
+        ASSERT_TRUE(RunWhile([&] { return !Shown("WinPanel"); }, 3.0));
+        Find<WinView>("WinPanel")->b_ButtonOk->Click();
+        EXPECT_EQ(Stored()["Level"], scene + 2);
+        Frame(); // the next scene loads
+        Frame();
+    }
+    const int after = SceneManager::activeSceneIndex();
+    EXPECT_GE(after, 2);
+    EXPECT_LE(after, count - 2);
+    EXPECT_EQ(model()->Level.Value(), count + 1);
 }
 
 TEST_F(GameLoopTest, AReturningPlayerPastLevelOneStartsOnARandomLevelScene) {
