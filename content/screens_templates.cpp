@@ -42,7 +42,9 @@ Vec4            Rgb(float r, float g, float b, float a = 1.0f) { return Vec4(r, 
 RigView CameraViews::Follow() { return {{2.0f, 7.0f, -8.0f}, {32.0f, 0.0f, 0.0f}}; }
 RigView CameraViews::Wall() { return {{1.1f, 3.4f, -4.6f}, {17.0f, -4.0f, 0.0f}}; }
 RigView CameraViews::Finish() { return {{0.2f, 6.2f, -1.4f}, {36.0f, 0.0f, 0.0f}}; }
-RigView CameraViews::FinishShooting() { return {{0.55f, 2.3f, -2.9f}, {6.0f, 0.0f, 0.0f}}; }
+// High over the officer's head, looking down the range: the targets read above the runner, who
+// stands low in the picture instead of filling its lower left.
+RigView CameraViews::FinishShooting() { return {{0.3f, 3.4f, -3.2f}, {15.0f, 0.0f, 0.0f}}; }
 
 namespace {
 
@@ -262,10 +264,17 @@ void BuildStartPanel(SceneObject& canvas) {
     view->t_level = MakeLabel(*badge->gameObject(), "t_level", "1 LVL", 120.0f, navy, Vec2(0.5f), Vec2(0.0f, 2.0f),
                               Vec2(500.0f, 190.0f));
 
-    // Three stars to earn, and the line under them.
-    for (int i = 0; i < 3; ++i)
-        MakeImage(content, "Star" + std::to_string(i), Sprites::kStar, Rgb(1.0f, 0.84f, 0.2f), top,
-                  Vec2(static_cast<float>(i - 1) * 120.0f, i == 1 ? -750.0f : -735.0f), Vec2(100.0f, 100.0f));
+    // The level's three stars, lit as the save has them (a light rim, so an unlit one still
+    // reads as a star), and the line under them.
+    view->litStar   = Rgb(1.0f, 0.84f, 0.2f);
+    view->unlitStar = Rgb(0.50f, 0.56f, 0.70f, 0.75f);
+    for (int i = 0; i < 3; ++i) {
+        const Vec2 at(static_cast<float>(i - 1) * 120.0f, i == 1 ? -750.0f : -735.0f);
+        MakeImage(content, "StarRim" + std::to_string(i), Sprites::kStar, Rgb(1.0f, 1.0f, 1.0f, 0.8f), top, at,
+                  Vec2(114.0f, 114.0f));
+        view->i_stars.push_back(MakeImage(content, "Star" + std::to_string(i), Sprites::kStar, view->unlitStar, top, at,
+                                          Vec2(100.0f, 100.0f)));
+    }
     MakeImage(content, "MedalPill", Sprites::kPanel, Rgb(0.04f, 0.06f, 0.16f, 0.45f), top, Vec2(0.0f, -840.0f),
               Vec2(560.0f, 76.0f));
     view->t_MedalCount = MakeLabel(content, "t_MedalCount", "EARN ALL 3 STARS", 46.0f, white, top, Vec2(0.0f, -840.0f),
@@ -334,6 +343,7 @@ Template CanvasTemplate(std::vector<PanelBuilder> extraPanels) {
         for (const PanelBuilder& build : extra)
             if (build) build(root);
         BuildStartPanel(root);
+        BuildPausePanel(root); // last: over everything, the start screen too
     });
 }
 

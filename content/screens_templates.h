@@ -65,6 +65,9 @@ void AddPanelBuilder(std::string name, PanelBuilder build);
 void RemovePanelBuilder(const std::string& name);
 // The start screen alone (MainView + MainPresenter, content with b_Start, t_level, t_MedalCount).
 void BuildStartPanel(SceneObject& canvas);
+// The pause screen (PauseView: "PAUSED", "TAP TO RESUME" on a dimmed screen), over every other
+// panel; content/pause_template.cpp.
+void BuildPausePanel(SceneObject& canvas);
 
 // ---- Builders for panel layouts (canvas units; anchors and pivots 0–1 of the parent) --------------------
 namespace ui_build {

@@ -107,13 +107,18 @@ struct LevelDigest {
 // screen's shade under one object, its tagline 18 units lower); again when the build grew to twelve
 // levels tuned by their measured odds (docs/levels.md): new levels 6, 7, 9 and 12, the old 6, 7 and 8
 // moved to 10, 8 and 11, the opponents of levels 2 to 5, 8, 10 and 11 retuned, levels 3, 10 and 12
-// ending in the shooting range, level 11's first wall Brick for Rock; again when a button's drop shadow
-// moved under the button, so that switching the button off takes its shadow too.
+// ending in the shooting range, level 11's first wall Brick for Rock; again for the screen's polish:
+// the HUD's rating low on the screen, unlit stars grey, the tap hint below the start line, the
+// start screen's stars from the save, the pause panel, the labels of grouped walls lowered, wall
+// debris kept in its lane and rock debris in rock chunks (the pieces tumble differently; they are
+// on their own layer, which the runners never meet: the bot reaches every finish line as before),
+// the shooting range's aim mark; again when a button's drop shadow moved under the button, so that
+// switching the button off takes its shadow too.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x8ab174160502509cull}, {1, 32.0, 0x6f122d87e1d9c7f5ull},  {2, 39.0, 0xb4bb84d587a72c51ull},
-    {3, 42.0, 0xf46425a4e09d554full}, {4, 54.0, 0xa689ad0a27d8349eull},  {5, 57.0, 0x056abf65d216c16eull},
-    {6, 51.0, 0x365a57188df0794dull}, {7, 63.0, 0xb3eb72579182635full},  {8, 63.0, 0xcef01b447ef828edull},
-    {9, 56.0, 0xf6b998fd1a5534ccull}, {10, 78.0, 0xef5d0ebcc4665967ull}, {11, 80.0, 0x532c3f0087ddde07ull},
+    {0, 24.0, 0x459bdc02a187ac40ull}, {1, 32.0, 0x4a649b0dcdb52553ull},  {2, 39.0, 0xc968fa6515513b85ull},
+    {3, 42.0, 0x5a99e5e45bab9fcaull}, {4, 54.0, 0xa0acb88204ec40baull},  {5, 57.0, 0x9cefa6578e3e92cdull},
+    {6, 51.0, 0x0cc597843b803028ull}, {7, 63.0, 0x0e19dc2090fde853ull},  {8, 63.0, 0x5db977d7ccb65634ull},
+    {9, 56.0, 0x5f65d39b5e88dc5bull}, {10, 78.0, 0x0861593af2af3b7full}, {11, 80.0, 0x69bffb08ee836529ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
