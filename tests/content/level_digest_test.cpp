@@ -110,14 +110,16 @@ struct LevelDigest {
 // ending in the shooting range, level 11's first wall Brick for Rock; again for the screen's polish:
 // the HUD's rating low on the screen, unlit stars grey, the tap hint below the start line, the
 // start screen's stars from the save, the pause panel, the labels of grouped walls lowered, wall
-// debris kept in its lane (a piece's middle within 1.4 of its wall's, so its edge stays on its road) and rock debris in
-// rock chunks (the pieces tumble differently; they are on their own layer, which the runners never meet: the bot
-// reaches every finish line as before), the shooting range's aim mark.
+// debris kept in its lane and rock debris in rock chunks (the pieces tumble differently; they are
+// on their own layer, which the runners never meet: the bot reaches every finish line as before),
+// the shooting range's aim mark; again when a button's drop shadow moved under the button, so that
+// switching the button off takes its shadow too; again when a wall piece's middle was kept within
+// 1.4 of its wall's x (from 1.8), so its edge stays on its own road.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x96e8206c8a2d943dull}, {1, 32.0, 0x00ff48e1bf1256edull},  {2, 39.0, 0x1b20d22495cdfb41ull},
-    {3, 42.0, 0xadd16bc452a761aaull}, {4, 54.0, 0xcfda10342c81db9dull},  {5, 57.0, 0x9fa16e67e44aa089ull},
-    {6, 51.0, 0xb449197d79ed99a5ull}, {7, 63.0, 0x052b58a2c43f6107ull},  {8, 63.0, 0x165917ef610d73bcull},
-    {9, 56.0, 0xeba805ffbcba974eull}, {10, 78.0, 0x6ddfbdd86b219c03ull}, {11, 80.0, 0xf367f35ad53ecfd1ull},
+    {0, 24.0, 0xc286760cbf21cda5ull}, {1, 32.0, 0xa0163f7afdcf6aa5ull},  {2, 39.0, 0xf320d76aa5463fcfull},
+    {3, 42.0, 0xea29c989933a92acull}, {4, 54.0, 0xe7d47066271cf969ull},  {5, 57.0, 0xf6bf4ee80ceb1783ull},
+    {6, 51.0, 0xfb0bea4b9aedad0bull}, {7, 63.0, 0x992c7f1dddd8f747ull},  {8, 63.0, 0xea66e075f2d5300cull},
+    {9, 56.0, 0x4a80bae6493f2f26ull}, {10, 78.0, 0xe38d37abe29314abull}, {11, 80.0, 0x3c99d70ab4d2404cull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
