@@ -21,7 +21,7 @@ void LevelTitle::Start() {
         name->SetText(levelName);
         name->SetFontSize(NameFontSize(levelName, name->fontSize()));
     }
-    Messages(MessageService::startGame)
+    Messages(MessageService::showTap)
         .Subscribe([this] {
             if (m_phase != Phase::Waiting) return;
             if (Text* level = t_level.Get(); level && Model::Instance())

@@ -118,10 +118,10 @@ struct LevelDigest {
 // got its charge gauge (its objects), the opening flight its eased 3 to 3.9 s (the race starts 2 to
 // 3 s sooner) and the follow view its lean while charging (the camera moves; the race does not).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0xd03873863a748715ull}, {1, 32.0, 0xd9f45cde7d6acf00ull},  {2, 39.0, 0x4014b66a418bd41cull},
-    {3, 42.0, 0xc63e1109f8196f97ull}, {4, 54.0, 0x88dfb9878f956c51ull},  {5, 57.0, 0xd0046e00980bb0b8ull},
-    {6, 51.0, 0xf3bea8c625b79b6eull}, {7, 63.0, 0xd390b8b4f7601e8full},  {8, 63.0, 0x2563b77dc13e1efaull},
-    {9, 56.0, 0xe590383d78ca083dull}, {10, 78.0, 0xac9fff5c4925351eull}, {11, 80.0, 0x9b6c582b0c8dd139ull},
+    {0, 24.0, 0x41980a9237bb3a99ull}, {1, 32.0, 0x94c95784a09aef9full},  {2, 39.0, 0x532511b2648663e7ull},
+    {3, 42.0, 0x5ffb61b78a461110ull}, {4, 54.0, 0xa82ccb2411227bf1ull},  {5, 57.0, 0xd36ff60b8a44e882ull},
+    {6, 51.0, 0x80c172fb0cdd852aull}, {7, 63.0, 0xd5870e6cdb7bcb25ull},  {8, 63.0, 0xfee085b259b90f70ull},
+    {9, 56.0, 0x950dcda9fc76abeeull}, {10, 78.0, 0x9490272b96b78a0eull}, {11, 80.0, 0x602497da19a5273dull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

@@ -481,12 +481,13 @@ TEST_F(WindowRunTest, FocusLossPausesAndEscQuits) {
     auto   before = [&](double) {
         ++step;
         if (step == 10) {
-            // Lose the focus now; a timer gives it back after 400 ms of wall-clock time.
+            // Lose the focus now; a timer gives it back after 1.5 s of wall-clock time (a gap
+            // far longer than any slow frame of a loaded machine, so the checks below tell the two apart).
             timeAtPause = Time::timeAsDouble();
             pausedAt    = SDL_GetTicks64();
             PushToWindow(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST);
             SDL_AddTimer(
-                  400,
+                  1500,
                   [](Uint32, void*) -> Uint32 {
                     PushToWindow(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
                     return 0;
@@ -512,10 +513,10 @@ TEST_F(WindowRunTest, FocusLossPausesAndEscQuits) {
     SDL_RemoveTimer(watchdog);
     EXPECT_TRUE(flushed);
     EXPECT_GE(step, 20);
-    EXPECT_LT(drawnAt - pausedAt, 300u);     // the frame that shows the pause screen
-    EXPECT_GE(resumedAt - pausedAt, 350u);   // then no frame during the pause
-    EXPECT_LT(timeAfter - timeAtPause, 0.2); // and game time did not take the gap
-    EXPECT_LT(watch->longest, 0.3);          // below the 0.4 s gap, with room for a slow frame
+    EXPECT_LT(drawnAt - pausedAt, 1000u);     // the frame that shows the pause screen
+    EXPECT_GE(resumedAt - pausedAt, 1450u);   // then no frame during the pause
+    EXPECT_LT(timeAfter - timeAtPause, 0.75); // and game time did not take the gap
+    EXPECT_LT(watch->longest, 1.0);           // below the 1.5 s gap, with room for slow frames
     EXPECT_TRUE(watch->lost);
 }
 

@@ -1,5 +1,6 @@
 // The level's title card in the scene of a level file: hidden under the start screen, up with the
-// level's number and name as the race begins, gone again on its own or sooner once the runner runs.
+// level's number and name once the opening flight is over, gone again on its own or sooner once the
+// runner runs.
 #include "tests/support/level_harness.h"
 
 #include "game/screens/level_title.h"
@@ -19,12 +20,15 @@ protected:
     void         RunFor(double seconds) { RunUntil(Time::timeAsDouble() + seconds); }
 };
 
-TEST_F(LevelTitleCard, ComesUpWithTheRaceAndFadesOnItsOwn) {
+TEST_F(LevelTitleCard, ComesUpAfterTheFlightAndFadesOnItsOwn) {
     LoadNamed("Timber Yard");
     Frames(30);
     EXPECT_FALSE(card().activeInHierarchy()) << "shown under the start screen";
 
     Send(MessageService::startGame);
+    RunFor(0.5);
+    EXPECT_FALSE(card().activeInHierarchy()) << "over the walls the opening flight shows";
+    Send(MessageService::showTap);
     RunFor(0.1);
     EXPECT_TRUE(card().activeInHierarchy());
     EXPECT_GT(title().alpha(), 0.0f);
@@ -38,15 +42,15 @@ TEST_F(LevelTitleCard, ComesUpWithTheRaceAndFadesOnItsOwn) {
     EXPECT_FALSE(card().activeInHierarchy());
     EXPECT_EQ(title().alpha(), 0.0f);
 
-    // A second startGame (nothing sends one, but a card must not come back mid-race).
-    Send(MessageService::startGame);
+    // A second showTap (the flight's own, after the one above): the card does not come back.
+    Send(MessageService::showTap);
     RunFor(0.5);
     EXPECT_FALSE(card().activeInHierarchy());
 }
 
 TEST_F(LevelTitleCard, TheFirstRunHurriesItAway) {
     LoadNamed("Stone Mile");
-    Send(MessageService::startGame);
+    Send(MessageService::showTap);
     RunFor(0.6);
     ASSERT_FLOAT_EQ(title().alpha(), 1.0f);
     Send(MessageService::run);
