@@ -187,18 +187,21 @@ Text* MakeLabel(SceneObject& parent, std::string name, std::string text, float f
 
 Button* MakeButton(SceneObject& parent, std::string name, std::string caption, Vec4 color, Vec4 shadow, Vec2 anchor,
                    Vec2 position, Vec2 size, float fontSize) {
-    // A group holds the shadow and the face, so the two move and scale together.
-    SceneObject& group = *MakeRect(parent, name + "Group", anchor, position, size)->gameObject();
-    MakeImage(group, "Shadow", Sprites::kPanel, shadow, Vec2(0.5f), Vec2(0.0f, -16.0f), size);
-    Image* face = MakeImage(group, std::move(name), Sprites::kPanel, color, Vec2(0.5f), Vec2(0.0f), size);
+    // A group to move and scale it by; the button under it holds its drop shadow and then its face,
+    // so switching the button off takes the shadow with it.
+    SceneObject& group  = *MakeRect(parent, name + "Group", anchor, position, size)->gameObject();
+    SceneObject& object = *MakeRect(group, std::move(name), Vec2(0.5f), Vec2(0.0f), size)->gameObject();
+    MakeImage(object, "Shadow", Sprites::kPanel, shadow, Vec2(0.5f), Vec2(0.0f, -16.0f), size);
+    Image* face = MakeImage(object, "Face", Sprites::kPanel, color, Vec2(0.5f), Vec2(0.0f), size);
     face->SetRaycastTarget(true);
     // A soft highlight across the upper half of the face.
     MakeImage(*face->gameObject(), "Shine", Sprites::kPanel, Rgb(1.0f, 1.0f, 1.0f, 0.18f), Vec2(0.5f, 1.0f),
               Vec2(0.0f, -size.y * 0.26f), Vec2(size.x - 40.0f, size.y * 0.4f));
     MakeLabel(*face->gameObject(), "Caption", std::move(caption), fontSize, Rgb(1.0f, 1.0f, 1.0f), Vec2(0.5f),
               Vec2(0.0f, 4.0f), size);
-    auto* button         = face->gameObject()->AddComponent<Button>();
-    button->pressedColor = Rgb(0.85f, 0.85f, 0.85f);
+    auto* button          = object.AddComponent<Button>();
+    button->targetGraphic = face;
+    button->pressedColor  = Rgb(0.85f, 0.85f, 0.85f);
     return button;
 }
 

@@ -112,12 +112,13 @@ struct LevelDigest {
 // start screen's stars from the save, the pause panel, the labels of grouped walls lowered, wall
 // debris kept in its lane and rock debris in rock chunks (the pieces tumble differently; they are
 // on their own layer, which the runners never meet: the bot reaches every finish line as before),
-// the shooting range's aim mark.
+// the shooting range's aim mark; again when a button's drop shadow moved under the button, so that
+// switching the button off takes its shadow too.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0xe9d7ee3133063a44ull}, {1, 32.0, 0xfb9469b9a2266ed7ull},  {2, 39.0, 0x31d6e6f9275d89dfull},
-    {3, 42.0, 0xe9869bf887b9f138ull}, {4, 54.0, 0x8334ca312e14916aull},  {5, 57.0, 0x901575ac054ddca3ull},
-    {6, 51.0, 0x3a2377355407dbaaull}, {7, 63.0, 0xd9d17b6c2a71f28bull},  {8, 63.0, 0xef0ec3eefed0de3cull},
-    {9, 56.0, 0xb712db604afbf49full}, {10, 78.0, 0xc4a23ca43b25ff57ull}, {11, 80.0, 0xd8a9e8042e8e88a4ull},
+    {0, 24.0, 0x459bdc02a187ac40ull}, {1, 32.0, 0x4a649b0dcdb52553ull},  {2, 39.0, 0xc968fa6515513b85ull},
+    {3, 42.0, 0x5a99e5e45bab9fcaull}, {4, 54.0, 0xa0acb88204ec40baull},  {5, 57.0, 0x9cefa6578e3e92cdull},
+    {6, 51.0, 0x0cc597843b803028ull}, {7, 63.0, 0x0e19dc2090fde853ull},  {8, 63.0, 0x5db977d7ccb65634ull},
+    {9, 56.0, 0x5f65d39b5e88dc5bull}, {10, 78.0, 0x0861593af2af3b7full}, {11, 80.0, 0x69bffb08ee836529ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
