@@ -113,12 +113,13 @@ struct LevelDigest {
 // debris kept in its lane and rock debris in rock chunks (the pieces tumble differently; they are
 // on their own layer, which the runners never meet: the bot reaches every finish line as before),
 // the shooting range's aim mark; again when a button's drop shadow moved under the button, so that
-// switching the button off takes its shadow too.
+// switching the button off takes its shadow too; again when a wall piece's middle was kept within
+// 1.4 of its wall's x (from 1.8), so its edge stays on its own road.
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x459bdc02a187ac40ull}, {1, 32.0, 0x4a649b0dcdb52553ull},  {2, 39.0, 0xc968fa6515513b85ull},
-    {3, 42.0, 0x5a99e5e45bab9fcaull}, {4, 54.0, 0xa0acb88204ec40baull},  {5, 57.0, 0x9cefa6578e3e92cdull},
-    {6, 51.0, 0x0cc597843b803028ull}, {7, 63.0, 0x0e19dc2090fde853ull},  {8, 63.0, 0x5db977d7ccb65634ull},
-    {9, 56.0, 0x5f65d39b5e88dc5bull}, {10, 78.0, 0x0861593af2af3b7full}, {11, 80.0, 0x69bffb08ee836529ull},
+    {0, 24.0, 0xc286760cbf21cda5ull}, {1, 32.0, 0xa0163f7afdcf6aa5ull},  {2, 39.0, 0xf320d76aa5463fcfull},
+    {3, 42.0, 0xea29c989933a92acull}, {4, 54.0, 0xe7d47066271cf969ull},  {5, 57.0, 0xf6bf4ee80ceb1783ull},
+    {6, 51.0, 0xfb0bea4b9aedad0bull}, {7, 63.0, 0x992c7f1dddd8f747ull},  {8, 63.0, 0xea66e075f2d5300cull},
+    {9, 56.0, 0x4a80bae6493f2f26ull}, {10, 78.0, 0xe38d37abe29314abull}, {11, 80.0, 0x3c99d70ab4d2404cull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
