@@ -114,12 +114,14 @@ struct LevelDigest {
 // on their own layer, which the runners never meet: the bot reaches every finish line as before),
 // the shooting range's aim mark; again when a button's drop shadow moved under the button, so that
 // switching the button off takes its shadow too; again when a wall piece's middle was kept within
-// 1.4 of its wall's x (from 1.8), so its edge stays on its own road.
+// 1.4 of its wall's x (from 1.8), so its edge stays on its own road; again when the player's runner
+// got its charge gauge (its objects), the opening flight its eased 3 to 3.9 s (the race starts 2 to
+// 3 s sooner) and the follow view its lean while charging (the camera moves; the race does not).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0xc286760cbf21cda5ull}, {1, 32.0, 0xa0163f7afdcf6aa5ull},  {2, 39.0, 0xf320d76aa5463fcfull},
-    {3, 42.0, 0xea29c989933a92acull}, {4, 54.0, 0xe7d47066271cf969ull},  {5, 57.0, 0xf6bf4ee80ceb1783ull},
-    {6, 51.0, 0xfb0bea4b9aedad0bull}, {7, 63.0, 0x992c7f1dddd8f747ull},  {8, 63.0, 0xea66e075f2d5300cull},
-    {9, 56.0, 0x4a80bae6493f2f26ull}, {10, 78.0, 0xe38d37abe29314abull}, {11, 80.0, 0x3c99d70ab4d2404cull},
+    {0, 24.0, 0xd03873863a748715ull}, {1, 32.0, 0xd9f45cde7d6acf00ull},  {2, 39.0, 0x4014b66a418bd41cull},
+    {3, 42.0, 0xc63e1109f8196f97ull}, {4, 54.0, 0x88dfb9878f956c51ull},  {5, 57.0, 0xd0046e00980bb0b8ull},
+    {6, 51.0, 0xf3bea8c625b79b6eull}, {7, 63.0, 0xd390b8b4f7601e8full},  {8, 63.0, 0x2563b77dc13e1efaull},
+    {9, 56.0, 0xe590383d78ca083dull}, {10, 78.0, 0xac9fff5c4925351eull}, {11, 80.0, 0x9b6c582b0c8dd139ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
