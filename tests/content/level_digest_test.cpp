@@ -92,6 +92,9 @@ struct LevelDigest {
     double   seconds; // of game time: the bot's finish line (19.3 s on level 1) and four more
     uint64_t digest;
 };
+void PrintTo(const LevelDigest& d, std::ostream* os) {
+    *os << "level " << d.sceneIndex + 1 << " for " << d.seconds << " s";
+}
 
 // Recorded from main (commit 70cf405) with the game as it plays today; again when the level
 // scenes gained the win and lose panels (hidden objects: the race itself plays as before); again
