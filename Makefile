@@ -5,7 +5,7 @@ JOBS  ?= $(shell nproc)
 ARGS  ?=
 
 .PHONY: play test deps configure build bench bench-peer sanitize tsan clang-release format check-format check-layers check clean \
-        fuzz fuzz-corpus crash-test soak level-odds
+        fuzz fuzz-corpus crash-test soak level-odds web serve-web test-web
 
 deps:
 	@tools/install-deps.sh
@@ -91,5 +91,30 @@ SOAK_LEVELS ?= 10000
 soak: build
 	$(BUILD)/stress/soak $(SOAK_LEVELS)
 
+# The web build (docs/web.md): Debian's Emscripten, the libraries built once from Debian's source
+# packages into WEB_CACHE (outside the tree), the page and its files in build-web/.
+WEB_BUILD ?= build-web
+WEB_CACHE ?= $(HOME)/.cache/ramrun-web
+WEB_PORT  ?= 8080
+WEB_BIND  ?= 127.0.0.1
+web serve-web: export NODE_PATH = /usr/share/nodejs
+web: deps
+	@tools/install-deps.sh tools/web-packages.txt
+	@JOBS=$(JOBS) tools/web/build-deps.sh $(WEB_CACHE)
+	@[ -f $(WEB_BUILD)/build.ninja ] || emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DRAMRUN_WEB_PREFIX=$(WEB_CACHE)/prefix
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves build-web/ as a web server would (application/wasm, gzip); WEB_BIND=0.0.0.0 for a phone.
+serve-web:
+	tools/web/serve.py --root $(WEB_BUILD) --port $(WEB_PORT) --bind $(WEB_BIND)
+
+# The web build played in headless Chromium over the DevTools protocol (tests/web/play_test.py,
+# docs/building.md): level 1 won by a script, the save found after a reload, real touches; the
+# screenshots land in build-web/. Debian's python3, for its python3-websocket.
+test-web: web
+	@tools/install-deps.sh tools/web-test-packages.txt
+	/usr/bin/python3 tests/web/play_test.py --build-web $(WEB_BUILD)
+
 clean:
-	rm -rf $(BUILD) build-san build-tsan build-clang build-fuzz
+	rm -rf $(BUILD) build-san build-tsan build-clang build-fuzz $(WEB_BUILD)

@@ -7,6 +7,7 @@
 #include "engine/core/excerpt.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/headless.h"
 #include "engine/platform/window.h"
@@ -15,6 +16,10 @@
 #include "game/core/message_trace.h"
 
 #include <cstdio>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace rr {
 
@@ -53,28 +58,40 @@ int RunApp(int argc, char** argv) {
         return 2;
     }
 
-    int  status  = 0;
-    bool atLimit = false;
+    // After the last frame: what the run says and leaves, then the game goes down.
+    auto end = [&](int status, bool atLimit) {
+        trace.Dispose();
+        const int scriptStatus = scripts.Close(atLimit, opts->maxSeconds);
+        ShutDownGame();
+        ImGuiLayer::Uninstall();
+        return status != 0 ? status : scriptStatus;
+    };
     if (!opts->headless) {
-        status = RunWindow(*opts, scripts.Hook());
-    } else {
-        // Without --seconds the run ends at the latest at its game-time limit (and after as many
-        // frames, should game time stand still), so a `wait` nobody answers cannot hang it.
-        HeadlessDriver driver(opts->fps);
-        scripts.Attach(driver);
-        const bool limited = opts->seconds < 0;
-        driver.RunUntil(limited ? opts->maxSeconds : opts->seconds,
-                        limited ? static_cast<long>(opts->maxSeconds * opts->fps) + 1 : -1);
-        atLimit = limited && !FrameLoop::quitRequested();
-        if (atLimit && !scripts.scripted())
-            LogWarning("the headless run ended at its game-time limit of " + ShortNumber(opts->maxSeconds) +
-                       " s (--max-seconds)");
+#ifdef __EMSCRIPTEN__
+        // The browser runs the frames; this frame of the stack stays while they run.
+        RunInBrowser(*opts, scripts.Hook(), [end](int status) mutable { emscripten_force_exit(end(status, false)); });
+#else
+        return end(RunWindow(*opts, scripts.Hook()), false);
+#endif
     }
-    trace.Dispose();
-    const int scriptStatus = scripts.Close(atLimit, opts->maxSeconds);
-    ShutDownGame();
-    ImGuiLayer::Uninstall();
-    return status != 0 ? status : scriptStatus;
+    // Without --seconds the run ends at the latest at its game-time limit (and after as many
+    // frames, should game time stand still), so a `wait` nobody answers cannot hang it.
+    HeadlessDriver driver(opts->fps);
+    scripts.Attach(driver);
+    // With --seconds too: game time stands still while the game is paused (a script's `pause`
+    // that no tap resumes), so the frames are capped at the game-time limit's worth on top.
+    const bool limited = opts->seconds < 0;
+    const long frames  = static_cast<long>(((limited ? 0.0 : opts->seconds) + opts->maxSeconds) * opts->fps) + 1;
+    driver.RunUntil(limited ? opts->maxSeconds : opts->seconds, frames);
+    const bool atLimit = limited && !FrameLoop::quitRequested();
+    if (!limited && !FrameLoop::quitRequested() && Time::timeAsDouble() + 0.5 / opts->fps < opts->seconds)
+        LogWarning("the headless run ended after " + std::to_string(frames) + " frames with game time at " +
+                   ShortNumber(Time::timeAsDouble()) + " s, short of --seconds " + ShortNumber(opts->seconds) +
+                   ": the game stood paused");
+    if (atLimit && !scripts.scripted())
+        LogWarning("the headless run ended at its game-time limit of " + ShortNumber(opts->maxSeconds) +
+                   " s (--max-seconds)");
+    return end(0, atLimit);
 }
 
 } // namespace rr

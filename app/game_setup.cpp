@@ -114,7 +114,13 @@ bool SetUpGame(const Options& o) {
     // A window run opens the sound device (or says in one line why it runs silently); a headless
     // run plays to the silent sink, which still counts and traces every sound.
     Audio::SetTrace(o.traceSounds);
+#ifdef __EMSCRIPTEN__
+    // In a page the device opens once the first frame is up (RunInBrowser): the browser's audio
+    // context takes about as long to make as everything else before that frame.
+    Audio::Open(false);
+#else
     Audio::Open(!o.headless);
+#endif
     SoundMap::Install();
 
     PhysicsWorld::Install();
@@ -122,6 +128,8 @@ bool SetUpGame(const Options& o) {
     UiSystem::Install();
 
     SceneManager::SetBuildList(LevelBuildList(*levels));
+    // A scene chosen by hand is the level it stands for in the build, whatever the save says.
+    if (o.sceneGiven) Model::ChooseFirstLevel(o.scene + 1);
     SceneManager::LoadScene(o.scene);
     SceneManager::ProcessPendingLoad();
     // What the store brought back, so a log (a bug report, the web test after a reload) shows

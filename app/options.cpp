@@ -63,6 +63,14 @@ bool SamePath(const std::string& a, const std::string& b) {
 
 // Options that cannot work together, or one that means nothing without another.
 std::optional<std::string> Conflict(const Options& o, const std::vector<std::string>& given) {
+#ifdef __EMSCRIPTEN__
+    // In a page: no files to hand back and no waiting, so these have nothing to do there.
+    for (const std::string& g : given) {
+        if (g == "--headless") return std::string("--headless is not available in the browser: it would hold the page");
+        if (g == "--screenshot" || g == "--record")
+            return g + " is not available in the browser: it writes a file the page cannot hand out";
+    }
+#endif
     if (!o.checkLevels.empty()) {
         // --check-level only reads files; any option about running the game would be skipped
         // silently, whoever added it.
@@ -122,7 +130,7 @@ std::string UsageText() {
            "  --safe-area T,B,L,R   keep text and buttons this many pixels in from the top,\n"
            "                        bottom, left and right edges (a notch, a home bar)\n"
            "  --level-file FILE     use this level (repeatable: the files form the build list)\n"
-           "  --scene N             start at build index N\n"
+           "  --scene N             start at build index N, played as level N + 1\n"
            "  --check-level FILE... validate level files and exit\n"
            "  --data-dir DIR        where the settings store lives\n"
            "  --tuning              show the tuning panel in every level (speeds, finish time,\n"
@@ -210,6 +218,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--scene") {
             if (!(v = need(i, "--scene")) || !NumberOption("--scene", v, 0, 9999, "a build index", o.scene, error))
                 return std::nullopt;
+            o.sceneGiven = true;
         } else if (a == "--data-dir") {
             if (!(v = need(i, "--data-dir"))) return std::nullopt;
             o.dataDir = v;

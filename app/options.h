@@ -40,10 +40,11 @@ struct Options {
     // a home bar), for platforms that cannot tell it themselves.
     ScreenInsets safeArea;
     // Content and data
-    std::vector<std::string> levelFiles;  // --level-file (repeatable)
-    std::vector<std::string> checkLevels; // --check-level FILE...
-    int                      scene = 0;   // --scene N
-    std::string              dataDir;     // --data-dir
+    std::vector<std::string> levelFiles;         // --level-file (repeatable)
+    std::vector<std::string> checkLevels;        // --check-level FILE...
+    int                      scene      = 0;     // --scene N
+    bool                     sceneGiven = false; // --scene was given: its scene is played as its own level
+    std::string              dataDir;            // --data-dir
     // Testing overlays, in every level
     bool tuning = false; // --tuning: the tuning panel
     bool hand   = false; // --hand: the hand that follows the finger

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/frame_loop.h"
@@ -33,21 +34,29 @@ int RunWindow(const Options& o, const std::function<void(double)>& beforeFrame) 
     using Clock    = std::chrono::steady_clock;
     auto last      = Clock::now();
     bool wasPaused = false;
+    int  pauses    = window->pauseCount();
     int  status    = 0;
     while (window->PumpEvents()) {
-        // Focus loss pauses play: no frames, game time stands still. A recorded run goes on.
-        if (!fixedStep && window->paused()) {
-            wasPaused = true;
-            continue;
+        // Focus loss pauses play: one more frame, in which the game hears of it and puts up its
+        // pause screen, then no frames until the focus is back (game time stands still); the game
+        // stays paused under its pause screen until a tap. A scripted run goes on.
+        if (!fixedStep) {
+            const bool away = window->paused();
+            // A loss and its return between two frames still pauses the game.
+            if (window->pauseCount() != pauses) pauses = window->pauseCount(), Input::FeedFocus(false);
+            Input::FeedFocus(!away);
+            if (away) {
+                if (wasPaused) continue;
+                wasPaused = true;
+            } else if (wasPaused) {
+                // The time spent away is not game time: resume with one nominal frame.
+                wasPaused = false;
+                last      = Clock::now() - std::chrono::microseconds(static_cast<long>(1e6 / window->refreshRate()));
+            }
         }
         auto   now = Clock::now();
         double dt  = std::chrono::duration<double>(now - last).count();
         last       = now;
-        if (wasPaused) {
-            // The time spent paused is not game time: resume with one nominal frame.
-            dt        = 1.0 / window->refreshRate();
-            wasPaused = false;
-        }
         if (fixedStep) dt = fixedDt;
         if (beforeFrame) beforeFrame(Time::timeAsDouble() + dt * Time::timeScale());
         FrameLoop::Frame(dt);

@@ -39,10 +39,10 @@ const Vec4 kWhite     = Rgb(1.0f, 1.0f, 1.0f);
 const Vec4 kShadow    = Rgb(0.05f, 0.06f, 0.15f, 0.55f);
 const Vec4 kPlayer    = Rgb(0.20f, 0.80f, 0.36f);
 const Vec4 kRival     = Rgb(0.56f, 0.26f, 0.78f);        // the opponent runs in purple
-const Vec4 kStarEmpty = Rgb(0.04f, 0.05f, 0.12f, 0.85f); // a dark slot with a light rim
+const Vec4 kStarEmpty = Rgb(0.50f, 0.56f, 0.70f, 0.55f); // unlit: a grey star inside a light rim
 
 // The tap hint's hand and ripple rest here (Tap's local units); the clips move them around it.
-const Vec2 kTapHand(46.0f, -120.0f);
+const Vec2 kTapHand(42.0f, -110.0f);
 const Vec2 kTapRipple(0.0f, -30.0f);
 // The finish hint's hand traces a figure eight of this half-width around this point.
 const Vec2      kEightCentre(0.0f, -30.0f);
@@ -271,8 +271,8 @@ void BuildStars(SceneObject& content, ProgressView& view) {
         const bool  middle = i == 1;
         const float size   = middle ? 96.0f : 78.0f;
         const Vec2  at(static_cast<float>(i - 1) * 90.0f, middle ? 4.0f : -4.0f);
-        MakeImage(*row->gameObject(), "StarBack" + std::to_string(i), Sprites::kStar, Rgb(1.0f, 1.0f, 1.0f, 0.3f),
-                  Vec2(0.5f), at, Vec2(size + 12.0f));
+        MakeImage(*row->gameObject(), "StarBack" + std::to_string(i), Sprites::kStar, Rgb(1.0f, 1.0f, 1.0f, 0.7f),
+                  Vec2(0.5f), at, Vec2(size + 14.0f));
         Image* star = MakeImage(*row->gameObject(), "Star" + std::to_string(i), Sprites::kStar, kStarEmpty, Vec2(0.5f),
                                 at, Vec2(size));
         auto*  pop  = star->gameObject()->AddComponent<Animator>();
@@ -284,8 +284,9 @@ void BuildStars(SceneObject& content, ProgressView& view) {
 
 void BuildMessage(SceneObject& content, ProgressView& view) {
     using namespace ui_build;
-    // Wide enough for the longest rating ("TOO STRONG") on one line at this size.
-    RectTransform* rt  = MakeRect(content, "t_Message", Vec2(0.5f), Vec2(0.0f, 260.0f), Vec2(900.0f, 170.0f));
+    // Low on the screen, on the road behind the runners, so the walls and the rival stay in sight
+    // while it shows; wide enough for the longest rating ("TOO STRONG") on one line at this size.
+    RectTransform* rt  = MakeRect(content, "t_Message", Vec2(0.5f), Vec2(0.0f, -560.0f), Vec2(720.0f, 130.0f));
     SceneObject&   obj = *rt->gameObject();
     // The pill first, so the text is drawn over it; ShowMessage tints it by the rating.
     auto* pill = obj.AddComponent<Image>();
@@ -293,7 +294,7 @@ void BuildMessage(SceneObject& content, ProgressView& view) {
     pill->SetColor(Rgb(0.16f, 0.78f, 0.34f, 0.96f));
     pill->SetRaycastTarget(false);
     auto* text = obj.AddComponent<Text>();
-    text->SetFontSize(100.0f);
+    text->SetFontSize(80.0f);
     text->SetColor(kWhite);
     text->SetRaycastTarget(false);
     obj.AddComponent<CanvasGroup>();
@@ -308,15 +309,16 @@ void BuildMessage(SceneObject& content, ProgressView& view) {
 
 void BuildTap(SceneObject& content, ProgressView& view) {
     using namespace ui_build;
-    // Low on the screen, under the runner: the caption, then the finger on the ripple.
+    // Low on the screen, on the open road below the white start line (which crosses the screen
+    // about 600 units up at the start): the caption, then the finger on the ripple.
     RectTransform* rt =
-        MakeRect(content, "Tap", Vec2(0.5f, 0.0f), Vec2(0.5f), Vec2(0.0f, 400.0f), Vec2(700.0f, 460.0f));
+        MakeRect(content, "Tap", Vec2(0.5f, 0.0f), Vec2(0.5f), Vec2(0.0f, 250.0f), Vec2(700.0f, 420.0f));
     SceneObject& tap = *rt->gameObject();
     MakeImage(tap, "Ripple", "ring", kWhite, Vec2(0.5f), kTapRipple, Vec2(190.0f));
     MakeImage(tap, "Dot", Sprites::kCircle, Rgb(1.0f, 1.0f, 1.0f, 0.5f), Vec2(0.5f), kTapRipple, Vec2(60.0f));
-    MakeImage(tap, "Hand", Sprites::kHand, kWhite, Vec2(0.5f), kTapHand, Vec2(240.0f));
+    MakeImage(tap, "Hand", Sprites::kHand, kWhite, Vec2(0.5f), kTapHand, Vec2(210.0f));
     SceneObject& caption =
-        *MakeRect(tap, "Caption", Vec2(0.5f), Vec2(0.0f, 160.0f), Vec2(1040.0f, 120.0f))->gameObject();
+        *MakeRect(tap, "Caption", Vec2(0.5f), Vec2(0.0f, 150.0f), Vec2(1040.0f, 120.0f))->gameObject();
     ShadowedLabel(caption, "Text", "TAP TO RUN", 104.0f, kWhite, Vec2(0.5f), Vec2(0.0f), Vec2(1040.0f, 120.0f));
     tap.AddComponent<Animator>()->SetController(TapClip());
     tap.SetActive(false);

@@ -37,6 +37,7 @@ Template CoinTemplate();
 // Numbers the HUD is built with (canvas units and seconds).
 struct HudLayout {
     static constexpr float barWidth    = 820.0f; // i_Progress: the W of the marker placement
+    static constexpr float topBand     = 335.0f; // the top row and the progress bar reach this far down
     static constexpr float messageClip = 1.2f;   // the rating's pop, hold and fade
     static constexpr float starClip    = 0.5f;
     static constexpr float endClip     = 0.45f; // the HUD fading out at the end of the level

@@ -16,6 +16,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
+#include "engine/ui/canvas.h"
 #include "game/analytics/ga.h"
 #include "game/core/model.h"
 #include "game/race/camera_controller.h"
@@ -280,11 +281,26 @@ void BuildModel(Scene& scene, const LevelSpec& lv) {
 void BuildLane(Scene& scene, const char* name, const LaneSpec& lane) {
     SceneObject* root   = scene.CreateObject(name);
     Transform*   parent = root->transform();
-    for (const WallSpec& w : lane.walls) {
-        SceneObject* wall = Instantiate(WallTemplate(w.wallType), {lane.x, 0.0f, w.z}, QuatIdentity(), parent);
+    // A wall this close behind the one before it stands in a group with it (a pair broken by one
+    // run). The nearer wall's HP label would hide the one behind it, and lifting that one would
+    // take it up under the HUD: so the labels of the walls in front are lowered onto their walls'
+    // tops, one step for each wall behind them in the group.
+    constexpr float  kGroupGap  = 4.0f;  // world units along the lane
+    constexpr float  kLabelStep = 0.75f; // about a label's height at the distance it is read at
+    std::vector<int> behind(lane.walls.size(), 0);
+    for (size_t i = lane.walls.size(); i-- > 1;)
+        if (lane.walls[i].z - lane.walls[i - 1].z <= kGroupGap) behind[i - 1] = behind[i] + 1;
+    for (size_t i = 0; i < lane.walls.size(); ++i) {
+        const WallSpec& w    = lane.walls[i];
+        SceneObject*    wall = Instantiate(WallTemplate(w.wallType), {lane.x, 0.0f, w.z}, QuatIdentity(), parent);
         if (!wall) continue;
         if (auto* c = wall->GetComponent<WallController>()) c->canShowInProgress = w.canShowInProgress;
-        if (auto* m = wall->GetComponent<WallModel>()) m->maxGetCoin = w.maxGetCoin;
+        auto* m = wall->GetComponent<WallModel>();
+        if (m) m->maxGetCoin = w.maxGetCoin;
+        if (Canvas* label = m ? m->canvas.Get() : nullptr; label && behind[i] > 0) {
+            Transform* t = label->transform();
+            t->SetLocalPosition(t->localPosition() - Vec3(0.0f, kLabelStep * static_cast<float>(behind[i]), 0.0f));
+        }
     }
     for (float z : lane.stopLines) Instantiate(LevelStopLineTemplate(), {lane.x, 0.0f, z}, QuatIdentity(), parent);
     Instantiate(FinishLineTemplate(), {lane.x, 0.0f, lane.finishLine}, QuatIdentity(), parent);

@@ -26,6 +26,7 @@
 #include "game/screens/win_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -125,12 +126,21 @@ Vec4 BackgroundPixel(Vec2 p, float w, float h, const SkinLook& look, bool fire) 
 
 // Three stars in a row; the first `lit` are gold, the others dark slots.
 Vec4 StarsPixel(Vec2 p, int lit) {
+    // The outlines once, not for every pixel (the art is made at start-up).
+    static const auto outlines = [] {
+        std::array<std::vector<Vec2>, 6> o;
+        for (int i = 0; i < 3; ++i) {
+            const Vec2  c(40.0f + 80.0f * static_cast<float>(i), i == 1 ? 38.0f : 44.0f);
+            const float s = i == 1 ? 1.12f : 1.0f;
+            o[2 * i]      = StarPoints(c, 35 * s, 15 * s);
+            o[2 * i + 1]  = StarPoints(c, 28 * s, 12 * s);
+        }
+        return o;
+    }();
     Vec4 out(0.0f);
     for (int i = 0; i < 3; ++i) {
-        const Vec2  c(40.0f + 80.0f * static_cast<float>(i), i == 1 ? 38.0f : 44.0f);
-        const float s    = i == 1 ? 1.12f : 1.0f;
-        const float rim  = SdPolygon(p, StarPoints(c, 35 * s, 15 * s));
-        const float face = SdPolygon(p, StarPoints(c, 28 * s, 12 * s));
+        const float rim  = SdPolygon(p, outlines[static_cast<size_t>(2 * i)]);
+        const float face = SdPolygon(p, outlines[static_cast<size_t>(2 * i + 1)]);
         if (i < lit) {
             out = Over(out, Fill({0.80f, 0.45f, 0.05f}, rim));
             out = Over(out, Fill({1.00f, 0.82f, 0.20f}, face));

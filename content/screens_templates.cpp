@@ -42,9 +42,28 @@ Vec4            Rgb(float r, float g, float b, float a = 1.0f) { return Vec4(r, 
 RigView CameraViews::Follow() { return {{2.0f, 7.0f, -8.0f}, {32.0f, 0.0f, 0.0f}}; }
 RigView CameraViews::Wall() { return {{1.1f, 3.4f, -4.6f}, {17.0f, -4.0f, 0.0f}}; }
 RigView CameraViews::Finish() { return {{0.2f, 6.2f, -1.4f}, {36.0f, 0.0f, 0.0f}}; }
-RigView CameraViews::FinishShooting() { return {{0.55f, 2.3f, -2.9f}, {6.0f, 0.0f, 0.0f}}; }
+// High over the officer's head, looking down the range: the targets read above the runner, who
+// stands low in the picture instead of filling its lower left.
+RigView CameraViews::FinishShooting() { return {{0.3f, 3.4f, -3.2f}, {15.0f, 0.0f, 0.0f}}; }
+// Higher and farther back, so the flight shows a stretch of walls at a time and the finish area.
+RigView CameraViews::Flight() { return {{2.0f, 9.5f, -11.0f}, {36.0f, 0.0f, 0.0f}}; }
+// A little higher and farther back, looking less steeply down: at the longest charge the wall
+// ahead stands under the HUD's top rows instead of behind them (the runner stays well in view).
+RigView CameraViews::Charging() { return {{2.0f, 8.0f, -9.0f}, {26.0f, 0.0f, 0.0f}}; }
 
 namespace {
+
+RigView Mix(const RigView& a, const RigView& b, float k) {
+    return {Blend(a.position, b.position, k), Blend(a.euler, b.euler, k)};
+}
+
+// The follow view as the director's weights bend it now: raised for the opening flight, leaning
+// up as the runner walks back to charge.
+RigView FollowNow(const Animator& a) {
+    const RigView raised =
+        Mix(CameraViews::Follow(), CameraViews::Flight(), std::clamp(a.GetFloat("Flight"), 0.0f, 1.0f));
+    return Mix(raised, CameraViews::Charging(), std::clamp(a.GetFloat("Charge"), 0.0f, 1.0f));
+}
 
 // Lays a view over the camera child by `weight`, with an optional extra offset and turn.
 void PoseCamera(Animator& a, const RigView& view, float weight, Vec3 offset = Vec3(0.0f), Vec3 turn = Vec3(0.0f)) {
@@ -69,7 +88,7 @@ void PoseShake(Animator& a, float t, float w) {
     const Vec3  offset(amp * std::sin(2.0f * kPi * 11.0f * t), amp * 0.7f * std::sin(2.0f * kPi * 14.0f * t + 1.3f),
                        0.0f);
     const Vec3  turn(0.0f, 0.0f, 6.0f * amp * std::sin(2.0f * kPi * 9.0f * t + 0.4f));
-    PoseCamera(a, CameraViews::Follow(), w, offset, turn);
+    PoseCamera(a, FollowNow(a), w, offset, turn);
 }
 
 } // namespace
@@ -77,7 +96,7 @@ void PoseShake(Animator& a, float t, float w) {
 std::shared_ptr<StateMachine> CameraRigController() {
     static const std::shared_ptr<StateMachine> sm = [] {
         auto m = std::make_shared<StateMachine>();
-        m->AddState("Follow", 1.0f, true, [](Animator& a, float, float w) { PoseCamera(a, CameraViews::Follow(), w); })
+        m->AddState("Follow", 1.0f, true, [](Animator& a, float, float w) { PoseCamera(a, FollowNow(a), w); })
             .AddState("Wall", CameraViews::wallClip, false, PoseWall)
             .AddState("Shake", CameraViews::shakeClip, false, PoseShake)
             .AddState("Finish", 1.0f, true,
@@ -185,18 +204,21 @@ Text* MakeLabel(SceneObject& parent, std::string name, std::string text, float f
 
 Button* MakeButton(SceneObject& parent, std::string name, std::string caption, Vec4 color, Vec4 shadow, Vec2 anchor,
                    Vec2 position, Vec2 size, float fontSize) {
-    // A group holds the shadow and the face, so the two move and scale together.
-    SceneObject& group = *MakeRect(parent, name + "Group", anchor, position, size)->gameObject();
-    MakeImage(group, "Shadow", Sprites::kPanel, shadow, Vec2(0.5f), Vec2(0.0f, -16.0f), size);
-    Image* face = MakeImage(group, std::move(name), Sprites::kPanel, color, Vec2(0.5f), Vec2(0.0f), size);
+    // A group to move and scale it by; the button under it holds its drop shadow and then its face,
+    // so switching the button off takes the shadow with it.
+    SceneObject& group  = *MakeRect(parent, name + "Group", anchor, position, size)->gameObject();
+    SceneObject& object = *MakeRect(group, std::move(name), Vec2(0.5f), Vec2(0.0f), size)->gameObject();
+    MakeImage(object, "Shadow", Sprites::kPanel, shadow, Vec2(0.5f), Vec2(0.0f, -16.0f), size);
+    Image* face = MakeImage(object, "Face", Sprites::kPanel, color, Vec2(0.5f), Vec2(0.0f), size);
     face->SetRaycastTarget(true);
     // A soft highlight across the upper half of the face.
     MakeImage(*face->gameObject(), "Shine", Sprites::kPanel, Rgb(1.0f, 1.0f, 1.0f, 0.18f), Vec2(0.5f, 1.0f),
               Vec2(0.0f, -size.y * 0.26f), Vec2(size.x - 40.0f, size.y * 0.4f));
     MakeLabel(*face->gameObject(), "Caption", std::move(caption), fontSize, Rgb(1.0f, 1.0f, 1.0f), Vec2(0.5f),
               Vec2(0.0f, 4.0f), size);
-    auto* button         = face->gameObject()->AddComponent<Button>();
-    button->pressedColor = Rgb(0.85f, 0.85f, 0.85f);
+    auto* button          = object.AddComponent<Button>();
+    button->targetGraphic = face;
+    button->pressedColor  = Rgb(0.85f, 0.85f, 0.85f);
     return button;
 }
 
@@ -259,10 +281,17 @@ void BuildStartPanel(SceneObject& canvas) {
     view->t_level = MakeLabel(*badge->gameObject(), "t_level", "1 LVL", 120.0f, navy, Vec2(0.5f), Vec2(0.0f, 2.0f),
                               Vec2(500.0f, 190.0f));
 
-    // Three stars to earn, and the line under them.
-    for (int i = 0; i < 3; ++i)
-        MakeImage(content, "Star" + std::to_string(i), Sprites::kStar, Rgb(1.0f, 0.84f, 0.2f), top,
-                  Vec2(static_cast<float>(i - 1) * 120.0f, i == 1 ? -750.0f : -735.0f), Vec2(100.0f, 100.0f));
+    // The level's three stars, lit as the save has them (a light rim, so an unlit one still
+    // reads as a star), and the line under them.
+    view->litStar   = Rgb(1.0f, 0.84f, 0.2f);
+    view->unlitStar = Rgb(0.50f, 0.56f, 0.70f, 0.75f);
+    for (int i = 0; i < 3; ++i) {
+        const Vec2 at(static_cast<float>(i - 1) * 120.0f, i == 1 ? -750.0f : -735.0f);
+        MakeImage(content, "StarRim" + std::to_string(i), Sprites::kStar, Rgb(1.0f, 1.0f, 1.0f, 0.8f), top, at,
+                  Vec2(114.0f, 114.0f));
+        view->i_stars.push_back(MakeImage(content, "Star" + std::to_string(i), Sprites::kStar, view->unlitStar, top, at,
+                                          Vec2(100.0f, 100.0f)));
+    }
     MakeImage(content, "MedalPill", Sprites::kPanel, Rgb(0.04f, 0.06f, 0.16f, 0.45f), top, Vec2(0.0f, -840.0f),
               Vec2(560.0f, 76.0f));
     view->t_MedalCount = MakeLabel(content, "t_MedalCount", "EARN ALL 3 STARS", 46.0f, white, top, Vec2(0.0f, -840.0f),
@@ -331,6 +360,7 @@ Template CanvasTemplate(std::vector<PanelBuilder> extraPanels) {
         for (const PanelBuilder& build : extra)
             if (build) build(root);
         BuildStartPanel(root);
+        BuildPausePanel(root); // last: over everything, the start screen too
     });
 }
 

@@ -49,10 +49,15 @@ struct RigView {
     Vec3 euler; // degrees; positive x looks down
 };
 struct CameraViews {
-    static RigView         Follow();
-    static RigView         Wall();
-    static RigView         Finish();
-    static RigView         FinishShooting();
+    static RigView Follow();
+    static RigView Wall();
+    static RigView Finish();
+    static RigView FinishShooting();
+    // Laid over the follow view by the rig's weights: the raised view of the opening flight
+    // ("Flight") and the lean up at the longest charge ("Charge"), which keeps the wall ahead
+    // clear of the HUD's top rows.
+    static RigView         Flight();
+    static RigView         Charging();
     static constexpr float wallClip  = 1.2f; // seconds the wall view holds before it clears "Wall_b"
     static constexpr float shakeClip = 0.4f;
 };
@@ -65,6 +70,9 @@ void AddPanelBuilder(std::string name, PanelBuilder build);
 void RemovePanelBuilder(const std::string& name);
 // The start screen alone (MainView + MainPresenter, content with b_Start, t_level, t_MedalCount).
 void BuildStartPanel(SceneObject& canvas);
+// The pause screen (PauseView: "PAUSED", "TAP TO RESUME" on a dimmed screen), over every other
+// panel; content/pause_template.cpp.
+void BuildPausePanel(SceneObject& canvas);
 
 // ---- Builders for panel layouts (canvas units; anchors and pivots 0–1 of the parent) --------------------
 namespace ui_build {

@@ -2,11 +2,14 @@
 # Makes the screenshots of docs/screens.md: the start screen, the race with its HUD, the finish
 # stage, the win screen, its leaderboard and the lose screen, at every screen shape the game is laid
 # out for, each under its own Xvfb screen of that size, scaled down to 360 pixels wide.
-#   tools/screens.sh [BUILD [OUT]]     (defaults: build, docs/screens)
+#   tools/screens.sh [BUILD [OUT [SHOT...]]]   (defaults: build, docs/screens, every shot)
+# e.g. tools/screens.sh build docs/screens ranking lose   takes those two at every shape again.
 # Needs xvfb-run (Debian's xvfb). Runs a few shots at once; about two minutes in all.
 set -eu
 build=${1:-build}
 out=${2:-docs/screens}
+shift $(($# < 2 ? $# : 2))
+only=" $* "
 game=$build/app/ramrun
 [ -x "$game" ] || { echo "tools/screens.sh: $game not built (make build)" >&2; exit 2; }
 mkdir -p "$out"
@@ -58,6 +61,7 @@ lose lose 31"
 
 echo "$shapes" | while read -r shape size safe; do
     echo "$shots" | while read -r shot script at; do
+        [ "$only" = "  " ] || [[ $only == *" $shot "* ]] || continue
         echo "$shape $size $safe $shot $script $at"
     done
 done > "$work/jobs"

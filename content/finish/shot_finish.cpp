@@ -3,11 +3,17 @@
 #include "content/finish/finish_parts.h"
 #include "content/finish_templates.h"
 #include "content/race/template_parts.h"
+#include "content/screens_templates.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/curve.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/sprites.h"
 #include "game/core/timed_destroy.h"
+#include "game/finish/aim_mark.h"
 #include "game/finish/bullet.h"
 #include "game/finish/move_target.h"
 #include "game/finish/shoot_target.h"
@@ -120,6 +126,24 @@ void BuildBackstop(SceneObject& root) {
     box->size      = {11.0f, 3.0f, 0.6f};
 }
 
+// The crosshair: a ring with a dot, drawn over the range where the next shot goes (AimMark). A
+// world-space label, so it sits on the target it is over and grows smaller with the distance.
+void BuildAimMark(SceneObject& root) {
+    using namespace ui_build;
+    auto* aim         = Node(root, "Aim")->AddComponent<AimMark>();
+    aim->layerMask    = 1u << FinishLayers::kTargetLayer;
+    SceneObject* mark = Node(root, "AimMark", Vec3(0.0f), Vec3(0.0f), Vec3(0.01f)); // 100 units a world unit
+    mark->AddComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+    mark->AddComponent<RectTransform>()->SetSizeDelta({80.0f, 80.0f});
+    MakeImage(*mark, "RingShadow", "ring", Rgb(0.05f, 0.06f, 0.15f, 0.6f), Vec2(0.5f), Vec2(0.0f), Vec2(84.0f));
+    MakeImage(*mark, "Ring", "ring", Rgb(1.0f, 1.0f, 1.0f), Vec2(0.5f), Vec2(0.0f), Vec2(72.0f));
+    MakeImage(*mark, "DotShadow", Sprites::kCircle, Rgb(0.05f, 0.06f, 0.15f, 0.6f), Vec2(0.5f), Vec2(0.0f),
+              Vec2(18.0f));
+    MakeImage(*mark, "Dot", Sprites::kCircle, Rgb(1.0f, 0.85f, 0.2f), Vec2(0.5f), Vec2(0.0f), Vec2(12.0f));
+    mark->SetActive(false);
+    aim->mark = mark;
+}
+
 // Bullets meet only the targets' layer (the range and its targets).
 void SetUpBulletLayer() {
     for (int layer = 0; layer < 32; ++layer)
@@ -135,6 +159,7 @@ Template ShotFinishTemplate(const ShootingStageTuning& tuning) {
         const int count = std::clamp(tuning.count, ShootingStageTuning::kMinTargets, ShootingStageTuning::kMaxTargets);
         for (int i = 0; i < count; ++i) controller->targets.push_back(BuildLane(root, i, tuning));
         BuildBackstop(root);
+        BuildAimMark(root);
     });
 }
 

@@ -30,6 +30,7 @@
 #include "game/race/wall/wall_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,46 @@ void BuildVisual(SceneObject& visual, WallType type, const WallLook& look) {
     }
 }
 
+// A low-poly rock chunk: an icosahedron whose corners are pushed in and out by a fixed jitter and
+// squashed a little, flat-shaded so each face catches the light on its own. Three variants, so the
+// debris of a rock wall is not one shape over and over; each fits the unit cube like the built-in
+// meshes, so a part's scale is its size.
+MeshPtr RockChunk(int variant) {
+    static const std::vector<MeshPtr> chunks = [] {
+        const float             t           = (1.0f + std::sqrt(5.0f)) * 0.5f;
+        const std::vector<Vec3> corners     = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                                               {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+        const std::vector<glm::uvec3> faces = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                                               {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                                               {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                                               {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
+        std::vector<MeshPtr>          out;
+        for (int v = 0; v < 3; ++v) {
+            const Vec3 squash(1.0f + 0.12f * Jitter(v, 31), 0.8f + 0.1f * Jitter(v, 32), 1.0f + 0.1f * Jitter(v, 33));
+            std::vector<Vec3> p;
+            float             extent = 0.0f;
+            for (size_t i = 0; i < corners.size(); ++i) {
+                const float r = 1.0f + 0.22f * Jitter(static_cast<int>(i) + 12 * v, 34);
+                p.push_back(glm::normalize(corners[i]) * r * squash);
+                extent = std::max({extent, std::abs(p.back().x), std::abs(p.back().y), std::abs(p.back().z)});
+            }
+            std::vector<MeshVertex> verts;
+            std::vector<uint32_t>   idx;
+            for (const glm::uvec3& f : faces) {
+                const Vec3 a = p[f.x] / (2.0f * extent), b = p[f.y] / (2.0f * extent), c = p[f.z] / (2.0f * extent);
+                const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
+                for (const Vec3& q : {a, b, c}) {
+                    idx.push_back(static_cast<uint32_t>(verts.size()));
+                    verts.push_back({q, n});
+                }
+            }
+            out.push_back(Mesh::Create("RockChunk" + std::to_string(v), std::move(verts), std::move(idx)));
+        }
+        return out;
+    }();
+    return chunks[static_cast<size_t>(variant) % chunks.size()];
+}
+
 // ---- 3. Label, crack, pieces and hit effect ---------------------------------------------------------------------
 // The crack overlay on the near face: dark lines radiating from the middle. Its "CrackScale" part
 // is what the view scales by the hit points left.
@@ -165,21 +206,35 @@ std::vector<Ref<Rigidbody>> BuildPieces(SceneObject& wall, WallType type, const 
     SceneObject*                pieces = Node(wall, "Pieces");
     std::vector<Ref<Rigidbody>> out;
     const bool                  glass = type == WallType::Glass;
+    const bool                  rock  = type == WallType::Rock;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
-            const int    i  = r * cols + c;
-            const float  fc = static_cast<float>(cols), fr = static_cast<float>(rows);
-            const Vec3   size  = {W / fc - 0.04f, H / fr - (wood ? 0.06f : 0.04f), glass ? 0.1f : wood ? D - 0.15f : D};
-            const Vec3   pos   = {-W * 0.5f + W / fc * (static_cast<float>(c) + 0.5f),
-                                  H / fr * (static_cast<float>(r) + 0.5f), D * 0.5f};
-            const Vec3   tilt  = {4.0f * Jitter(i, 11), 6.0f * Jitter(i, 12), 4.0f * Jitter(i, 13)};
-            const float  plank = r % 2 ? 1.0f : 0.88f; // the planks' alternating shades
-            const Vec4   color = type == WallType::Brick && (i % 3 == 0) ? look.second
-                                 : wood ? Rgb(look.main.r * plank, look.main.g * plank, look.main.b * plank)
-                                        : look.main;
+            const int   i  = r * cols + c;
+            const float fc = static_cast<float>(cols), fr = static_cast<float>(rows);
+            const Vec3  size  = {W / fc - 0.04f, H / fr - (wood ? 0.06f : 0.04f), glass ? 0.1f : wood ? D - 0.15f : D};
+            const Vec3  pos   = {-W * 0.5f + W / fc * (static_cast<float>(c) + 0.5f),
+                                 H / fr * (static_cast<float>(r) + 0.5f), D * 0.5f};
+            const float plank = r % 2 ? 1.0f : 0.88f; // the planks' alternating shades
+            Vec3        tilt  = {4.0f * Jitter(i, 11), 6.0f * Jitter(i, 12), 4.0f * Jitter(i, 13)};
+            Vec4        color = type == WallType::Brick && (i % 3 == 0) ? look.second
+                                : wood ? Rgb(look.main.r * plank, look.main.g * plank, look.main.b * plank)
+                                       : look.main;
+            MeshPtr     mesh  = glass ? Mesh::Box() : Mesh::RoundedBox(0.1f);
+            Vec3        shape = size;
+            if (rock) {
+                // Irregular chunks: one of the rock meshes, each its own size, turn and shade of stone
+                // (some as dark as the slab the boulders sit in).
+                mesh              = RockChunk(i);
+                const float scale = 0.85f + 0.25f * Jitter(i, 20);
+                shape = Vec3(size.x * scale * 1.1f, size.y * scale * 1.2f, D * (0.8f + 0.2f * Jitter(i, 21)));
+                tilt  = {30.0f * Jitter(i, 11), 40.0f * Jitter(i, 12), 30.0f * Jitter(i, 13)};
+                const float shade = 1.0f + 0.2f * Jitter(i, 22);
+                const Vec4  stone = i % 4 == 1 ? look.second * 1.25f : look.main;
+                color             = Rgb(stone.r * shade, stone.g * shade, stone.b * shade);
+            }
             SceneObject* piece =
-                Part(*pieces, "Piece" + std::to_string(i), glass ? Mesh::Box() : Mesh::RoundedBox(0.1f),
-                     glass ? Rgb(look.main.r, look.main.g, look.main.b, 0.55f) : color, pos, size, tilt);
+                Part(*pieces, "Piece" + std::to_string(i), mesh,
+                     glass ? Rgb(look.main.r, look.main.g, look.main.b, 0.55f) : color, pos, shape, tilt);
             piece->SetLayer(race::kWallPieceLayer);
             piece->AddComponent<BoxCollider>();
             auto* body        = piece->AddComponent<Rigidbody>();
@@ -192,6 +247,9 @@ std::vector<Ref<Rigidbody>> BuildPieces(SceneObject& wall, WallType type, const 
             burst->push       = {pos.x * 0.8f + 0.4f * Jitter(i, 14), 1.0f + 0.6f * Jitter(i, 15),
                                  2.5f + 1.0f * Jitter(i, 16)};
             burst->spin       = {4.0f * Jitter(i, 17), 3.0f * Jitter(i, 18), 4.0f * Jitter(i, 19)};
+            // The debris stays in the wall's own lane, short of the gap to the other one.
+            burst->lane          = wall.transform();
+            burst->laneHalfWidth = RaceGeometry::laneWidth * 0.5f - 0.1f; // a piece's edge stays on its road
             piece->SetActive(false);
             out.emplace_back(body);
         }
@@ -227,7 +285,8 @@ Ref<Canvas> BuildLabel(SceneObject& wall, Ref<Text>& text, Ref<Image>& image) {
     canvas->renderMode = RenderMode::WorldSpace;
     canvasObj->AddComponent<RectTransform>()->SetSizeDelta({200.0f, 80.0f});
     canvasObj->AddComponent<CanvasGroup>();
-    canvasObj->AddComponent<WallLabelFade>();
+    // The HUD is see-through over its top band: the label fades before it reaches under it.
+    canvasObj->AddComponent<WallLabelFade>()->hudTop = HudLayout::topBand;
 
     SceneObject* label = Node(*canvasObj, "t_hp");
     label->AddComponent<RectTransform>()->Stretch();

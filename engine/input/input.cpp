@@ -25,6 +25,16 @@ void Input::SetScreenSize(int width, int height) {
     s_height = height;
 }
 
+void Input::FeedFocus(bool focused) {
+    if (s_feedFocused && !focused) s_feedFocusLost = true;
+    s_feedFocused = focused;
+}
+
+void Input::SetFrozen(bool frozen) {
+    if (s_frozen && !frozen) s_thawing = true;
+    s_frozen = frozen;
+}
+
 void Input::SetSafeAreaInsets(ScreenInsets insets) {
     insets.top    = std::max(insets.top, 0);
     insets.bottom = std::max(insets.bottom, 0);
@@ -52,18 +62,43 @@ ScreenArea Screen::safeArea() {
 
 void Input::BeginFrame() {
     // A press and a release between two frames both count: a quick tap is never lost.
-    s_pressed      = s_feedPressed;
-    s_released     = s_feedReleased;
-    s_held         = s_feedHeld;
-    s_position     = s_feedPosition;
-    s_feedPressed  = false;
-    s_feedReleased = false;
+    s_rawPressed    = s_feedPressed;
+    s_rawReleased   = s_feedReleased;
+    s_rawHeld       = s_feedHeld;
+    s_focused       = s_feedFocused;
+    s_focusLost     = s_feedFocusLost;
+    s_feedPressed   = false;
+    s_feedReleased  = false;
+    s_feedFocusLost = false;
+    if (s_frozen) {
+        s_pressed = s_released = false;
+        return;
+    }
+    if (s_thawing) {
+        // Whatever happened during the pause stays there: a press held into it goes on only if
+        // the finger is still down, and ends with a release otherwise.
+        s_thawing      = false;
+        const bool was = s_held;
+        s_held         = was && s_rawHeld;
+        s_pressed      = false;
+        s_released     = was && !s_held;
+        s_position     = s_feedPosition;
+        return;
+    }
+    s_pressed  = s_rawPressed;
+    s_released = s_rawReleased;
+    s_held     = s_rawHeld;
+    s_position = s_feedPosition;
 }
 
 void Input::Reset() {
     s_held = s_pressed = s_released = false;
     s_feedHeld = s_feedPressed = s_feedReleased = false;
+    s_rawHeld = s_rawPressed = s_rawReleased = false;
     s_position = s_feedPosition = Vec2(0.0f);
+    s_focused = s_feedFocused = true;
+    s_focusLost = s_feedFocusLost = false;
+    s_frozen = s_thawing = false;
 }
 
 // The pointer's flags of the frame, at its start (engine/core/frame_hooks.h).

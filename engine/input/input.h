@@ -36,6 +36,23 @@ public:
     static void FeedMove(Vec2 position);
     static void SetScreenSize(int width, int height);
     static void SetSafeAreaInsets(ScreenInsets insets);
+    // The app's focus: false while the window has lost it or the app is in the background.
+    static void FeedFocus(bool focused);
+
+    // ---- The app's focus, as of this frame's start
+    static bool focused() { return s_focused; }
+    static bool focusLost() { return s_focusLost; } // lost since the last frame (even if already back)
+
+    // ---- A pause: while frozen, the game's reads above stand still (no press, no release, the held
+    // flag and the position as they were) and the pointer shows only in the raw reads, for the
+    // pause screen. The first frame after the thaw ends a press held into the pause with a release
+    // if the finger came up meanwhile, so no run is left charging; a press made during the pause
+    // never reaches the game.
+    static void SetFrozen(bool frozen);
+    static bool frozen() { return s_frozen; }
+    static bool rawPressed() { return s_rawPressed; }
+    static bool rawReleased() { return s_rawReleased; }
+    static bool rawHeld() { return s_rawHeld; }
 
     // ---- Called by the frame loop at the start of a frame
     static void BeginFrame();
@@ -51,6 +68,9 @@ private:
     static inline bool         s_held = false, s_pressed = false, s_released = false;
     static inline bool         s_feedHeld = false, s_feedPressed = false, s_feedReleased = false;
     static inline Vec2         s_position{0.0f}, s_feedPosition{0.0f};
+    static inline bool         s_rawHeld = false, s_rawPressed = false, s_rawReleased = false;
+    static inline bool         s_focused = true, s_focusLost = false, s_feedFocused = true, s_feedFocusLost = false;
+    static inline bool         s_frozen = false, s_thawing = false;
     static inline int          s_width = 1080, s_height = 1920;
     static inline ScreenInsets s_insets;
 };

@@ -55,15 +55,15 @@ std::string Quote(std::string_view token) { return "'" + Excerpt(token) + "'"; }
 
 std::string Arguments(size_t n) { return std::to_string(n) + (n == 1 ? " argument" : " arguments"); }
 
-constexpr const char* kActionList = "down, up, move, tap, hold, click, wait or quit";
+constexpr const char* kActionList = "down, up, move, tap, hold, click, wait, pause or quit";
 
 struct ActionName {
     std::string_view word;
     Action           action;
 };
-constexpr ActionName kActions[] = {{"down", Action::Down}, {"up", Action::Up},     {"move", Action::Move},
-                                   {"tap", Action::Tap},   {"hold", Action::Hold}, {"click", Action::Click},
-                                   {"wait", Action::Wait}, {"quit", Action::Quit}};
+constexpr ActionName kActions[] = {{"down", Action::Down}, {"up", Action::Up},       {"move", Action::Move},
+                                   {"tap", Action::Tap},   {"hold", Action::Hold},   {"click", Action::Click},
+                                   {"wait", Action::Wait}, {"pause", Action::Pause}, {"quit", Action::Quit}};
 
 Vec2 ScreenCentre() { return Vec2(Screen::width() * 0.5f, Screen::height() * 0.5f); }
 
@@ -128,6 +128,7 @@ std::optional<std::string> ParseLine(const std::vector<std::string_view>& tok, c
         for (const std::string& n : known) list += (list.empty() ? "" : ", ") + n;
         return w + ": unknown name " + Quote(line.name) + " (known: " + (list.empty() ? "none" : list) + ")";
     }
+    case Action::Pause:
     case Action::Quit:
         if (!args.empty()) return w + ": expected no arguments, got " + Arguments(args.size());
         return std::nullopt;
@@ -300,6 +301,12 @@ void ScriptPlayer::Start(const ScriptLine& line, double now) {
         // moment, so the lines after it keep their times.
         if (TakeHeardDuringPress(line.name)) Complete(m_moment);
         else m_started = true;
+        break;
+    case Action::Pause:
+        // The app loses its focus and has it back at once (sent to the background and brought back).
+        Input::FeedFocus(false);
+        Input::FeedFocus(true);
+        Complete(now);
         break;
     case Action::Quit:
         m_quit = true;

@@ -21,7 +21,7 @@ namespace rr {
 // One line of a script, parsed.
 struct ScriptLine {
     enum class Timing { Next, At, After }; // no prefix, `at T`, `after T`
-    enum class Action { Down, Up, Move, Tap, Hold, Click, Wait, Quit };
+    enum class Action { Down, Up, Move, Tap, Hold, Click, Wait, Pause, Quit };
 
     Timing              timing = Timing::Next;
     double              time   = 0.0; // T of `at` / `after`

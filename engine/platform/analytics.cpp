@@ -153,6 +153,7 @@ AnalyticsStats Analytics::stats() {
 void Analytics::Pump() {
     Client& c = TheClient();
     if (!c.worker) return;
+    c.worker->Poll();
     for (auto& [level, line] : c.worker->TakeLogLines()) Log(line, level);
 }
 

@@ -1,5 +1,8 @@
 #include "engine/platform/analytics_worker.h"
 
+// The desktop worker, a thread of its own; the web build has one thread and sends from the frame
+// loop instead (analytics_worker_web.cpp).
+#ifndef __EMSCRIPTEN__
 #include "engine/platform/analytics_queue.h"
 #include "engine/platform/http_url.h"
 
@@ -270,4 +273,7 @@ std::vector<std::pair<LogLevel, std::string>> AnalyticsWorker::TakeLogLines() {
     return std::exchange(m_state->logLines, {});
 }
 
+void AnalyticsWorker::Poll() {} // the thread does the work
+
 } // namespace rr
+#endif

@@ -62,6 +62,10 @@ public:
     // (by this thread if the worker is stuck in a system call that cannot be cut short).
     void Stop();
 
+    // Main thread, once per frame: in the web build (no thread) writes what was handed over and
+    // sends the next batch with the browser's fetch, never waiting for it. Nothing on the desktop.
+    void Poll();
+
     AnalyticsStats stats() const;
     // Log lines from the worker, taken off to be written on the main thread.
     std::vector<std::pair<LogLevel, std::string>> TakeLogLines();

@@ -1,6 +1,7 @@
 #include "engine/platform/data_dir.h"
 
 #include "engine/core/log.h"
+#include "engine/platform/web_storage.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <system_error>
 
 namespace rr {
+#ifndef __EMSCRIPTEN__
 namespace {
 
 std::string HomeDir() {
@@ -19,16 +21,21 @@ std::string HomeDir() {
 }
 
 } // namespace
+#endif
 
 std::string ResolveDataDir(const std::string& overrideDir) {
     std::filesystem::path dir;
     if (!overrideDir.empty()) {
         dir = overrideDir;
-    } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-        // A relative XDG_DATA_HOME is invalid and must be ignored.
-        dir = std::filesystem::path(xdg) / "ramrun";
     } else {
-        dir = std::filesystem::path(HomeDir()) / ".local" / "share" / "ramrun";
+#ifdef __EMSCRIPTEN__
+        // The browser's storage, mounted and read back by the page before the program starts.
+        dir = WebStorage::kDataDir;
+#else
+        if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+            dir = std::filesystem::path(xdg) / "ramrun"; // a relative XDG_DATA_HOME is invalid and ignored
+        else dir = std::filesystem::path(HomeDir()) / ".local" / "share" / "ramrun";
+#endif
     }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

@@ -1,8 +1,24 @@
 #include "engine/platform/haptics.h"
 
+#include "engine/core/log.h"
+
 #include <SDL.h>
 
 #include <algorithm>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+namespace {
+// The browser's vibration (phones have it; it may refuse before the first touch): true when it took the call.
+// clang-format off
+EM_JS(int, RamrunVibrate, (int ms), {
+    return (typeof navigator !== 'undefined' && navigator.vibrate && navigator.vibrate(ms)) ? 1 : 0;
+});
+// clang-format on
+bool g_saidNoVibration = false;
+} // namespace
+#endif
 
 namespace rr {
 
@@ -13,6 +29,14 @@ void Haptics::Vibrate(int ms, float strength) {
     s_lastMs       = ms;
     s_lastStrength = strength;
     s_totalMs += ms;
+#ifdef __EMSCRIPTEN__
+    // No controllers in a page: the phone's own vibration, or counting only (said once).
+    if (!RamrunVibrate(std::min(ms, 5000)) && !g_saidNoVibration) {
+        Log("haptics: this browser does not vibrate (or not before the first touch); vibration only counts");
+        g_saidNoVibration = true;
+    }
+    return;
+#endif
     // Rumble only where the window opened SDL's controller subsystem; headless stays counting.
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) return;
     const int n = SDL_NumJoysticks();

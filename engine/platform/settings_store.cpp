@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/sqlite_db.h"
+#include "engine/platform/web_storage.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -273,6 +274,7 @@ public:
             m_pending.clear();
             m_wipe         = false;
             m_failureShown = false;
+            WebStorage::Persist(); // in a browser the file reaches storage only now
         } else if (m_db) {
             if (std::string why = FolderProblem();
                 !why.empty() && (r.reason.find("readonly") != std::string::npos ||

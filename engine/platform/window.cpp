@@ -49,6 +49,7 @@ struct Window::Impl {
     bool                      fingerDown = false;
     bool                      sdlStarted = false;
     bool                      pressOnGui = false; // the pointer went down on an ImGui window
+    int                       pauses     = 0;     // times play was paused, for loops that miss a pause
 
     // A press on an ImGui window (a tuning panel) is the window's alone: the game does not see
     // it, nor its release. (x, y) in window coordinates, as ImGui has them.
@@ -82,6 +83,7 @@ struct Window::Impl {
         return Vec2(x * static_cast<float>(dw), (1.0f - y) * static_cast<float>(dh));
     }
     void Handle(const SDL_Event& e);
+    void Dispatch(const SDL_Event& e);
 };
 
 Window::Window() : m(std::make_unique<Impl>()) {}
@@ -178,8 +180,14 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
     }
     SDL_GL_MakeCurrent(m.window, m.context);
     m.vsyncWanted = config.vsync;
+#ifdef __EMSCRIPTEN__
+    // The browser paces the frames (requestAnimationFrame); SDL's swap interval there is the
+    // timing of a main loop, which does not exist yet.
+    m.vsyncWorks = config.vsync;
+#else
     // Fails harmlessly where the display cannot sync (Xvfb); Swap then paces by the clock.
     m.vsyncWorks = SDL_GL_SetSwapInterval(config.vsync ? 1 : 0) == 0 && config.vsync;
+#endif
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) m.refresh = mode.refresh_rate;
 
@@ -199,6 +207,10 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
 }
 
 bool Window::DisplayAvailable(std::string& error) {
+#ifdef __EMSCRIPTEN__
+    (void)error;
+    return true; // the page's canvas
+#endif
     auto set = [](const char* v) { return std::getenv(v) && *std::getenv(v); };
     if (set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
     // Asking SDL anyway would only print the Wayland library's complaint before ours.
@@ -209,14 +221,27 @@ bool Window::DisplayAvailable(std::string& error) {
 
 void Window::Impl::Handle(const SDL_Event& e) {
     if (ImGuiLayer* layer = ImGuiLayer::instance()) layer->ProcessEvent(&e);
+    const bool wasPaused = !focused || minimized;
+    Dispatch(e);
+    if (!wasPaused && (!focused || minimized)) ++pauses;
+}
+
+void Window::Impl::Dispatch(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT: quit = true; break;
     case SDL_KEYDOWN:
+#ifndef __EMSCRIPTEN__
+        // A page is left by closing its tab, not by a key.
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) quit = true;
+#endif
         break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
+#ifndef __EMSCRIPTEN__
+        // In a browser only a hidden tab pauses (below): the canvas loses the focus to the
+        // address bar or the developer tools while the player still watches.
         case SDL_WINDOWEVENT_FOCUS_LOST: focused = false; break;
+#endif
         case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN: minimized = true; break;
@@ -266,18 +291,24 @@ void Window::Impl::Handle(const SDL_Event& e) {
 bool Window::PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) m->Handle(e);
+#ifndef __EMSCRIPTEN__ // the browser calls again at its next frame; a page never waits
     if (paused() && !m->quit && !FrameLoop::quitRequested()) {
         // Nothing to draw while paused: sleep until something happens (or a little while).
         if (SDL_WaitEventTimeout(&e, 100)) m->Handle(e);
     }
+#endif
     return !m->quit && !FrameLoop::quitRequested();
 }
 
 bool Window::paused() const { return !m->focused || m->minimized; }
+int  Window::pauseCount() const { return m->pauses; }
 void Window::SetUserInput(bool on) { m->userInput = on; }
 
 void Window::Swap() {
     SDL_GL_SwapWindow(m->window);
+#ifdef __EMSCRIPTEN__
+    return; // the browser shows the frame when the callback returns, at the display's rate
+#endif
     const uint64_t freq   = SDL_GetPerformanceFrequency();
     const uint64_t period = static_cast<uint64_t>(static_cast<double>(freq) / m->refresh);
     if (m->vsyncWanted && m->vsyncWorks) {

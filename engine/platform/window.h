@@ -6,6 +6,8 @@
 // on HiDPI screens window coordinates are scaled to drawable pixels). Screen size = drawable size.
 // Losing focus or being minimised pauses the game: no frames run and game time stands still;
 // on resuming, the wall-clock gap is not fed as a frame delta. Esc or closing the window quits.
+// In a browser (the web build) the window is the page's canvas: only a hidden tab pauses, Esc
+// does nothing and the browser paces the frames.
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,8 +48,11 @@ public:
     // Handles pending events (pointer to Input, focus, resize, quit). Returns false once the
     // window should close (Esc, close button, FrameLoop::RequestQuit).
     bool PumpEvents();
-    // True while minimised or without focus.
+    // True while minimised or without focus (in a browser: while the tab is hidden).
     bool paused() const;
+    // How many times play has been paused: a loop that runs no frames while paused (the
+    // browser's) sees a pause it missed here.
+    int pauseCount() const;
     // Pointer events from the user are ignored while false (scripted runs).
     void SetUserInput(bool on);
 

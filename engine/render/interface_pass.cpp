@@ -179,7 +179,10 @@ void Renderer::Impl::FlushUi() {
         while (end < ui.size() && ui[end].mode == mode) ++end;
         const GLuint prog = mode == kModeSolid ? uiSolidProg : uiProg;
         if (prog != bound) glUseProgram(bound = prog);
-        if (mode != kModeSolid) glBindTexture(GL_TEXTURE_2D, mode == kModeSprite ? atlasTex : glyphTex);
+        if (mode != kModeSolid) {
+            glBindTexture(GL_TEXTURE_2D, mode == kModeSprite ? atlasTex : glyphTex);
+            glUniform1f(uiGlyph, mode == kModeGlyph ? 1.0f : 0.0f);
+        }
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(begin), static_cast<GLsizei>(end - begin));
         ++stats.drawCalls;
         begin = end;

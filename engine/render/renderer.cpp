@@ -127,6 +127,7 @@ bool Renderer::Impl::Init(std::string& error) {
         pu[k].forward  = glGetUniformLocation(particleProg[k], "u_forward");
     }
     uiScreen      = glGetUniformLocation(uiProg, "u_screen");
+    uiGlyph       = glGetUniformLocation(uiProg, "u_glyph");
     uiSolidScreen = glGetUniformLocation(uiSolidProg, "u_screen");
     glUseProgram(uiProg);
     glUniform1i(glGetUniformLocation(uiProg, "u_tex"), 0);
@@ -202,12 +203,8 @@ bool Renderer::Impl::Init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // Sampled as white with the coverage for alpha, so glyphs and sprites share one shader
-    // that fetches one texel per pixel.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    // The interface shader reads it as white with the coverage for alpha (u_glyph): WebGL 2 has
+    // no texture swizzles to do that here.
 
     if (!BuildAtlas(error)) return false;
     std::string e = gl::ErrorText();

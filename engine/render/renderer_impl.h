@@ -179,7 +179,7 @@ struct Renderer::Impl {
     struct ParticleUniforms {
         GLint viewProj = -1, right = -1, up = -1, forward = -1;
     } pu[kParticleShapes];
-    GLint uiScreen = -1, uiSolidScreen = -1;
+    GLint uiScreen = -1, uiSolidScreen = -1, uiGlyph = -1;
 
     bool           Init(std::string& error);
     bool           BuildAtlas(std::string& error);

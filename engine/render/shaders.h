@@ -200,9 +200,13 @@ inline constexpr const char* kUiFS = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
 flat in vec4 v_color;
-uniform sampler2D u_tex; // the sprite atlas, or the glyph atlas seen as white with coverage alpha
+uniform sampler2D u_tex; // the sprite atlas, or the glyph atlas (coverage in red)
+uniform float u_glyph;    // 1 with the glyph atlas: white with the coverage for alpha
 out vec4 o_color;
-void main() { o_color = texture(u_tex, v_uv) * v_color; }
+void main() {
+    vec4 t = texture(u_tex, v_uv);
+    o_color = mix(t, vec4(1.0, 1.0, 1.0, t.r), u_glyph) * v_color;
+}
 )";
 
 // Plain quads (the one-coloured middle of a panel): the vertex colour, no texture fetch.

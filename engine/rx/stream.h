@@ -48,7 +48,13 @@ public:
             if (auto core = weak.lock()) {
                 raw->alive  = false;
                 core->dirty = true;
-                if (core->depth == 0) core->Compact();
+                if (core->depth > 0) return; // (the slot may be running: it goes after the delivery)
+                // Its handler goes now, its slot with the others once the dead are half of them:
+                // compacting the list at every disposal made a scene's teardown, whose thousands
+                // of components each drop their subscriptions, grow with the square of its size.
+                Observer gone; // (destroyed last: what it holds may dispose of more)
+                gone.swap(raw->fn);
+                if (2 * ++core->dead > core->slots.size()) core->Compact();
             }
         });
     }
@@ -69,9 +75,12 @@ private:
         std::vector<std::unique_ptr<Slot>> slots;
         int                                depth = 0;
         bool                               dirty = false;
-        void                               Compact() {
-                                          std::erase_if(slots, [](const std::unique_ptr<Slot>& s) { return !s->alive; });
-                                          dirty = false;
+        size_t                             dead  = 0; // slots disposed of outside a delivery, still listed
+
+        void Compact() {
+            std::erase_if(slots, [](const std::unique_ptr<Slot>& s) { return !s->alive; });
+            dirty = false;
+            dead  = 0;
         }
     };
     std::shared_ptr<Core> m_core;

@@ -123,18 +123,20 @@ std::vector<Def>& Table() {
              }},
             {"star", 128, 128, 0,
              [](Vec2 p, float, float) {
-                 return White(Coverage(SdPolygon(p, StarPoints({64, 68}, 62, 26))));
+                 static const std::vector<Vec2> star = StarPoints({64, 68}, 62, 26); // once, not per pixel
+                 return White(Coverage(SdPolygon(p, star)));
              }},
             {"coin", 128, 128, 0,
              [](Vec2 p, float, float) {
                  Vec2  c{64, 64};
-                 float d     = SdCircle(p, c, 61);
-                 Vec4  out   = Fill({0.80f, 0.50f, 0.06f}, d);                             // rim
-                 out         = Over(out, Fill({1.00f, 0.80f, 0.20f}, SdCircle(p, c, 52))); // face
-                 out         = Over(out, Fill({0.90f, 0.62f, 0.10f}, std::fabs(SdCircle(p, c, 40)) - 3));
-                 out         = Over(out, Fill({0.95f, 0.68f, 0.12f}, SdPolygon(p, StarPoints(c + Vec2(0, 3), 26, 11))));
-                 float shine = SdSegment(p, {38, 44}, {50, 32}, 6);
-                 out         = Over(out, Vec4(1, 1, 1, 0.7f * Coverage(shine)));
+                 float d   = SdCircle(p, c, 61);
+                 Vec4  out = Fill({0.80f, 0.50f, 0.06f}, d);                             // rim
+                 out       = Over(out, Fill({1.00f, 0.80f, 0.20f}, SdCircle(p, c, 52))); // face
+                 out       = Over(out, Fill({0.90f, 0.62f, 0.10f}, std::fabs(SdCircle(p, c, 40)) - 3));
+                 static const std::vector<Vec2> star = StarPoints(Vec2(64, 64) + Vec2(0, 3), 26, 11);
+                 out                                 = Over(out, Fill({0.95f, 0.68f, 0.12f}, SdPolygon(p, star)));
+                 float shine                         = SdSegment(p, {38, 44}, {50, 32}, 6);
+                 out                                 = Over(out, Vec4(1, 1, 1, 0.7f * Coverage(shine)));
                  out.a *= Coverage(d);
                  return out;
              }},
@@ -192,7 +194,8 @@ std::vector<Def>& Table() {
                  o      = Over(o, Fill({0.90f, 0.22f, 0.22f}, SdPolygon(p, {{70, 0}, {98, 0}, {78, 62}, {56, 56}})));
                  o      = Over(o, Fill({0.80f, 0.50f, 0.06f}, SdCircle(p, {64, 84}, 40)));
                  o      = Over(o, Fill({1.00f, 0.80f, 0.20f}, SdCircle(p, {64, 84}, 33)));
-                 return Over(o, Fill({1.0f, 0.93f, 0.55f}, SdPolygon(p, StarPoints({64, 86}, 22, 9))));
+                 static const std::vector<Vec2> star = StarPoints({64, 86}, 22, 9);
+                 return Over(o, Fill({1.0f, 0.93f, 0.55f}, SdPolygon(p, star)));
              }},
         };
         for (const LayoutSize& l : kLayoutSizes)

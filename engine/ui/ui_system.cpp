@@ -21,6 +21,16 @@ UiSystem* UiSystem::Install() {
     s = new UiSystem();
     FrameLoop::AddSystem(s);
     Scene::AddListener(s->m_state);
+    // A scene that goes drops its canvases at once, before its objects are torn down: taking them
+    // out one by one as they go is a search of the list for each (a level's wall labels are
+    // thousands), which made the unload grow with the square of the walls.
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        SceneManager::OnBeforeUnload([](Scene* scene) {
+            if (UiSystem* ui = Instance(); ui && scene) ui->m_state->DropScene(scene);
+        });
+    }
     if (Scene* scene = SceneManager::activeScene())
         for (SceneObject* root : scene->RootObjects()) s->m_state->Scan(root->transform());
     return s;

@@ -127,6 +127,11 @@ struct UiSystem::State : Scene::Listener {
         if (!dynamic_cast<Canvas*>(c)) return;
         std::erase_if(canvases, [c](const Ref<Canvas>& r) { return !r || r.Get() == c; });
     }
+    void DropScene(const Scene* scene) {
+        FillPendingList(); // the list of this frame may still need the graphics that go
+        stale = true;
+        std::erase_if(canvases, [scene](const Ref<Canvas>& r) { return !r || r->gameObject()->scene() == scene; });
+    }
     void Scan(Transform* t) {
         for (auto* c : t->gameObject()->GetComponents<Canvas>()) OnComponentAdded(c);
         for (Transform* child : t->children()) Scan(child);

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/settings_store.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -20,6 +21,12 @@ constexpr const char* kTotalCountMoney       = "TotalCountMoney";
 constexpr const char* kCurrentLeaderPosition = "CurrentLeaderPosition";
 
 const std::string kNoSprite;
+
+// The key of the best stars of a level scene: "BestStars" and its build index.
+std::string BestStarsKey(const Component& c) {
+    const Scene* scene = c.gameObject() ? c.gameObject()->scene() : nullptr;
+    return "BestStars" + std::to_string(scene ? scene->buildIndex() : 0);
+}
 
 // Where to spawn: the world position of the point, or the origin when the scene lacks it.
 Vec3 SpawnPosition(const Ref<Transform>& point, const char* what) {
@@ -58,6 +65,7 @@ void Model::OnDestroy() {
 void Model::ResetProcessStatics() {
     CamToPlayer    = false;
     IsNotFirstGame = false;
+    s_chosenLevel  = 0;
 }
 
 void Model::Load() {
@@ -84,14 +92,18 @@ void Model::Load() {
         LogError("Model: stored \"Level\" " + std::to_string(level) + " is below 1; using 1");
         level = 1;
     }
-    Level.SetValue(level);
+    _bestStars = std::clamp(SettingsStore::GetInt(BestStarsKey(*this), 0), 0, 3);
 
     // Someone who comes back to the game past its first level starts on a random level scene,
     // once per process. The load happens at the end of the frame; this scene finishes loading.
+    // A first scene chosen by hand is played as the level it belongs to.
     if (!IsNotFirstGame) {
-        if (Level.Value() >= 2) _sceneController.Load();
+        if (s_chosenLevel >= 1) level = s_chosenLevel;
+        else if (level >= 2) _sceneController.Load();
+        s_chosenLevel  = 0;
         IsNotFirstGame = true;
     }
+    Level.SetValue(level);
 
     // The runner wears the starting skin until a skin has been opened, then entry indexSkin.
     const int s     = skin.skinIsOpen ? 1 : 0;
@@ -154,6 +166,11 @@ void Model::Save() {
     SettingsStore::SetInt(kLevel, Level.Value());
     SettingsStore::SetInt(kTotalCountMoney, _totalCountMoney);
     SettingsStore::SetInt(kCurrentLeaderPosition, _currentLeaderPosition);
+    // Stars count only for a level won; a loss keeps the best as it was.
+    if (_isWin && _countStars > _bestStars) {
+        _bestStars = std::min(_countStars, 3);
+        SettingsStore::SetInt(BestStarsKey(*this), _bestStars);
+    }
     SettingsStore::Flush();
 }
 

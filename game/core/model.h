@@ -11,6 +11,8 @@
 //   "SkinIndex" int 1, "SkinIndexBG" int 1, "SkinProgress" float 0, "SkinIsOpen" int 0 (read as
 //   open when above 0, written as 1 or 0), "Level" int 1, "TotalCountMoney" int 0,
 //   "CurrentLeaderPosition" int 10000.
+// Beside them, the best stars of each level scene: "BestStars" followed by the scene's build
+// index, int 0 (no won play of it yet), written by Save after a win that earned more stars.
 //
 // A damaged set-up or a stored value the scene cannot serve never crashes a level; each such
 // problem writes one error line per model:
@@ -51,10 +53,15 @@ public:
     // The camera has once arrived at the player's runner in this process (it then skips its
     // opening flight on every later level). Outlives scene loads.
     static inline bool CamToPlayer = false;
+    // The first scene of the process was chosen by hand (ramrun --scene N): it is the scene of
+    // level `level` (N + 1, the scene's place in the build), so the first model shows that level
+    // instead of the saved one and plays the chosen scene rather than jumping to a random one.
+    static void ChooseFirstLevel(int level) { s_chosenLevel = level; }
 
 private:
     static inline Model* s_instance     = nullptr;
     static inline bool   IsNotFirstGame = false; // the first-game check of Load has run in this process
+    static inline int    s_chosenLevel  = 0;     // ChooseFirstLevel, until the first model takes it
 
 public:
     float FinishTime = 10.0f; // seconds allowed for the finish stage; counted down by the HUD
@@ -92,6 +99,9 @@ public:
     void SetCurrentLeaderPosition(int v) { _currentLeaderPosition = v; }
     int  CountStars() const { return _countStars; }
     void SetCountStars(int v) { _countStars = v; }
+    // The most stars a won play of this level scene has earned (0 to 3), as stored; the start
+    // screen shows them.
+    int BestStars() const { return _bestStars; }
 
     // ---- More editor values
     Ref<Transform>           pointForPlayer;   // spawn point of the player's runner
@@ -111,8 +121,9 @@ public:
     void Awake() override;
     void OnDestroy() override;
 
-    // Level + 1, then writes the seven keys and flushes the store, so a finished level survives a
-    // crash right after it.
+    // Level + 1, then writes the seven keys (and, after a win with more stars than the best of this
+    // scene, its "BestStars") and flushes the store, so a finished level survives a crash right
+    // after it.
     void Save();
 
     const std::string& GetSprite(int index);
@@ -136,6 +147,7 @@ private:
     int                   _countWalls            = 0;
     int                   _currentLeaderPosition = 0;
     int                   _countStars            = 0;
+    int                   _bestStars             = 0;
     bool                  _warnedSprite          = false;
     bool                  _warnedSpriteBG        = false;
 };

@@ -17,6 +17,8 @@ void MainPresenter::Start() {
         LogError("MainPresenter: " + ToString() + " found no model; the level label stays as it is");
         return;
     }
+    // The stars of the level as the save has them: none before it was ever won.
+    if (auto* v = dynamic_cast<MainView*>(view.Get())) v->ShowStars(model->BestStars());
     // Sampled once per frame: a level change shows on the label by the end of the frame after it.
     ObserveEveryValueChanged<std::optional<int>>([model]() -> std::optional<int> {
         if (Model* m = model.Get()) return m->Level.Value();

@@ -19,4 +19,9 @@ void MainView::Start() {
         .AddTo(this);
 }
 
+void MainView::ShowStars(int count) {
+    for (size_t i = 0; i < i_stars.size(); ++i)
+        if (Image* star = i_stars[i].Get()) star->SetColor(static_cast<int>(i) < count ? litStar : unlitStar);
+}
+
 } // namespace rr

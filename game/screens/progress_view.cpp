@@ -61,12 +61,13 @@ SceneObject* CopyElement(const SceneObject& src, Transform* parent) {
     return copy;
 }
 
-// The backdrop of the rating: green for a clean hit, warm for a miss of either kind.
+// The backdrop of the rating: green for a clean hit, warm orange for the miss (the wall stands),
+// a cool blue for a hit that was too much but broke the wall and paid in full.
 Vec4 MessageColor(const std::string& msg) {
     if (msg == "GREAT") return Vec4(0.16f, 0.78f, 0.34f, 0.96f);
     if (msg == "TOO WEAK") return Vec4(0.98f, 0.58f, 0.12f, 0.96f);
-    if (msg == "TOO STRONG") return Vec4(0.93f, 0.26f, 0.30f, 0.96f);
-    return Vec4(0.20f, 0.45f, 0.95f, 0.96f);
+    if (msg == "TOO STRONG") return Vec4(0.16f, 0.52f, 0.96f, 0.96f);
+    return Vec4(0.24f, 0.28f, 0.44f, 0.96f); // any other text: a neutral slate
 }
 
 } // namespace

@@ -92,6 +92,9 @@ struct LevelDigest {
     double   seconds; // of game time: the bot's finish line (19.3 s on level 1) and four more
     uint64_t digest;
 };
+void PrintTo(const LevelDigest& d, std::ostream* os) {
+    *os << "level " << d.sceneIndex + 1 << " for " << d.seconds << " s";
+}
 
 // Recorded from main (commit 70cf405) with the game as it plays today; again when the level
 // scenes gained the win and lose panels (hidden objects: the race itself plays as before); again
@@ -107,12 +110,21 @@ struct LevelDigest {
 // screen's shade under one object, its tagline 18 units lower); again when the build grew to twelve
 // levels tuned by their measured odds (docs/levels.md): new levels 6, 7, 9 and 12, the old 6, 7 and 8
 // moved to 10, 8 and 11, the opponents of levels 2 to 5, 8, 10 and 11 retuned, levels 3, 10 and 12
-// ending in the shooting range, level 11's first wall Brick for Rock.
+// ending in the shooting range, level 11's first wall Brick for Rock; again for the screen's polish:
+// the HUD's rating low on the screen, unlit stars grey, the tap hint below the start line, the
+// start screen's stars from the save, the pause panel, the labels of grouped walls lowered, wall
+// debris kept in its lane and rock debris in rock chunks (the pieces tumble differently; they are
+// on their own layer, which the runners never meet: the bot reaches every finish line as before),
+// the shooting range's aim mark; again when a button's drop shadow moved under the button, so that
+// switching the button off takes its shadow too; again when a wall piece's middle was kept within
+// 1.4 of its wall's x (from 1.8), so its edge stays on its own road; again when the player's runner
+// got its charge gauge (its objects), the opening flight its eased 3 to 3.9 s (the race starts 2 to
+// 3 s sooner) and the follow view its lean while charging (the camera moves; the race does not).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x81956600a1665726ull}, {1, 32.0, 0x1c795f0184ec21dbull},  {2, 39.0, 0x4aa0fee340bb48e1ull},
-    {3, 42.0, 0xaf5c4218fe42f997ull}, {4, 54.0, 0xab33e96541dcc3ecull},  {5, 57.0, 0x362791897bbc824aull},
-    {6, 51.0, 0x7417853a79659e2dull}, {7, 63.0, 0x648b16ac4851f1c9ull},  {8, 63.0, 0x949ddf902b70a84bull},
-    {9, 56.0, 0x9c790e3a202f37aeull}, {10, 78.0, 0x664f8758e346b2f1ull}, {11, 80.0, 0x70e6a7af148dd777ull},
+    {0, 24.0, 0xd03873863a748715ull}, {1, 32.0, 0xd9f45cde7d6acf00ull},  {2, 39.0, 0x4014b66a418bd41cull},
+    {3, 42.0, 0xc63e1109f8196f97ull}, {4, 54.0, 0x88dfb9878f956c51ull},  {5, 57.0, 0xd0046e00980bb0b8ull},
+    {6, 51.0, 0xf3bea8c625b79b6eull}, {7, 63.0, 0xd390b8b4f7601e8full},  {8, 63.0, 0x2563b77dc13e1efaull},
+    {9, 56.0, 0xe590383d78ca083dull}, {10, 78.0, 0xac9fff5c4925351eull}, {11, 80.0, 0x9b6c582b0c8dd139ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

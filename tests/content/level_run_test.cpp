@@ -79,17 +79,6 @@ TEST_P(ShippedLevelRun, CanBeWonWithExactCharges) {
     for (WallController* w : Walls("PlayerLane")) EXPECT_TRUE(w->IsDie()) << w->transform()->position().z;
 }
 
-std::vector<size_t> ShippedLevelIndices() {
-    std::vector<size_t> out(ShippedLevels().size());
-    for (size_t i = 0; i < out.size(); ++i) out[i] = i;
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Build, ShippedLevelRun, testing::ValuesIn(ShippedLevelIndices()),
-                         [](const testing::TestParamInfo<size_t>& info) {
-                             return "Level" + std::to_string(info.param + 1);
-                         });
-
 // The hand behind the odds table (make level-odds): a bot that misjudges its charges by a normal
 // 15 % misses some of them on the last level (a weak bounce or a stumble), and under one seed it
 // plays that level the same way twice.
@@ -112,25 +101,35 @@ TEST_F(LevelRun, AMisjudgingHandMissesSomeChargesAndRepeatsItselfUnderOneSeed) {
     EXPECT_EQ(play(), first);
 }
 
-// The opponent, left alone, breaks all its walls and crosses its finish line first.
-TEST_F(LevelRun, TheOpponentFinishesEveryShippedLevel) {
-    int seed = 1;
-    for (const LevelSpec& lv : ShippedLevels()) {
-        SCOPED_TRACE(lv.file);
-        Random::Seed(static_cast<uint64_t>(seed++));
-        Load(lv);
-        Publish(MessageController::Create(nullptr, MessageService::run));
-        ASSERT_TRUE(RunWhile([&] { return !HeardAny(MessageService::stopGame); }, 300.0));
-        std::string data;
-        for (const auto& h : heard)
-            if (h.id == MessageService::stopGame) data = h.data;
-        EXPECT_EQ(data, "<color=red>Enemy first!</color>");
-        EXPECT_FALSE(model()->IsWin());
-        for (WallController* w : Walls("EnemyLane")) EXPECT_TRUE(w->IsDie()) << w->transform()->position().z;
-        SceneManager::UnloadActive();
-        Routines::StopAll();
-    }
+// The opponent, left alone, breaks all its walls and crosses its finish line first: no level
+// leaves it standing for good. One case per level of the build (a Debug build under the
+// sanitizers plays the twelve in one test past the test timeout).
+TEST_P(ShippedLevelRun, TheOpponentAloneFinishesFirst) {
+    const std::vector<LevelSpec> levels = ShippedLevels();
+    ASSERT_LT(GetParam(), levels.size());
+    const LevelSpec& lv = levels[GetParam()];
+    Random::Seed(1 + GetParam());
+    Load(lv);
+    Publish(MessageController::Create(nullptr, MessageService::run));
+    ASSERT_TRUE(RunWhile([&] { return !HeardAny(MessageService::stopGame); }, 300.0));
+    std::string data;
+    for (const auto& h : heard)
+        if (h.id == MessageService::stopGame) data = h.data;
+    EXPECT_EQ(data, "<color=red>Enemy first!</color>");
+    EXPECT_FALSE(model()->IsWin());
+    for (WallController* w : Walls("EnemyLane")) EXPECT_TRUE(w->IsDie()) << w->transform()->position().z;
 }
+
+std::vector<size_t> ShippedLevelIndices() {
+    std::vector<size_t> out(ShippedLevels().size());
+    for (size_t i = 0; i < out.size(); ++i) out[i] = i;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Build, ShippedLevelRun, testing::ValuesIn(ShippedLevelIndices()),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             return "Level" + std::to_string(info.param + 1);
+                         });
 
 // ---- The program -------------------------------------------------------------------------------------
 struct RunResult {

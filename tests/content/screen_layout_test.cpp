@@ -1,9 +1,8 @@
 // Every screen of a level at every screen shape the game is laid out for: the start screen, the
-// race HUD (tap hint, rating), the finish stage's hint and clock, the win screen's two stages and
-// the lose screen. At each moment the texts a player reads (the ink of their glyphs, as the
-// renderer's text layout places it) and the controls a player presses must all lie inside the
-// safe area and must not overlap one another. Measured from the interface's own layout, headless,
-// without drawing a pixel.
+// race HUD (the level's title, the tap hint, a rating), the finish stage's hint and clock, the win screen's two stages
+// and the lose screen. At each moment the texts a player reads (the ink of their glyphs, as the renderer's text layout
+// places it) and the controls a player presses must all lie inside the safe area and must not overlap one another.
+// Measured from the interface's own layout, headless, without drawing a pixel.
 #include "tests/support/level_harness.h"
 
 #include "engine/core/random.h"
@@ -193,12 +192,16 @@ TEST_P(ScreenLayout, NothingLeavesTheSafeAreaOrOverlapsFromTheStartToTheLeaderbo
     LoadFirstLevel();
     std::string faults = Faults("start screen");
 
-    bool tapSeen = false, ratingSeen = false;
+    bool titleSeen = false, tapSeen = false, ratingSeen = false;
     EXPECT_TRUE(PlayWithBot(120.0, [&] {
+        // The level's title card is up for a while after the start.
+        const auto started = Of(MessageService::startGame);
+        if (!titleSeen && !started.empty() && Time::timeAsDouble() >= started[0].time + 1.0)
+            titleSeen = true, faults += Faults("level title");
         if (!tapSeen && HeardAny(MessageService::showTap)) tapSeen = true, faults += Faults("tap hint");
         if (!ratingSeen && HeardAny(MessageService::damage)) ratingSeen = true, faults += Faults("rating");
     }));
-    EXPECT_TRUE(tapSeen && ratingSeen);
+    EXPECT_TRUE(titleSeen && tapSeen && ratingSeen);
     Frame();
     faults += Faults("finish stage hint");
 
@@ -214,6 +217,14 @@ TEST_P(ScreenLayout, NothingLeavesTheSafeAreaOrOverlapsFromTheStartToTheLeaderbo
     Click("b_ButtonNext");
     RunWhile([] { return true; }, 4.0);
     faults += Faults("leaderboard");
+    // The button that brought the leaderboard up is gone, its drop shadow with it.
+    const std::function<void(const Transform&)> shown = [&](const Transform& t) {
+        for (const Graphic* g : t.gameObject()->GetComponents<Graphic>())
+            if (g->isActiveAndEnabled())
+                faults += "leaderboard: " + t.gameObject()->name() + " of RANKING still shown\n";
+        for (const Transform* child : t.children()) shown(*child);
+    };
+    shown(*scene().Find("b_ButtonNextGroup")->transform());
     EXPECT_EQ(faults, "");
 }
 

@@ -8,6 +8,7 @@ import json
 import os
 import queue
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -76,6 +77,15 @@ def find_chromium():
     raise TestFailure("no Chromium found: install Debian's chromium or set CHROMIUM=/path/to/chromium")
 
 
+def _die_with_parent():
+    """In the browser's process before it starts: a test killed outright takes Chromium with it."""
+    try:
+        import ctypes
+        ctypes.CDLL(None).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG (Linux)
+    except Exception:
+        pass
+
+
 class Chromium:
     """Headless Chromium with a new empty profile and a DevTools port of its own choosing."""
 
@@ -97,7 +107,7 @@ class Chromium:
             flags.append("--no-sandbox")
         self.stderr = open(os.path.join(self.profile, "chromium-stderr.txt"), "w+")
         self.proc = subprocess.Popen([find_chromium(), *flags, "about:blank"], stdout=subprocess.DEVNULL,
-                                     stderr=self.stderr)
+                                     stderr=self.stderr, preexec_fn=_die_with_parent, start_new_session=True)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
         deadline = time.monotonic() + timeout
         while not (os.path.exists(port_file) and open(port_file).read().count("\n") >= 1):
@@ -157,9 +167,12 @@ class Chromium:
             self.proc.wait(10)
         except Exception:
             pass
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
+        # The browser's own group: whatever helper it left behind goes with it.
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.proc.wait()
         self.ws.close()
         self.stderr.close()
         shutil.rmtree(self.profile, ignore_errors=True)

@@ -14,6 +14,7 @@ of that moment is. Runs with Debian's python3 and python3-websocket.
 import argparse
 import os
 import re
+import signal
 import sys
 import time
 import traceback
@@ -148,6 +149,8 @@ def main():
         print("test-web: %s/index.html is missing: run make web first" % root)
         return 2
 
+    # Stopped from outside (a CI timeout, Ctrl-C): still close the browser and the server.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     start = time.monotonic()
     server = StaticServer(root, {"/test-scripts/": HERE})
     browser = page = None

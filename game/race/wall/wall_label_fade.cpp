@@ -2,11 +2,14 @@
 
 #include "engine/camera/camera.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
+#include "engine/ui/rect_transform.h"
 #include "game/core/message.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace rr {
 
@@ -20,6 +23,27 @@ void WallLabelFade::Update() {
     Apply();
 }
 
+// 1 while the label's top edge stays below the HUD's band, falling to 0 as it reaches into it.
+float WallLabelFade::OutOfTheHud(const Camera& cam) const {
+    if (hudTop <= 0.0f) return 1.0f;
+    const float screenH = static_cast<float>(Screen::height());
+    const float screenW = static_cast<float>(Screen::width());
+    if (screenH <= 0.0f || screenW <= 0.0f) return 1.0f;
+    // The label's half height in pixels, by the world-space canvas's own distance scale.
+    const RectTransform* rect   = GetComponent<RectTransform>();
+    const float          halfH  = rect ? rect->sizeDelta().y * 0.5f : 0.0f;
+    const float          tanFov = std::tan(cam.fieldOfView * 0.5f * 3.14159265f / 180.0f);
+    const Vec3           at     = cam.WorldToScreenPoint(transform()->position()); // z: the depth from the camera
+    if (at.z <= 0.0f) return 1.0f;
+    const float ppu = transform()->lossyScale().x * screenH / (2.0f * at.z * tanFov);
+    const float top = at.y + halfH * ppu;
+    // The HUD's band in pixels: canvas units scale with the screen's width.
+    const float scale = Canvas::ScaleFactorFor(Vec2(screenW, screenH), Canvas::kReferenceResolution, 0.0f);
+    const float edge  = screenH - hudTop * scale;
+    const float band  = 30.0f * scale;
+    return std::clamp((edge - top) / band, 0.0f, 1.0f);
+}
+
 void WallLabelFade::Apply() {
     CanvasGroup* group = m_group.Get();
     if (!group) {
@@ -27,12 +51,16 @@ void WallLabelFade::Apply() {
         m_group = group;
     }
     if (!group) return;
-    float near = 1.0f;
+    float seen = 1.0f;
     if (const Camera* cam = Camera::main()) {
         const float depth = transform()->position().z - cam->transform()->position().z;
-        near              = std::clamp((kGoneFrom - depth) / (kGoneFrom - kFullUpTo), 0.0f, 1.0f);
+        const float far   = std::clamp((kGoneFrom - depth) / (kGoneFrom - kFullUpTo), 0.0f, 1.0f);
+        const float near  = std::clamp((depth - kNearGone) / (kNearFull - kNearGone), 0.0f, 1.0f);
+        seen              = far * near;
+        if (seen > 0.0f) seen *= OutOfTheHud(*cam);
     }
-    group->alpha = m_intro * near;
+    m_alpha      = m_intro * seen;
+    group->alpha = m_alpha;
 }
 
 } // namespace rr

@@ -1,9 +1,14 @@
 #pragma once
 // WallLabelFade: keeps a wall's HP label out of the way until it matters. Hidden under the start
 // screen (the labels would crowd its title and badge), faded in at `startGame`, then shown for the
-// walls near the camera and faded out with depth, so the far labels do not pile up at the horizon
-// behind the HUD's top row. It drives the alpha of the CanvasGroup on its own object (the label's
-// world-space canvas); without one it does nothing.
+// walls near the camera and faded out with depth, so the far labels do not pile up at the horizon.
+// A label is also faded out where it would reach into the HUD's top band (the top row and the
+// progress bar, `hudTop` canvas units down from the top of the screen): the HUD is see-through
+// there, and a label under it would read through the bar. And one the camera comes very close to
+// (the opening flight passes the walls) fades before it fills the screen.
+//
+// It drives the alpha of the CanvasGroup on its own object (the label's world-space canvas, whose
+// RectTransform gives the label's size); without one it does nothing.
 #include "engine/scene/component.h"
 #include "engine/ui/canvas.h"
 
@@ -13,16 +18,24 @@ class WallLabelFade : public Component {
 public:
     static constexpr float kFullUpTo = 20.0f; // depth ahead of the camera, world units
     static constexpr float kGoneFrom = 30.0f;
+    static constexpr float kNearGone = 3.0f; // nearer than this the label is gone
+    static constexpr float kNearFull = 5.5f;
     static constexpr float kRate     = 4.0f; // alpha per second when the race starts
+
+    float hudTop = 0.0f; // canvas units from the top of the screen that the HUD covers; 0: none
 
     void Start() override;
     void Update() override;
 
+    float alpha() const { return m_alpha; } // the label's alpha as last set
+
 private:
-    void Apply();
+    void  Apply();
+    float OutOfTheHud(const Camera& cam) const;
 
     bool             m_started = false;
     float            m_intro   = 0.0f;
+    float            m_alpha   = 0.0f;
     Ref<CanvasGroup> m_group; // looked up again only while there is none
 };
 

@@ -405,6 +405,21 @@ TEST_F(RenderWindowTest, ImGuiWindowIsDrawn) {
 }
 
 // ---- The window-mode run ------------------------------------------------------------------------------
+// A loop that runs no frames while paused (the browser's: a hidden tab gets none) learns of a
+// pause it never saw from pauseCount: each pause counts once, however many events it took.
+TEST_F(RenderWindowTest, EachPauseCountsOnce) {
+    const int start = window->pauseCount();
+    window->SimulateFocus(false);
+    EXPECT_TRUE(window->paused());
+    window->SimulateFocus(false); // the same pause
+    window->SimulateFocus(true);
+    EXPECT_FALSE(window->paused());
+    EXPECT_EQ(window->pauseCount(), start + 1);
+    window->SimulateFocus(false);
+    window->SimulateFocus(true);
+    EXPECT_EQ(window->pauseCount(), start + 2);
+}
+
 class WindowRunTest : public test::SceneTest {
 protected:
     void TearDown() override {
@@ -439,15 +454,18 @@ TEST_F(WindowRunTest, ScreenshotAtGameTimeEndsTheRun) {
     EXPECT_LT(Time::timeAsDouble(), 0.25 + 1.0 / 60);
 }
 
-// Focus loss pauses the game (no frames, no game time) and the paused gap is not fed as a frame
-// delta on resume; Esc quits cleanly and runs the shutdown hooks.
+// Focus loss pauses the game: one more frame (the game puts up its pause screen in it), then no
+// frames and no game time until the focus is back, and the gap is not fed as a frame delta on
+// resume; Esc quits cleanly and runs the shutdown hooks.
 TEST_F(WindowRunTest, FocusLossPausesAndEscQuits) {
     struct Watch : Component {
         double longest = 0.0;
         int    frames  = 0;
+        bool   lost    = false; // the game heard of the focus loss
         void   Update() override {
             longest = std::max(longest, static_cast<double>(Time::unscaledDeltaTime()));
             ++frames;
+            lost = lost || Input::focusLost();
         }
     };
     Watch* watch = nullptr;
@@ -458,7 +476,7 @@ TEST_F(WindowRunTest, FocusLossPausesAndEscQuits) {
     Options o;
     o.vsync         = false;
     int    step     = 0;
-    Uint64 pausedAt = 0, resumedAt = 0;
+    Uint64 pausedAt = 0, drawnAt = 0, resumedAt = 0;
     double timeAtPause = 0.0, timeAfter = 0.0;
     auto   before = [&](double) {
         ++step;
@@ -475,6 +493,8 @@ TEST_F(WindowRunTest, FocusLossPausesAndEscQuits) {
                 },
                   nullptr);
         } else if (step == 11) {
+            drawnAt = SDL_GetTicks64();
+        } else if (step == 12) {
             resumedAt = SDL_GetTicks64();
             timeAfter = Time::timeAsDouble();
         } else if (step == 20) PushToWindow(SDL_KEYDOWN, 0, SDLK_ESCAPE);
@@ -492,9 +512,11 @@ TEST_F(WindowRunTest, FocusLossPausesAndEscQuits) {
     SDL_RemoveTimer(watchdog);
     EXPECT_TRUE(flushed);
     EXPECT_GE(step, 20);
-    EXPECT_GE(resumedAt - pausedAt, 350u);   // no frame ran during the pause
+    EXPECT_LT(drawnAt - pausedAt, 300u);     // the frame that shows the pause screen
+    EXPECT_GE(resumedAt - pausedAt, 350u);   // then no frame during the pause
     EXPECT_LT(timeAfter - timeAtPause, 0.2); // and game time did not take the gap
     EXPECT_LT(watch->longest, 0.3);          // below the 0.4 s gap, with room for a slow frame
+    EXPECT_TRUE(watch->lost);
 }
 
 } // namespace

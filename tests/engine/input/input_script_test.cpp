@@ -43,7 +43,7 @@ TEST(InputScriptParse, ABadLineIsRefusedWithFileLineAndReason) {
         {"hold\n", 1, "hold: expected SECONDS [X Y], got 0 arguments"},
         {"hold 1 2\n", 1, "hold: expected SECONDS [X Y], got 2 arguments"},
         {"tap\n  jump  # comment\n", 2,
-         "unknown action 'jump' (expected down, up, move, tap, hold, click, wait or quit)"},
+         "unknown action 'jump' (expected down, up, move, tap, hold, click, wait, pause or quit)"},
         {"Tap\n", 1, "unknown action 'Tap'"},
         {"down 5\n", 1, "down: expected no arguments or X Y, got 1 argument"},
         {"up 1 2 3\n", 1, "up: expected no arguments or X Y, got 3 arguments"},
@@ -60,6 +60,7 @@ TEST(InputScriptParse, ABadLineIsRefusedWithFileLineAndReason) {
         {"wait ping pong\n", 1, "wait: expected one NAME, got 2 arguments"},
         {"click\n", 1, "click: expected one NAME, got 0 arguments"},
         {"quit now\n", 1, "quit: expected no arguments, got 1 argument"},
+        {"pause 2\n", 1, "pause: expected no arguments, got 1 argument"},
         {"at 2 tap\nat 1 tap\n", 2, "at 1 is before the end of the previous line (2 s at the earliest)"},
         {"at 1 hold 0.5\nat 1.2 tap\n", 2, "at 1.2 is before the end of the previous line (1.5 s at the earliest)"},
         {"at 1 tap\nafter 1 tap\nat 1.5 up\n", 3,
@@ -264,6 +265,22 @@ TEST_F(InputScriptPlay, QuitEndsTheScriptInItsFrame) {
     EXPECT_TRUE(player.finished());
     EXPECT_EQ(lastFrame, 12);
     EXPECT_TRUE(Changes(seen).empty());
+}
+
+// `pause` is the app losing its focus and getting it back before the frame: that frame sees the
+// loss with the focus already back, and the next line follows in the next frame.
+TEST_F(InputScriptPlay, PauseFeedsAFocusLossForItsFrame) {
+    ScriptPlayer      player(MustParse("at 0.1 pause\ntap 5 5"));
+    HeadlessDriver    driver(60);
+    std::vector<bool> lost;
+    driver.SetBeforeFrame([&](double t) { player.BeforeFrame(t); });
+    for (int f = 1; f <= 9; ++f) {
+        driver.Step();
+        lost.push_back(Input::focusLost());
+        EXPECT_TRUE(Input::focused()) << "frame " << f;
+    }
+    EXPECT_EQ(lost, (std::vector<bool>{false, false, false, false, false, true, false, false, false}));
+    EXPECT_TRUE(player.finished());
 }
 
 TEST_F(InputScriptPlay, AnUnfinishedScriptSaysWhereItStands) {

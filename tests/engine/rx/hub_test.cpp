@@ -131,6 +131,31 @@ TEST_F(HubTest, FirstEndsAfterOneDeliveryAndFiltersAndMapsCompose) {
     EXPECT_EQ(numbers.subscriberCount(), 0u);
 }
 
+// Disposed subscriptions leave the subject's list in batches: whatever the order they go in, the
+// others keep hearing in the order they subscribed, and a disposed handler's captures go at once.
+TEST_F(HubTest, DisposingManySubscriptionsOneByOneKeepsTheRestInOrder) {
+    Subject<int>              numbers;
+    std::vector<int>          heard;
+    std::vector<Subscription> subs;
+    auto                      token = std::make_shared<int>(0);
+    for (int i = 0; i < 40; ++i)
+        subs.push_back(numbers.Subscribe([&heard, i, token](const int&) { heard.push_back(i); }));
+    for (int i = 0; i < 40; i += 3) subs[static_cast<size_t>(i)].Dispose(); // 14 of them, every third
+    numbers.OnNext(0);
+    std::vector<int> expected;
+    for (int i = 0; i < 40; ++i)
+        if (i % 3 != 0) expected.push_back(i);
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(numbers.subscriberCount(), expected.size());
+    for (int i = 39; i >= 0; --i)
+        if (i % 3 != 0) subs[static_cast<size_t>(i)].Dispose();
+    EXPECT_EQ(token.use_count(), 1); // every handler is gone, not only marked
+    heard.clear();
+    numbers.OnNext(1);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(numbers.subscriberCount(), 0u);
+}
+
 TEST_F(HubTest, ObservableValuesGiveTheCurrentValueAndThenEveryChange) {
     ReactiveProperty<int> level{1};
     std::vector<int>      seen;

@@ -293,6 +293,57 @@ TEST_F(ModelTest, FirstModelAtLevelOneDoesNotJumpAndUsesUpTheCheck) {
     EXPECT_FALSE(SceneManager::hasPendingLoad());
 }
 
+// A first scene chosen by hand (ramrun --scene N) is played as the level it stands for, whatever
+// the save says, and without the returning player's random jump; the levels go on from there.
+TEST_F(ModelTest, AFirstSceneChosenByHandIsPlayedAsItsOwnLevel) {
+    for (int saved : {1, 7}) {
+        SCOPED_TRACE(testing::Message() << "saved level " << saved);
+        SettingsStore::DeleteAll();
+        SettingsStore::SetInt("Level", saved);
+        Model::ResetProcessStatics();
+        Model::ChooseFirstLevel(4);
+        LoadLevel(6, 3);
+        EXPECT_EQ(model().Level.Value(), 4);
+        EXPECT_FALSE(SceneManager::hasPendingLoad()) << "the chosen scene is played";
+        model().Save();
+        model().SceneController().Next();
+        EXPECT_EQ(FollowLoad(), 4);
+        EXPECT_EQ(model().Level.Value(), 5) << "the next scene is the next level";
+        SceneManager::UnloadActive();
+    }
+    // Taken by the first model only: without a choice the save counts again.
+    SettingsStore::SetInt("Level", 1);
+    Model::ResetProcessStatics();
+    LoadLevel(6, 3);
+    EXPECT_EQ(model().Level.Value(), 1);
+}
+
+// Each scene keeps the best stars of its won plays; a loss or fewer stars leave them as they are.
+TEST_F(ModelTest, BestStarsOfASceneAreKeptFromItsWins) {
+    struct Play {
+        int  scene;
+        bool win;
+        int  stars;
+        int  bestBefore, bestAfter;
+    };
+    const Play plays[] = {
+        {1, false, 3, 0, 0}, // a loss earns nothing, whatever the HUD lit on the way
+        {1, true, 2, 0, 2},  {1, true, 1, 2, 2}, {2, true, 0, 0, 0}, {1, true, 3, 2, 3}, {2, true, 1, 0, 1},
+    };
+    for (const Play& p : plays) {
+        SCOPED_TRACE(testing::Message() << "scene " << p.scene << (p.win ? " won" : " lost") << " with " << p.stars);
+        LoadLevel(6, p.scene);
+        EXPECT_EQ(model().BestStars(), p.bestBefore);
+        model().SetIsWin(p.win);
+        model().SetCountStars(p.stars);
+        model().Save();
+        EXPECT_EQ(model().BestStars(), p.bestAfter);
+        SceneManager::UnloadActive();
+    }
+    EXPECT_EQ(SettingsStore::GetInt("BestStars1", -1), 3);
+    EXPECT_EQ(SettingsStore::GetInt("BestStars2", -1), 1);
+}
+
 // ---- Saving ------------------------------------------------------------------------------------------
 
 TEST_F(ModelTest, SaveRaisesTheLevelAndWritesEveryKey) {
@@ -397,6 +448,7 @@ struct BadSkinCase {
     const char* wantRunner;
     int         wantErrors; // one line per repaired value (index and background index) or runner entry
 };
+void PrintTo(const BadSkinCase& c, std::ostream* os) { *os << c.name; }
 
 const BadSkinCase kBadSkins[] = {
     {"ValidIndexIsKept", 4, 4, 2, true, 2, "Player2", 0},

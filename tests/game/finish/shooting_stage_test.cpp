@@ -3,6 +3,7 @@
 // stage and the movers.
 #include "tests/support/finish_fixture.h"
 
+#include "game/finish/aim_mark.h"
 #include "game/finish/bullet.h"
 #include "game/finish/move_target.h"
 #include "game/finish/player_shooting.h"
@@ -257,6 +258,37 @@ TEST_F(ShootingStage, AMoverSlidesBetweenItsTurningPointsOnceTheStageIsInView) {
     EXPECT_NEAR(maxX, 1.1f, 1e-3f);
     EXPECT_NEAR(minX, -1.0f, 0.101f);
     EXPECT_LT(minX, -1.0f + 1e-4f);
+}
+
+// The crosshair sits where the next shot goes: on the target the aim (leaning right, with the
+// bullet's drop) meets, moving with the drag; off before the gun is out and after stopGame.
+TEST_F(ShootingStage, TheAimMarkSitsWhereTheNextShotGoes) {
+    BuildRange({{{1.4f, 0.0f, 10.0f}}});
+    SceneObject* mark = scene().CreateObject("Mark");
+    auto*        aim  = scene().CreateObject("Aim")->AddComponent<AimMark>();
+    aim->mark         = mark;
+    model()->PlayerGO.SetValue(Ref<SceneObject>(runner->gameObject()));
+    Step();
+    EXPECT_FALSE(aim->shown()) << "no gun yet";
+
+    ArmAndPress();
+    EXPECT_TRUE(aim->shown());
+    // From the gun (0, 1.4, 0.6) along (0.15, 0, 1) normalised, less 0.02 down: the face at z 9.97.
+    const Vec3 on = mark->transform()->position();
+    EXPECT_NEAR(on.z, 9.97f, 0.02f);
+    EXPECT_NEAR(on.x, 0.15f * (9.97f - 0.6f), 0.05f);
+    EXPECT_LT(on.y, 1.4f);
+
+    Drag(0.4f); // turns the runner left by 10 degrees: off the target, out to the mark's reach
+    Step();
+    Step();
+    const Vec3 off = mark->transform()->position();
+    EXPECT_LT(off.x, on.x - 1.0f);
+    EXPECT_NEAR(glm::length(off - Vec3(0.0f, 1.4f, 0.6f)), aim->reach, 0.05f);
+
+    Publish(MessageController::Create(nullptr, MessageService::stopGame));
+    Step();
+    EXPECT_FALSE(aim->shown());
 }
 
 } // namespace

@@ -209,8 +209,9 @@ TEST_F(HudTest, AStarTurnsGoldWhenItsAnimationHasPlayed) {
     RunUntil(Time::timeAsDouble() + HudLayout::starClip + 0.1);
     const Vec4 lit = hud().i_stars[0]->color(), unlit = hud().i_stars[1]->color();
     EXPECT_GT(lit.a, 0.95f);
-    EXPECT_GT(lit.r, lit.b + 0.5f); // gold, not the dim slot
-    EXPECT_LT(unlit.r, 0.3f);       // still the dark slot
+    EXPECT_GT(lit.r, lit.b + 0.5f);   // gold
+    EXPECT_LT(unlit.a, lit.a - 0.2f); // still unlit: a paler, see-through grey
+    EXPECT_LT(unlit.r, lit.r - 0.3f);
 }
 
 // ---- The rating message -------------------------------------------------------------------------------

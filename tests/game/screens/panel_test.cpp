@@ -13,6 +13,7 @@
 #include "game/screens/panel.h"
 #include "game/screens/progress_view.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -244,6 +245,24 @@ TEST_F(ScreensStartTest, TheLevelLabelFollowsTheModelFromTheFirstFrame) {
     EXPECT_EQ(view->t_level->text(), "12 LVL");
 }
 
+// The start screen's stars are the save's: none lit before the level was ever won, then the best
+// stars of a won play of this scene.
+TEST_F(ScreensStartTest, TheStarsShowWhatTheSaveHoldsForTheScene) {
+    for (int stored : {-1, 0, 2, 3, 7}) {
+        SCOPED_TRACE(testing::Message() << "stored " << stored);
+        SettingsStore::DeleteAll();
+        if (stored >= 0) SettingsStore::SetInt("BestStars0", stored);
+        Load();
+        Frame();
+        ASSERT_EQ(view->i_stars.size(), 3u);
+        const int lit = std::clamp(stored, 0, 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(view->i_stars[static_cast<size_t>(i)]->color(), i < lit ? view->litStar : view->unlitStar)
+                << "star " << i;
+        EXPECT_NE(view->litStar, view->unlitStar);
+    }
+}
+
 // The start button publishes startGame once, from the presenter with its caption; every receiver
 // runs while the panel is still there; the panel is gone at the end of that frame.
 TEST_F(ScreensStartTest, TheStartButtonPublishesStartGameThenThePanelGoes) {
@@ -355,7 +374,7 @@ TEST_F(ScreensTest, CanvasTemplateTakesRegisteredAndExtraPanelsBesideTheStartPan
     ASSERT_NE(canvas, nullptr);
     std::vector<std::string> children;
     for (Transform* c : canvas->transform()->children()) children.push_back(c->gameObject()->name());
-    EXPECT_EQ(children, (std::vector<std::string>{"HudPanel", "WinPanel", "MainPanel"}));
+    EXPECT_EQ(children, (std::vector<std::string>{"HudPanel", "WinPanel", "MainPanel", "PausePanel"}));
     auto* controller = canvas->GetComponent<CanvasController>();
     EXPECT_EQ(model->Canvas().Get(), controller);
     EXPECT_EQ(controller->progress.Get(), hud);

@@ -1,5 +1,6 @@
 // WallLabelFade: a wall's HP label is hidden until the race starts, fades in at its rate, and
-// fades out with its depth ahead of the camera (full up to 20 units, gone from 30).
+// fades out with its depth ahead of the camera (full from 5.5 up to 20 units, gone nearer than 3
+// and from 30), and where it would reach under the HUD's top band.
 #include "tests/support/scene_fixture.h"
 
 #include "engine/camera/camera.h"
@@ -14,7 +15,8 @@ namespace {
 class WallLabelFadeTest : public SceneTest {
 protected:
     // Labels at the given depths ahead of a main camera at z 0 (no camera when `camera` is off).
-    void Build(std::vector<float> depths, bool camera = true, bool groups = true) {
+    void Build(std::vector<float> depths, bool camera = true, bool groups = true, float height = 2.8f,
+               float hudTop = 0.0f) {
         LoadScene([=, this](Scene& s) {
             if (camera) {
                 SceneObject* cam = s.CreateObject("Camera");
@@ -23,9 +25,9 @@ protected:
             }
             for (float d : depths) {
                 SceneObject* label = s.CreateObject("Canvas");
-                label->transform()->SetPosition({0.0f, 2.8f, d});
+                label->transform()->SetPosition({0.0f, height, d});
                 if (groups) this->groups.emplace_back(label->AddComponent<CanvasGroup>());
-                label->AddComponent<WallLabelFade>();
+                label->AddComponent<WallLabelFade>()->hudTop = hudTop;
                 labels.emplace_back(label);
             }
         });
@@ -49,11 +51,28 @@ TEST_F(WallLabelFadeTest, HiddenUntilTheRaceStartsThenFadedInAtItsRate) {
 }
 
 TEST_F(WallLabelFadeTest, FarLabelsFadeWithDepthAheadOfTheCamera) {
-    Build({5.0f, 20.0f, 25.0f, 30.0f, 60.0f});
+    Build({2.0f, 4.25f, 8.0f, 20.0f, 25.0f, 30.0f, 60.0f});
     StartGame();
     Frames(30);
-    const float expected[] = {1.0f, 1.0f, 0.5f, 0.0f, 0.0f};
+    const float expected[] = {0.0f, 0.5f, 1.0f, 1.0f, 0.5f, 0.0f, 0.0f};
     for (size_t i = 0; i < groups.size(); ++i) EXPECT_NEAR(groups[i]->alpha, expected[i], 1e-4f) << "label " << i;
+}
+
+// A camera at the origin looking down +z on a 1080 x 1920 screen: 10 units ahead, a label at the
+// camera's height sits mid-screen, one 5 units up near the top, under a HUD band of 335 units.
+TEST_F(WallLabelFadeTest, LabelsThatWouldReachUnderTheHudFadeOut) {
+    struct Case {
+        float height, hudTop, alpha;
+    };
+    for (const Case& c : {Case{0.0f, 335.0f, 1.0f}, Case{5.0f, 335.0f, 0.0f}, Case{5.0f, 0.0f, 1.0f}}) {
+        SCOPED_TRACE(testing::Message() << "height " << c.height << ", HUD band " << c.hudTop);
+        groups.clear();
+        labels.clear();
+        Build({10.0f}, true, true, c.height, c.hudTop);
+        StartGame();
+        Frames(30);
+        EXPECT_NEAR(groups[0]->alpha, c.alpha, 1e-4f);
+    }
 }
 
 TEST_F(WallLabelFadeTest, WithoutACameraOnlyTheStartCounts) {
@@ -64,7 +83,7 @@ TEST_F(WallLabelFadeTest, WithoutACameraOnlyTheStartCounts) {
 }
 
 TEST_F(WallLabelFadeTest, AGroupAddedLaterIsFoundAndDriven) {
-    Build({5.0f}, true, false);
+    Build({8.0f}, true, false);
     StartGame();
     Frames(3);
     auto* group = labels[0]->AddComponent<CanvasGroup>();
