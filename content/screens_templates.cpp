@@ -45,8 +45,25 @@ RigView CameraViews::Finish() { return {{0.2f, 6.2f, -1.4f}, {36.0f, 0.0f, 0.0f}
 // High over the officer's head, looking down the range: the targets read above the runner, who
 // stands low in the picture instead of filling its lower left.
 RigView CameraViews::FinishShooting() { return {{0.3f, 3.4f, -3.2f}, {15.0f, 0.0f, 0.0f}}; }
+// Higher and farther back, so the flight shows a stretch of walls at a time and the finish area.
+RigView CameraViews::Flight() { return {{2.0f, 9.5f, -11.0f}, {36.0f, 0.0f, 0.0f}}; }
+// A little higher and farther back, looking less steeply down: at the longest charge the wall
+// ahead stands under the HUD's top rows instead of behind them (the runner stays well in view).
+RigView CameraViews::Charging() { return {{2.0f, 8.0f, -9.0f}, {26.0f, 0.0f, 0.0f}}; }
 
 namespace {
+
+RigView Mix(const RigView& a, const RigView& b, float k) {
+    return {Blend(a.position, b.position, k), Blend(a.euler, b.euler, k)};
+}
+
+// The follow view as the director's weights bend it now: raised for the opening flight, leaning
+// up as the runner walks back to charge.
+RigView FollowNow(const Animator& a) {
+    const RigView raised =
+        Mix(CameraViews::Follow(), CameraViews::Flight(), std::clamp(a.GetFloat("Flight"), 0.0f, 1.0f));
+    return Mix(raised, CameraViews::Charging(), std::clamp(a.GetFloat("Charge"), 0.0f, 1.0f));
+}
 
 // Lays a view over the camera child by `weight`, with an optional extra offset and turn.
 void PoseCamera(Animator& a, const RigView& view, float weight, Vec3 offset = Vec3(0.0f), Vec3 turn = Vec3(0.0f)) {
@@ -71,7 +88,7 @@ void PoseShake(Animator& a, float t, float w) {
     const Vec3  offset(amp * std::sin(2.0f * kPi * 11.0f * t), amp * 0.7f * std::sin(2.0f * kPi * 14.0f * t + 1.3f),
                        0.0f);
     const Vec3  turn(0.0f, 0.0f, 6.0f * amp * std::sin(2.0f * kPi * 9.0f * t + 0.4f));
-    PoseCamera(a, CameraViews::Follow(), w, offset, turn);
+    PoseCamera(a, FollowNow(a), w, offset, turn);
 }
 
 } // namespace
@@ -79,7 +96,7 @@ void PoseShake(Animator& a, float t, float w) {
 std::shared_ptr<StateMachine> CameraRigController() {
     static const std::shared_ptr<StateMachine> sm = [] {
         auto m = std::make_shared<StateMachine>();
-        m->AddState("Follow", 1.0f, true, [](Animator& a, float, float w) { PoseCamera(a, CameraViews::Follow(), w); })
+        m->AddState("Follow", 1.0f, true, [](Animator& a, float, float w) { PoseCamera(a, FollowNow(a), w); })
             .AddState("Wall", CameraViews::wallClip, false, PoseWall)
             .AddState("Shake", CameraViews::shakeClip, false, PoseShake)
             .AddState("Finish", 1.0f, true,

@@ -49,10 +49,15 @@ struct RigView {
     Vec3 euler; // degrees; positive x looks down
 };
 struct CameraViews {
-    static RigView         Follow();
-    static RigView         Wall();
-    static RigView         Finish();
-    static RigView         FinishShooting();
+    static RigView Follow();
+    static RigView Wall();
+    static RigView Finish();
+    static RigView FinishShooting();
+    // Laid over the follow view by the rig's weights: the raised view of the opening flight
+    // ("Flight") and the lean up at the longest charge ("Charge"), which keeps the wall ahead
+    // clear of the HUD's top rows.
+    static RigView         Flight();
+    static RigView         Charging();
     static constexpr float wallClip  = 1.2f; // seconds the wall view holds before it clears "Wall_b"
     static constexpr float shakeClip = 0.4f;
 };

@@ -5,7 +5,7 @@
 // Contents
 //   1. Skins and looks
 //   2. The rig's parts (hats, limbs, stun stars, muzzle flash)
-//   3. Runners
+//   3. Runners (the player's with the charge gauge over its head)
 #include "content/race_templates.h"
 
 #include "content/finish_templates.h"
@@ -16,7 +16,12 @@
 #include "engine/physics/physics.h"
 #include "engine/render/mesh.h"
 #include "engine/render/particles.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/sprites.h"
 #include "game/core/timed_destroy.h"
+#include "game/race/charge_gauge.h"
 #include "game/race/enemy_controller.h"
 #include "game/race/player_controller.h"
 #include "game/race/player_model.h"
@@ -265,6 +270,51 @@ void BuildRunner(SceneObject& root, const Look& look) {
     model->bullet      = BulletTemplate();
 }
 
+// An element of the gauge: a centred rectangle under `parent` with an image of `sprite`.
+Image* GaugeImage(SceneObject& parent, const char* name, const char* sprite, Vec4 color, Vec2 size) {
+    SceneObject* obj = Node(parent, name);
+    obj->AddComponent<RectTransform>()->SetSizeDelta(size);
+    auto* image = obj->AddComponent<Image>();
+    image->SetSprite(sprite);
+    image->SetColor(color);
+    image->SetRaycastTarget(false);
+    return image;
+}
+
+// The charge gauge: a world-space canvas over the runner's head (77 canvas units to a world unit),
+// a plain bar without marks, a glow behind it and "MAX" over it for the longest charge. About a
+// fifth of a phone's width across in the follow view, a little toward the middle of the road so
+// it stays on screen when the runner is far back; hidden until a charge begins.
+void BuildChargeGauge(SceneObject& root) {
+    SceneObject* canvasObj = Node(root, "ChargeGauge", {0.35f, 2.5f, 0.0f}, Vec3(0.0f), Vec3(0.013f));
+    auto*        canvas    = canvasObj->AddComponent<Canvas>();
+    canvas->renderMode     = RenderMode::WorldSpace;
+    canvasObj->AddComponent<RectTransform>()->SetSizeDelta({150.0f, 90.0f});
+    auto* gauge  = canvasObj->AddComponent<ChargeGauge>();
+    gauge->group = canvasObj->AddComponent<CanvasGroup>();
+
+    gauge->glow      = GaugeImage(*canvasObj, "Glow", Sprites::kBar, Rgb(1.0f, 0.85f, 0.3f, 0.0f), {182.0f, 62.0f});
+    SceneObject* bar = Node(*canvasObj, "Bar");
+    bar->AddComponent<RectTransform>()->SetSizeDelta({150.0f, 36.0f});
+    gauge->bar = bar->transform();
+    GaugeImage(*bar, "Frame", Sprites::kBar, Rgb(0.06f, 0.08f, 0.2f, 0.85f), {150.0f, 36.0f});
+    GaugeImage(*bar, "Back", Sprites::kBar, Rgb(1.0f, 1.0f, 1.0f, 0.22f), {136.0f, 22.0f});
+    Image* fill = GaugeImage(*bar, "Fill", Sprites::kBar, ChargeGauge::FillColor(0.0f, false), {136.0f, 22.0f});
+    fill->SetFillMethod(FillMethod::Horizontal);
+    fill->SetFillAmount(0.0f);
+    gauge->fill = fill;
+
+    SceneObject* max = Node(*canvasObj, "Max", {0.0f, 44.0f, 0.0f});
+    max->AddComponent<RectTransform>()->SetSizeDelta({160.0f, 48.0f});
+    auto* text = max->AddComponent<Text>();
+    text->SetText("MAX");
+    text->SetFontSize(40.0f);
+    text->SetBold(true);
+    text->SetColor(Rgb(1.0f, 0.9f, 0.3f, 0.0f));
+    text->SetRaycastTarget(false);
+    gauge->label = text;
+}
+
 } // namespace
 
 const std::vector<RunnerSkin>& RunnerSkins() {
@@ -295,6 +345,7 @@ std::vector<Template> RunnerTemplates() {
             root.SetTag("Player");
             BuildRunner(root, look);
             root.AddComponent<PlayerController>()->playerType = look.skin.type;
+            BuildChargeGauge(root);
         });
     }
     return out;

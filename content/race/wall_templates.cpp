@@ -249,7 +249,7 @@ std::vector<Ref<Rigidbody>> BuildPieces(SceneObject& wall, WallType type, const 
             burst->spin       = {4.0f * Jitter(i, 17), 3.0f * Jitter(i, 18), 4.0f * Jitter(i, 19)};
             // The debris stays in the wall's own lane, short of the gap to the other one.
             burst->lane          = wall.transform();
-            burst->laneHalfWidth = RaceGeometry::laneWidth * 0.5f + 0.3f;
+            burst->laneHalfWidth = RaceGeometry::laneWidth * 0.5f - 0.1f; // a piece's edge stays on its road
             piece->SetActive(false);
             out.emplace_back(body);
         }

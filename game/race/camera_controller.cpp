@@ -7,6 +7,7 @@
 #include "game/core/feel_event.h"
 #include "game/core/message.h"
 #include "game/core/model.h"
+#include "game/race/player_model.h"
 
 #include <algorithm>
 
@@ -67,7 +68,12 @@ void CameraController::Start() {
 
 void CameraController::Update() {
     if (!_isCanMove) return;
-    if (Transform* p = player.Get()) Approach(p->position());
+    Transform* p = player.Get();
+    if (!p) return;
+    Approach(p->position());
+    // The view leans up as the runner walks back, so the wall ahead stays in the clear.
+    if (const auto* runner = p->gameObject()->GetComponent<PlayerModel>())
+        SetWeight("Charge", ReadCharge(*runner).fill);
 }
 
 void CameraController::Approach(Vec3 point) {
@@ -99,44 +105,78 @@ void CameraController::WatchScene() {
     Routines::StartGlobal(Move());
 }
 
+namespace {
+// Eased at both ends: slow off the runner, slow into the finish area.
+float Ease(float x) {
+    x = std::clamp(x, 0.0f, 1.0f);
+    return x * x * (3.0f - 2.0f * x);
+}
+} // namespace
+
+float CameraController::FlightOut(float distance) {
+    return std::clamp(distance / kFlightPace, kFlightOutMin, kFlightOutMax);
+}
+
+Vec3 CameraController::FlightPoint(Vec3 start, Vec3 look, Vec3 home, float out, float t) {
+    if (t < out) return start + (look - start) * Ease(t / out);
+    t -= out + kWaitAtFinish;
+    if (t <= 0.0f) return look;
+    if (t >= kFlightBack) return home;
+    return look + (home - look) * Ease(t / kFlightBack);
+}
+
+float CameraController::FlightRaise(float out, float t) {
+    if (t < out) return Ease(t / (0.6f * out)); // up within the first stretch
+    t -= out + kWaitAtFinish;
+    return t <= 0.0f ? 1.0f : 1.0f - Ease(t / kFlightBack); // down all the way back
+}
+
+void CameraController::SetWeight(const char* name, float value) {
+    if (Animator* a = animator.Get()) a->SetFloat(name, value);
+}
+
 // Runs on the global dispatcher: after every wait it makes sure the rig is still there.
 Routine CameraController::Move() {
     Ref<CameraController> self(this);
 
     if (!Model::CamToPlayer) {
-        // Flight to the finish area: a little beyond the end of the track.
-        if (Transform* end = endPoint.Get()) {
-            const Vec3 look = end->position() + Vec3(0.0f, 0.0f, kLookAhead);
-            while (SqrMagnitude(self->transform()->position() - look) > kArrivedAtLook) {
-                co_await NextFrame{};
-                if (!self) co_return;
-                self->Approach(look);
-            }
-        } else {
-            LogError("CameraController: " + ToString() + " has no end point; the flight skips the finish area");
-        }
+        const Vec3 start = transform()->position();
+        Vec3       look  = start;
+        if (Transform* end = endPoint.Get()) look = end->position() + Vec3(0.0f, 0.0f, kLookAhead);
+        else LogError("CameraController: " + ToString() + " has no end point; the flight skips the finish area");
+        player = PlayerTransform();
+        if (!player) LogError("CameraController: the model has no player's runner to fly back to");
 
-        co_await WaitForSeconds{kWaitAtFinish};
-        if (!self) co_return;
-
-        // Flight back to the runner.
-        self->player = PlayerTransform();
-        if (!self->player) {
-            LogError("CameraController: the model has no player's runner to fly back to");
-        } else {
-            while (self->player &&
-                   SqrMagnitude(self->transform()->position() - self->player->position()) > kArrivedAtPlayer) {
-                co_await NextFrame{};
-                if (!self) co_return;
-                if (Transform* p = self->player.Get()) self->Approach(p->position());
+        _flying                = true;
+        const float out        = FlightOut(glm::length(look - start));
+        const float flightTime = out + kWaitAtFinish + kFlightBack;
+        float       t          = 0.0f;
+        for (;;) {
+            co_await NextFrame{};
+            if (!self) co_return;
+            Transform* home = self->player.Get();
+            // A press on the way cuts to the runner; it is not the press that starts the race.
+            if (Input::GetMouseButtonDown(0) && home) {
+                self->_skipped = true;
+                t              = flightTime;
             }
-            if (self->player) Model::CamToPlayer = true;
+            t += Time::deltaTime();
+            const Vec3 at = home ? home->position() : look;
+            self->transform()->SetPosition(FlightPoint(start, look, at, out, t));
+            self->SetWeight("Flight", t >= flightTime ? 0.0f : FlightRaise(out, t));
+            if (t >= flightTime) break;
         }
+        self->_flying = false;
+        if (self->player) Model::CamToPlayer = true;
     }
 
     Publish(MessageController::Create(self.Get(), MessageService::showTap));
 
-    // Only a press from here on starts the race.
+    // Only a press from here on starts the race: not the one that cut the flight short.
+    if (self && self->_skipped) {
+        co_await NextFrame{};
+        if (!self) co_return;
+    }
     for (;;) {
         if (Input::GetMouseButtonDown(0)) {
             Publish(MessageController::Create(self.Get(), MessageService::run));

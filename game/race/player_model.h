@@ -51,4 +51,13 @@ private:
     float          _maxSpeedForRun = 0.0f;
 };
 
+// How far a runner has charged, read from where it stands against its stop point: what the
+// charge gauge shows, the camera leans by and the charge-full sound hears, so they agree to the frame.
+struct ChargeReading {
+    float fill = 0.0f; // the distance walked back over the longest charge's (√maxDistance), 0 to 1;
+                       // even in distance, so it grows steadily as the runner walks
+    bool full = false; // past the cap: the runner walks on the spot and the charge grows no more
+};
+ChargeReading ReadCharge(const PlayerModel& m);
+
 } // namespace rr

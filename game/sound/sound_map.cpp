@@ -210,9 +210,7 @@ void SoundMap::OnFrame() {
             if (step > s.charge && held) Audio::Play("charge_" + std::to_string(step), 0.6f);
             s.charge = step;
             // Full: walked back to the cap, where the runner stands and the charge grows no more.
-            const Vec3 back = player->defPos - player->transform()->position();
-            const bool full = held && player->transform()->position().z <= player->defPos.z &&
-                              SqrMagnitude(back) > player->maxDistance;
+            const bool full = held && ReadCharge(*player).full;
             if (full && !s.full) Audio::Play("charge_full", 0.8f);
             s.full = full;
         }

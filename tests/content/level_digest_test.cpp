@@ -92,6 +92,9 @@ struct LevelDigest {
     double   seconds; // of game time: the bot's finish line (19.3 s on level 1) and four more
     uint64_t digest;
 };
+void PrintTo(const LevelDigest& d, std::ostream* os) {
+    *os << "level " << d.sceneIndex + 1 << " for " << d.seconds << " s";
+}
 
 // Recorded from main (commit 70cf405) with the game as it plays today; again when the level
 // scenes gained the win and lose panels (hidden objects: the race itself plays as before); again
@@ -113,12 +116,15 @@ struct LevelDigest {
 // debris kept in its lane and rock debris in rock chunks (the pieces tumble differently; they are
 // on their own layer, which the runners never meet: the bot reaches every finish line as before),
 // the shooting range's aim mark; again when a button's drop shadow moved under the button, so that
-// switching the button off takes its shadow too.
+// switching the button off takes its shadow too; again when a wall piece's middle was kept within
+// 1.4 of its wall's x (from 1.8), so its edge stays on its own road; again when the player's runner
+// got its charge gauge (its objects), the opening flight its eased 3 to 3.9 s (the race starts 2 to
+// 3 s sooner) and the follow view its lean while charging (the camera moves; the race does not).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x459bdc02a187ac40ull}, {1, 32.0, 0x4a649b0dcdb52553ull},  {2, 39.0, 0xc968fa6515513b85ull},
-    {3, 42.0, 0x5a99e5e45bab9fcaull}, {4, 54.0, 0xa0acb88204ec40baull},  {5, 57.0, 0x9cefa6578e3e92cdull},
-    {6, 51.0, 0x0cc597843b803028ull}, {7, 63.0, 0x0e19dc2090fde853ull},  {8, 63.0, 0x5db977d7ccb65634ull},
-    {9, 56.0, 0x5f65d39b5e88dc5bull}, {10, 78.0, 0x0861593af2af3b7full}, {11, 80.0, 0x69bffb08ee836529ull},
+    {0, 24.0, 0xd03873863a748715ull}, {1, 32.0, 0xd9f45cde7d6acf00ull},  {2, 39.0, 0x4014b66a418bd41cull},
+    {3, 42.0, 0xc63e1109f8196f97ull}, {4, 54.0, 0x88dfb9878f956c51ull},  {5, 57.0, 0xd0046e00980bb0b8ull},
+    {6, 51.0, 0xf3bea8c625b79b6eull}, {7, 63.0, 0xd390b8b4f7601e8full},  {8, 63.0, 0x2563b77dc13e1efaull},
+    {9, 56.0, 0xe590383d78ca083dull}, {10, 78.0, 0xac9fff5c4925351eull}, {11, 80.0, 0x9b6c582b0c8dd139ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};

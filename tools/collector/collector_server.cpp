@@ -29,6 +29,16 @@ CollectorServer::CollectorServer(EventStore& store) : m_store(store), m_server(s
     m_server->set_payload_max_length(kMaxBodyBytes);
     m_server->set_read_timeout(10);
     m_server->set_write_timeout(10);
+    // The web build posts from a page of another origin: a browser asks first (a preflight for
+    // JSON) and shows the answer to the page only with these headers. Any origin may send, as
+    // any program may; a batch carries no credentials.
+    m_server->set_default_headers({{"Access-Control-Allow-Origin", "*"}});
+    m_server->Options("/v1/events", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 204;
+        res.set_header("Access-Control-Allow-Methods", "POST");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        res.set_header("Access-Control-Max-Age", "86400");
+    });
     m_server->Post("/v1/events", [this](const httplib::Request& req, httplib::Response& res) {
         const Answer a = HandleBatch(m_store, req.body);
         res.status     = a.status;

@@ -42,6 +42,7 @@ struct BadCase {
     const char* patch; // merged into the valid level
     const char* error; // the one error expected
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class LevelFinishBad : public testing::TestWithParam<BadCase> {};
 

@@ -73,6 +73,7 @@ struct BadCase {
     std::function<void(json&)> change;
     std::string                message; // the whole first error
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class LevelFileRefused : public testing::TestWithParam<BadCase> {};
 

@@ -25,6 +25,7 @@ struct LayoutCase {
     std::function<void(json&)> change;
     std::vector<std::string>   warnings; // "FIELD: start of the reason", in order; empty: none
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class LevelLayout : public testing::TestWithParam<LayoutCase> {};
 

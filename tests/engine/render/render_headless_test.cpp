@@ -31,6 +31,7 @@ struct MeshCase {
     std::function<MeshPtr()> make;
     Vec3                     size;
 };
+void PrintTo(const MeshCase& c, std::ostream* os) { *os << c.name; }
 
 class MeshShapes : public ::testing::TestWithParam<MeshCase> {};
 
@@ -153,11 +154,13 @@ TEST_F(RenderParticles, NeverDrawFromTheGamesRandom) {
 
 // ---- Rich text ----------------------------------------------------------------------------------------
 struct RichCase {
+    const char* name;
     const char* text;
     const char* plain;
     int         tinted; // characters inside colour tags
     Vec4        firstTint;
 };
+void PrintTo(const RichCase& c, std::ostream* os) { *os << c.name << ": " << c.text; }
 
 class RichText : public ::testing::TestWithParam<RichCase> {};
 
@@ -179,16 +182,23 @@ TEST_P(RichText, TagsColourOrStayText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Render, RichText,
-    ::testing::Values(
-        RichCase{"<color=yellow>Finish</color>", "Finish", 6, {1, 0.92f, 0.016f, 1}},
-        RichCase{
-            "<color=#5FEB3B>Counted</color> 12", "Counted 12", 7, {0x5F / 255.0f, 0xEB / 255.0f, 0x3B / 255.0f, 1}},
-        RichCase{"a<color=#ff000080>b<color=blue>c</color>d</color>e", "abcde", 3, {1, 0, 0, 128 / 255.0f}},
-        RichCase{"<b>Bold</b> <size=40>big</size>", "Bold big", 0, {}},
-        RichCase{"1 < 2 and <x> stays", "1 < 2 and <x> stays", 0, {}},
-        RichCase{"<color=nocolour>left</color>", "<color=nocolour>left", 0, {}},
-        RichCase{"unclosed <color=red", "unclosed <color=red", 0, {}},
-        RichCase{"</color>stray close", "stray close", 0, {}}));
+    ::testing::Values(RichCase{"ColourByName", "<color=yellow>Finish</color>", "Finish", 6, {1, 0.92f, 0.016f, 1}},
+                      RichCase{"ColourByHex",
+                               "<color=#5FEB3B>Counted</color> 12",
+                               "Counted 12",
+                               7,
+                               {0x5F / 255.0f, 0xEB / 255.0f, 0x3B / 255.0f, 1}},
+                      RichCase{"NestedColoursWithAlpha",
+                               "a<color=#ff000080>b<color=blue>c</color>d</color>e",
+                               "abcde",
+                               3,
+                               {1, 0, 0, 128 / 255.0f}},
+                      RichCase{"OtherTagsAreDropped", "<b>Bold</b> <size=40>big</size>", "Bold big", 0, {}},
+                      RichCase{"LoneAnglesStayText", "1 < 2 and <x> stays", "1 < 2 and <x> stays", 0, {}},
+                      RichCase{"UnknownColourStaysText", "<color=nocolour>left</color>", "<color=nocolour>left", 0, {}},
+                      RichCase{"UnclosedTagStaysText", "unclosed <color=red", "unclosed <color=red", 0, {}},
+                      RichCase{"StrayCloseIsDropped", "</color>stray close", "stray close", 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderText, Utf8DecodesAndBadBytesBecomeReplacement) {
     std::vector<RichChar> chars;

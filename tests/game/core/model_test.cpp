@@ -448,6 +448,7 @@ struct BadSkinCase {
     const char* wantRunner;
     int         wantErrors; // one line per repaired value (index and background index) or runner entry
 };
+void PrintTo(const BadSkinCase& c, std::ostream* os) { *os << c.name; }
 
 const BadSkinCase kBadSkins[] = {
     {"ValidIndexIsKept", 4, 4, 2, true, 2, "Player2", 0},

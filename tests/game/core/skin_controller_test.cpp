@@ -17,6 +17,7 @@ struct SkinCase {
     bool        wantOpen;
     int         wantIndex;
 };
+void PrintTo(const SkinCase& c, std::ostream* os) { *os << c.name; }
 
 const SkinCase kCases[] = {
     {"PartialFillOpensNothing", 0.5f, 37, 4, 1, false, 0.87f, false, 1},

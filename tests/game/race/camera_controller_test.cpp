@@ -60,6 +60,7 @@ struct Heard {
     int         id;
     uint64_t    frame;
     std::string data;
+    double      time;
 };
 
 class CameraTest : public SceneTest {
@@ -71,7 +72,7 @@ protected:
         AnimationSystem::Install();
         UiSystem::Install();
         m_sub = Messages().Subscribe([this](const MessageController& m) {
-            heard.push_back({m.ID(), Time::frameCount(), m.Data()});
+            heard.push_back({m.ID(), Time::frameCount(), m.Data(), Time::timeAsDouble()});
         });
     }
     void TearDown() override {
@@ -91,7 +92,10 @@ protected:
     CameraController* director() { return rig()->gameObject()->GetComponent<CameraController>(); }
     Animator*         animator() { return rig()->gameObject()->GetComponent<Animator>(); }
     Transform*        runner() { return Model::Instance()->PlayerGO.Value()->transform(); }
-    Vec3              lookPoint() const { return setup.endAt + Vec3(0.0f, 0.0f, 8.0f); }
+    Vec3              lookPoint() const { return setup.endAt + Vec3(0.0f, 0.0f, CameraController::kLookAhead); }
+    // The flight out from the rig's start to the finish area, and the whole flight, in seconds.
+    double FlightOut() const { return CameraController::FlightOut(glm::length(lookPoint() - setup.rigAt)); }
+    double FlightTime() const { return FlightOut() + CameraController::kWaitAtFinish + CameraController::kFlightBack; }
 
     int Count(int id) const {
         int n = 0;
@@ -132,73 +136,128 @@ private:
 
 // ---- The opening move --------------------------------------------------------------------------------
 
-// First level of the process: START, the flight to the finish area and its pause, the flight back,
-// the tap hint, and only then a press starts the race. Presses during the flights count for nothing.
+// First level of the process: START, the eased flight to the finish area, a look at it, the eased
+// flight back, the tap hint, and only then a press starts the race. The flight takes its own time,
+// whatever the follow speed, and shows its raised view on the way.
 TEST_F(CameraTest, FirstLevelFliesToTheFinishAreaAndBackBeforeTheTapHint) {
-    Load();
-    Frame();
-    const Quat rigRotation = rig()->rotation();
-    EXPECT_EQ(rig()->position(), setup.rigAt); // nothing moves before the start
-    Frames(30);
-    EXPECT_EQ(rig()->position(), setup.rigAt);
-
-    TapStart();
-    ASSERT_EQ(Count(MessageService::startGame), 1);
-    EXPECT_EQ(Count(MessageService::showTap), 0);
-
-    const Vec3 look = lookPoint();
-    struct Sample {
-        double time;
-        Vec3   pos;
-    };
-    std::vector<Sample> path;
-    for (int i = 0; i < 3000 && Count(MessageService::showTap) == 0; ++i) {
-        // A tap every 20 frames all the way.
-        if (i % 20 == 0) Input::FeedDown({540.0f, 900.0f});
-        if (i % 20 == 1) Input::FeedUp({540.0f, 900.0f});
+    for (float speed : {2.5f, 500.0f}) {
+        SCOPED_TRACE("follow speed " + std::to_string(speed));
+        heard.clear();
+        Model::CamToPlayer = false;
+        setup.speed        = speed;
+        Load();
         Frame();
-        path.push_back({Time::timeAsDouble(), rig()->position()});
+        const Quat rigRotation = rig()->rotation();
+        EXPECT_EQ(rig()->position(), setup.rigAt); // nothing moves before the start
+        Frames(30);
+        EXPECT_EQ(rig()->position(), setup.rigAt);
+
+        TapStart();
+        ASSERT_EQ(Count(MessageService::startGame), 1);
+        EXPECT_EQ(Count(MessageService::showTap), 0);
+        EXPECT_TRUE(director()->flying());
+        double started = 0.0; // when startGame came
+        for (const Heard& h : heard)
+            if (h.id == MessageService::startGame) started = h.time;
+
+        struct Sample {
+            double time;
+            Vec3   pos;
+            float  raise;
+        };
+        std::vector<Sample> path;
+        for (int i = 0; i < 600 && Count(MessageService::showTap) == 0; ++i) {
+            Frame();
+            path.push_back({Time::timeAsDouble(), rig()->position(), animator()->GetFloat("Flight")});
+        }
+        ASSERT_EQ(Count(MessageService::showTap), 1);
+        EXPECT_FALSE(director()->flying());
+        EXPECT_FALSE(director()->skipped());
+        EXPECT_TRUE(Model::CamToPlayer);
+        EXPECT_NEAR(path.back().time - started, FlightTime(), 1.5 * kFrame);
+
+        // Out: eased off the runner and into the finish area, never turning back.
+        const Vec3 look   = lookPoint();
+        size_t     arrive = 0;
+        while (arrive < path.size() && path[arrive].pos != look) ++arrive;
+        ASSERT_LT(arrive, path.size()) << "the rig never reached the finish area";
+        EXPECT_NEAR(path[arrive].time - started, FlightOut(), 1.5 * kFrame);
+        for (size_t i = 1; i <= arrive; ++i)
+            EXPECT_LT(glm::length(path[i].pos - look), glm::length(path[i - 1].pos - look)) << "frame " << i;
+        const float whole = glm::length(look - setup.rigAt);
+        EXPECT_LT(glm::length(path[0].pos - setup.rigAt), 0.01f * whole) << "no ease off the runner";
+        EXPECT_LT(glm::length(path[arrive].pos - path[arrive - 1].pos), 0.01f * whole) << "no ease into the finish";
+        EXPECT_GT(glm::length(path[arrive / 2 + 1].pos - path[arrive / 2].pos), 0.01f * whole) << "no pace mid-way";
+
+        // The look at the finish, in the raised view.
+        size_t leave = arrive;
+        while (leave < path.size() && path[leave].pos == look) ++leave;
+        ASSERT_LT(leave, path.size());
+        EXPECT_NEAR(path[leave].time - path[arrive].time, CameraController::kWaitAtFinish, 1.5 * kFrame);
+        EXPECT_EQ(path[arrive].raise, 1.0f);
+        EXPECT_GT(path[arrive / 4].raise, 0.0f);
+
+        // Back: exactly on the runner in the frame of the tap hint, the raised view let down.
+        EXPECT_EQ(path.back().pos, runner()->position());
+        EXPECT_EQ(path.back().raise, 0.0f);
+        EXPECT_EQ(FrameOf(MessageService::showTap), Time::frameCount());
+
+        // The director only ever moves the rig; it never turns it.
+        EXPECT_EQ(rig()->rotation(), rigRotation);
+
+        // Now a press starts the race, in the frame it happens, and the rig follows the runner.
+        PressScreen();
+        ASSERT_EQ(Count(MessageService::run), 1);
+        EXPECT_EQ(FrameOf(MessageService::run), Time::frameCount());
+        ReleaseScreen();
+        const Vec3 home = runner()->position();
+        runner()->SetPosition(home + Vec3(0.0f, 0.0f, 20.0f));
+        Frames(speed > 100.0f ? 2 : 240);
+        EXPECT_LT(glm::length(rig()->position() - runner()->position()), 1e-3f);
+        EXPECT_EQ(Count(MessageService::showTap), 1);
+        EXPECT_EQ(Count(MessageService::run), 1);
+        SceneManager::UnloadActive();
+        Routines::StopAll();
+        Input::Reset();
     }
-    ASSERT_EQ(Count(MessageService::showTap), 1);
-    EXPECT_EQ(Count(MessageService::run), 0) << "a press during the flights started the race";
-    EXPECT_TRUE(Model::CamToPlayer);
+}
 
-    // Out: the first frame within √0.5 of the look point ends the approach.
-    size_t arrive = 0;
-    while (arrive < path.size() && SqrMagnitude(path[arrive].pos - look) > 0.5f) ++arrive;
-    ASSERT_LT(arrive, path.size()) << "the rig never reached the finish area";
-    EXPECT_GT(arrive, 10u) << "the flight is an ease, not a jump";
-    for (size_t i = 1; i <= arrive; ++i)
-        EXPECT_LT(SqrMagnitude(path[i].pos - look), SqrMagnitude(path[i - 1].pos - look)) << "frame " << i;
+// A press anywhere in the flight (on the way out, at the finish, on the way back) cuts to the
+// runner in that frame and brings the tap hint; that press starts nothing, even held on, and the
+// next press starts the race.
+TEST_F(CameraTest, APressDuringTheFlightCutsToTheRunnerAndIsNotTheStartPress) {
+    const double cases[] = {kFrame, 0.8, FlightOut() + 0.3, FlightTime() - 0.2};
+    for (double at : cases) {
+        SCOPED_TRACE("press at " + std::to_string(at) + " s into the flight");
+        heard.clear();
+        Model::CamToPlayer = false;
+        Load();
+        Frame();
+        TapStart();
+        RunUntil(Time::timeAsDouble() + at - kFrame);
+        ASSERT_EQ(Count(MessageService::showTap), 0);
+        ASSERT_TRUE(director()->flying());
 
-    // The pause: the rig holds where it arrived for 1.5 s (it moves on in the first frame after).
-    size_t leave = arrive;
-    while (leave < path.size() && path[leave].pos == path[arrive].pos) ++leave;
-    ASSERT_LT(leave, path.size());
-    const double held = path[leave].time - path[arrive].time;
-    EXPECT_GE(held, 1.5 - 1e-6);
-    EXPECT_LE(held, 1.5 + 2 * kFrame);
+        PressScreen();
+        EXPECT_EQ(Count(MessageService::showTap), 1);
+        EXPECT_EQ(FrameOf(MessageService::showTap), Time::frameCount());
+        EXPECT_EQ(rig()->position(), runner()->position());
+        EXPECT_EQ(animator()->GetFloat("Flight"), 0.0f);
+        EXPECT_TRUE(director()->skipped());
+        EXPECT_TRUE(Model::CamToPlayer);
+        Frames(30); // held on
+        EXPECT_EQ(Count(MessageService::run), 0) << "the press that cut the flight started the race";
+        EXPECT_EQ(rig()->position(), runner()->position());
 
-    // Back: the tap hint comes in the first frame within √0.05 of the runner, not before.
-    const Vec3 home = runner()->position();
-    EXPECT_LE(SqrMagnitude(path.back().pos - home), 0.05f);
-    EXPECT_GT(SqrMagnitude(path[path.size() - 2].pos - home), 0.05f);
-    EXPECT_EQ(FrameOf(MessageService::showTap), Time::frameCount());
-
-    // The director only ever moves the rig; it never turns it.
-    EXPECT_EQ(rig()->rotation(), rigRotation);
-
-    // Now a press starts the race, in the frame it happens, and the rig follows the runner.
-    ReleaseScreen();
-    EXPECT_EQ(Count(MessageService::run), 0);
-    PressScreen();
-    ASSERT_EQ(Count(MessageService::run), 1);
-    EXPECT_EQ(FrameOf(MessageService::run), Time::frameCount());
-    runner()->SetPosition(home + Vec3(0.0f, 0.0f, 20.0f));
-    Frames(240);
-    EXPECT_LT(glm::length(rig()->position() - runner()->position()), 1e-3f);
-    EXPECT_EQ(Count(MessageService::showTap), 1);
-    EXPECT_EQ(Count(MessageService::run), 1);
+        ReleaseScreen();
+        EXPECT_EQ(Count(MessageService::run), 0);
+        PressScreen();
+        EXPECT_EQ(Count(MessageService::run), 1);
+        EXPECT_EQ(Count(MessageService::showTap), 1);
+        SceneManager::UnloadActive();
+        Routines::StopAll();
+        Input::Reset();
+    }
 }
 
 // A later level of the same process: the rig starts on the runner and START goes straight to the
@@ -261,19 +320,6 @@ TEST_F(CameraTest, ApproachStepClosesAShareOfTheDistanceAndAWholeStepLandsExactl
         Routines::StopAll();
         Input::Reset();
     }
-}
-
-TEST_F(CameraTest, WithAWholeStepTheFlightsTakeOneFrameEach) {
-    setup.speed = 500.0f;
-    Load();
-    Frame();
-    Publish(MessageService::startGame);
-    Frame();
-    EXPECT_EQ(rig()->position(), lookPoint());
-    RunUntil(Time::timeAsDouble() + 1.5);
-    Frame();
-    EXPECT_EQ(rig()->position(), runner()->position());
-    EXPECT_EQ(Count(MessageService::showTap), 1);
 }
 
 // The routine runs on the global dispatcher; a rig that goes away mid-flight ends it quietly.

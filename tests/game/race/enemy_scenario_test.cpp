@@ -140,6 +140,7 @@ struct WellCase {
     float       delay; // < 0: the level's own
     bool        rivalSetsOff;
 };
+void PrintTo(const WellCase& c, std::ostream* os) { *os << c.name; }
 class RaceEnemyScenarioWell : public RaceEnemyScenario, public ::testing::WithParamInterface<WellCase> {};
 
 TEST_P(RaceEnemyScenarioWell, PlayerFinishingFirstStopsTheRivalAndTheLevelIsNotLost) {

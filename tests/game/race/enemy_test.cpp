@@ -18,6 +18,7 @@ struct DrawCase {
     int                lo, hi;         // the possible values, both inclusive
     std::map<int, int> valuesByDamage; // damage -> how many of the values give it
 };
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
 
 class RaceEnemyDraw : public ::testing::TestWithParam<DrawCase> {};
 
@@ -123,6 +124,7 @@ struct StopCase {
     double      stopAt; // seconds after `run` (negative: before `run`)
     bool        starts; // the rival gets its movement at all
 };
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class RaceEnemyStop : public RaceEnemy, public ::testing::WithParamInterface<StopCase> {};
 
@@ -291,6 +293,7 @@ struct SightCase {
     float       wallZ;
     bool        charges;
 };
+void PrintTo(const SightCase& c, std::ostream* os) { *os << c.name; }
 class RaceEnemySight : public RaceEnemy, public ::testing::WithParamInterface<SightCase> {};
 
 TEST_P(RaceEnemySight, ItChargesOnlyWhileAWallIsWithinSixteenUnits) {

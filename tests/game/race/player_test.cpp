@@ -60,6 +60,7 @@ struct StopCase {
     bool        charging; // the pointer is held when stopGame comes (Backward_b on)
     bool        running;  // a run is on (Run_b on)
 };
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 class RacePlayerStop : public RacePlayer, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(RacePlayerStop, StopGameRemovesTheMovementAndClearsTheRunParameters) {
@@ -131,6 +132,7 @@ struct FinishCase {
     size_t      skin;
     int         view;
 };
+void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
 class RacePlayerFinish : public RacePlayer, public ::testing::WithParamInterface<FinishCase> {};
 
 TEST_P(RacePlayerFinish, CrossingTheFinishLineStopsTheOpponentThenHandsOverByType) {

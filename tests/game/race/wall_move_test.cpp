@@ -78,6 +78,9 @@ struct RatingCase {
     int         damage;
     const char* rating;
 };
+void PrintTo(const RatingCase& c, std::ostream* os) {
+    *os << Material(c.wall) << " damage " << c.damage << " " << c.rating;
+}
 
 class RaceWallMoveRating : public RaceWallMove, public ::testing::WithParamInterface<RatingCase> {};
 
@@ -156,6 +159,7 @@ struct OpenRunCase {
     int         damage;
     const char* rating;
 };
+void PrintTo(const OpenRunCase& c, std::ostream* os) { *os << "damage " << c.damage << " " << c.rating; }
 class RaceWallMoveOpenRun : public RaceWallMove, public ::testing::WithParamInterface<OpenRunCase> {};
 
 TEST_P(RaceWallMoveOpenRun, ReleaseWithNoWallAheadRunsToTheStopLine) {
@@ -325,6 +329,9 @@ struct TwoWallCase {
     const char* rating;
     bool        bothBreak;
 };
+void PrintTo(const TwoWallCase& c, std::ostream* os) {
+    *os << Material(c.near) << " then " << Material(c.far) << " damage " << c.damage << " " << c.rating;
+}
 class RaceWallMoveTwoWalls : public RaceWallMove, public ::testing::WithParamInterface<TwoWallCase> {};
 
 TEST_P(RaceWallMoveTwoWalls, BothAreRatedAndBothTakeTheFirstHit) {

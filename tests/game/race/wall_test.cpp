@@ -67,6 +67,7 @@ struct HitCase {
     int              coins;
     bool             effect; // the hit effect was switched on
 };
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
 
 class RaceWallHits : public RaceWall, public ::testing::WithParamInterface<HitCase> {};
 

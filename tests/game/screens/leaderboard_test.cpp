@@ -17,6 +17,7 @@ struct EntriesCase {
     std::vector<std::pair<int, int>> coins;  // row -> coins
     std::vector<std::pair<int, int>> places; // row -> place
 };
+void PrintTo(const EntriesCase& c, std::ostream* os) { *os << c.name; }
 
 class GeneratedEntries : public LeaderboardTest, public ::testing::WithParamInterface<EntriesCase> {};
 
@@ -75,6 +76,7 @@ struct MoveCase {
     std::vector<std::pair<int, std::string>> texts;        // row -> text prefix after the set-up
     int                                      slot;         // the row whose slot the player's row takes; -1: none moves
 };
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 
 class RowMoves : public LeaderboardTest, public ::testing::WithParamInterface<MoveCase> {};
 

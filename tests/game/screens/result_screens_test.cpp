@@ -63,6 +63,7 @@ struct WinCase {
     float       wantFill;  // where the picture stops
     bool        opened;    // the opened-skin burst plays and the record moves on
 };
+void PrintTo(const WinCase& c, std::ostream* os) { *os << c.name; }
 
 class WinSequence : public ResultScreens, public ::testing::WithParamInterface<WinCase> {};
 
