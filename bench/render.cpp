@@ -122,9 +122,9 @@ UiDrawList BuildCanvas() {
 
 // CPU time of the whole process, llvmpipe's threads included: the work a frame takes, which a
 // loaded machine disturbs far less than the wall-clock median.
-double ProcessCpuMs() {
+double ProcessCpuMs(int who = RUSAGE_SELF) {
     rusage u{};
-    getrusage(RUSAGE_SELF, &u);
+    getrusage(who, &u);
     auto ms = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) * 1e-3;
     };
@@ -253,8 +253,9 @@ std::vector<double> ShotTimes() {
 // renderers and particles.
 //   RAMRUN_BENCH_BREAKDOWN=1: frame by frame in turn, the whole frame and the frame without each
 //     pass (the sky and ground, opaque, shadows, transparent, particles, interface); a pass's cost
-//     is median(whole) − median(without it), per phase: without_<pass>_<phase>_ms. The frames of
-//     one turn are neighbours, so the load of the machine falls on all alike.
+//     is median(whole) − median(without it), per phase: without_<pass>_<phase>_ms; bare_<phase>_ms
+//     is the frame with none of them. The frames of one turn are neighbours, so the load of the
+//     machine falls on all alike.
 //   RAMRUN_BENCH_SHOT=DIR saves the frames at the game times of RAMRUN_BENCH_SHOT_AT (default
 //     5.6,8.3,24.5,31) as DIR/game-T.png; RAMRUN_BENCH_SECONDS=S ends each play at game time S.
 void BM_GameFrame(benchmark::State& state) {
@@ -262,12 +263,14 @@ void BM_GameFrame(benchmark::State& state) {
     const char*  shotDir   = std::getenv("RAMRUN_BENCH_SHOT");
     const double endTime   = std::getenv("RAMRUN_BENCH_SECONDS") ? std::atof(std::getenv("RAMRUN_BENCH_SECONDS")) : 1e9;
     const std::vector<double> shotTimes = ShotTimes();
-    const int                 turns     = breakdown ? 1 + static_cast<int>(kSkippable.size()) : 1;
-    // [turn][phase]: turn 0 the whole frame, turn k without kSkippable[k - 1].
+    const int                 skippable = static_cast<int>(kSkippable.size());
+    const int                 turns     = breakdown ? 2 + skippable : 1;
+    // [turn][phase]: turn 0 the whole frame, turn k without kSkippable[k - 1], the last with none
+    // of them (the bare frame: the clear, the swap and the frame loop).
     std::vector<std::array<std::vector<double>, kPhases>> ms(static_cast<size_t>(turns));
     std::vector<double>                                   whole;
     long                                                  drawCalls = 0, culled = 0, particles = 0, frames = 0;
-    double                                                particlePixels = 0.0, cpuMs = 0.0;
+    double                                                particlePixels = 0.0, cpuMs = 0.0, mainCpuMs = 0.0;
     bench::SilenceLog();
     for (auto _ : state) {
         char dataDir[] = "/tmp/ramrun-bench-XXXXXX";
@@ -299,14 +302,14 @@ void BM_GameFrame(benchmark::State& state) {
         const auto   hook  = scripts.Hook();
         const double dt    = 1.0 / 60.0;
         size_t       shot  = 0;
-        const double cpu0  = ProcessCpuMs();
+        const double cpu0 = ProcessCpuMs(), main0 = ProcessCpuMs(RUSAGE_THREAD);
         for (int turn = 0; window->PumpEvents() && !FrameLoop::quitRequested() && Time::timeAsDouble() < endTime;
              turn     = (turn + 1) % turns) {
             const bool shotDue =
                 shotDir && shot < shotTimes.size() && Time::timeAsDouble() + dt + 1e-9 >= shotTimes[shot];
             if (shotDue) turn = 0; // a screenshot shows the whole frame
             for (size_t k = 0; k < kSkippable.size(); ++k)
-                renderer.SetPassEnabled(kSkippable[k], turn != static_cast<int>(k) + 1);
+                renderer.SetPassEnabled(kSkippable[k], turn != static_cast<int>(k) + 1 && turn != skippable + 1);
             const int  counted = static_cast<int>(phase); // a frame counts for the phase it starts in
             const auto t0      = std::chrono::steady_clock::now();
             if (hook) hook(Time::timeAsDouble() + dt * Time::timeScale());
@@ -330,6 +333,7 @@ void BM_GameFrame(benchmark::State& state) {
             particlePixels += st.particlePixels;
         }
         cpuMs += ProcessCpuMs() - cpu0;
+        mainCpuMs += ProcessCpuMs(RUSAGE_THREAD) - main0;
         hub.Dispose();
         window.reset(); // runs the shutdown hooks, as the program does
         (void)scripts.Close(false, o.maxSeconds);
@@ -347,13 +351,17 @@ void BM_GameFrame(benchmark::State& state) {
         const std::string phaseName       = kPhaseNames[static_cast<size_t>(p)];
         state.counters[phaseName + "_ms"] = Median(ms[0][static_cast<size_t>(p)]);
         for (int t = 1; t < turns; ++t)
-            state.counters[std::string("without_") + RenderPassName(kSkippable[static_cast<size_t>(t - 1)]) + "_" +
-                           phaseName + "_ms"] = Median(ms[static_cast<size_t>(t)][static_cast<size_t>(p)]);
+            state.counters[(t > skippable
+                                ? std::string("bare")
+                                : std::string("without_") + RenderPassName(kSkippable[static_cast<size_t>(t - 1)])) +
+                           "_" + phaseName + "_ms"] = Median(ms[static_cast<size_t>(t)][static_cast<size_t>(p)]);
     }
     state.counters["frames"] = n / static_cast<double>(state.iterations());
     // The process's CPU time (llvmpipe's threads included) per frame: what a frame costs, which
     // a loaded machine disturbs less than the wall clock (without the breakdown only).
-    if (!breakdown) state.counters["cpu_ms"] = cpuMs / n;
+    // main_cpu_ms: the game's own thread alone (the frame loop, the renderer's calls and llvmpipe's
+    // vertex work and binning, which run there before its threads shade the pixels).
+    if (!breakdown) state.counters["cpu_ms"] = cpuMs / n, state.counters["main_cpu_ms"] = mainCpuMs / n;
     state.counters["draw_calls"] = static_cast<double>(drawCalls) / n;
     state.counters["culled"]     = static_cast<double>(culled) / n;
     state.counters["particles"]  = static_cast<double>(particles) / n;

@@ -3,7 +3,8 @@
 # stage, the win screen, its leaderboard and the lose screen, at every screen shape the game is laid
 # out for, each under its own Xvfb screen of that size, scaled down to 360 pixels wide.
 #   tools/screens.sh [BUILD [OUT [SHOT...]]]   (defaults: build, docs/screens, every shot)
-# e.g. tools/screens.sh build docs/screens ranking lose   takes those two at every shape again.
+# e.g. tools/screens.sh build docs/screens ranking lose   takes those two at every shape again;
+# SHAPES="9x16 landscape" tools/screens.sh ...            at those shapes only.
 # Needs xvfb-run (Debian's xvfb). Runs a few shots at once; about two minutes in all.
 set -eu
 build=${1:-build}
@@ -60,6 +61,7 @@ ranking win 42
 lose lose 31"
 
 echo "$shapes" | while read -r shape size safe; do
+    [ -z "${SHAPES:-}" ] || [[ " $SHAPES " == *" $shape "* ]] || continue
     echo "$shots" | while read -r shot script at; do
         [ "$only" = "  " ] || [[ $only == *" $shot "* ]] || continue
         echo "$shape $size $safe $shot $script $at"

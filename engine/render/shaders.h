@@ -4,7 +4,12 @@ namespace rr::shaders {
 
 // Lighting is per vertex: the art is low-poly with flat faces, so per-pixel lighting would look
 // the same and cost far more on a software rasteriser. Fog goes by view depth, which is affine
-// across a triangle, so interpolating the depth is exact and the fog is worked out per pixel.
+// across a triangle: the vertex works out the fog factor before its clamp (affine in the depth
+// too, so interpolating it is exact) and the pixel only clamps and mixes.
+//
+// On llvmpipe a pixel's cost grows with each value interpolated to it and each instruction of
+// its shader, so the shaders here keep both to what the picture needs: what is the same over a
+// whole quad (a particle's or an interface quad's colour) comes `flat`.
 // Built a second time with FOG_PER_VERTEX for small things (their triangles span a sliver of
 // the fog's range, where the fog is as good as linear): the fog is mixed into the vertex colour
 // and the pixel does no more than write it.
@@ -31,7 +36,8 @@ out vec4 v_color;
 uniform vec3 u_fogColor;
 uniform vec3 u_fog; // start, 1 / (end - start), on
 #else
-out float v_depth;
+uniform vec3 u_fog; // start, 1 / (end - start), on
+out float v_fog;    // the fog factor before its clamp
 #endif
 void main() {
     mat4 m = mat4(a_m0, a_m1, a_m2, a_m3);
@@ -46,7 +52,7 @@ void main() {
 #ifdef FOG_PER_VERTEX
     v_color.rgb = mix(v_color.rgb, u_fogColor, clamp((depth - u_fog.x) * u_fog.y, 0.0, 1.0) * u_fog.z);
 #else
-    v_depth = depth;
+    v_fog = (depth - u_fog.x) * u_fog.y * u_fog.z;
 #endif
     gl_Position = u_viewProj * w;
 }
@@ -59,13 +65,9 @@ out vec4 o_color;
 #ifdef FOG_PER_VERTEX
 void main() { o_color = v_color; }
 #else
-in highp float v_depth;
+in highp float v_fog;
 uniform vec3 u_fogColor;
-uniform highp vec3 u_fog; // start, 1 / (end - start), on
-void main() {
-    float f = clamp((v_depth - u_fog.x) * u_fog.y, 0.0, 1.0) * u_fog.z;
-    o_color = vec4(mix(v_color.rgb, u_fogColor, f), v_color.a);
-}
+void main() { o_color = vec4(mix(v_color.rgb, u_fogColor, clamp(v_fog, 0.0, 1.0)), v_color.a); }
 #endif
 )";
 
@@ -136,7 +138,7 @@ uniform vec3 u_right;
 uniform vec3 u_up;
 uniform vec3 u_forward;
 out vec2 v_corner;
-out vec4 v_color;
+flat out vec4 v_color;
 void main() {
     vec2 a_corner = kCorners[gl_VertexID & 3];
     vec2 c = a_corner;
@@ -164,7 +166,7 @@ void main() {
 inline constexpr const char* kParticleFS = R"(#version 300 es
 precision mediump float;
 in vec2 v_corner;
-in vec4 v_color;
+flat in vec4 v_color;
 out vec4 o_color;
 void main() {
 #if PARTICLE_SHAPE == 1
@@ -186,7 +188,7 @@ layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
 uniform vec2 u_screen;
 out vec2 v_uv;
-out vec4 v_color;
+flat out vec4 v_color;
 void main() {
     v_uv = a_uv;
     v_color = a_color;
@@ -197,7 +199,7 @@ void main() {
 inline constexpr const char* kUiFS = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
-in vec4 v_color;
+flat in vec4 v_color;
 uniform sampler2D u_tex; // the sprite atlas, or the glyph atlas (coverage in red)
 uniform float u_glyph;    // 1 with the glyph atlas: white with the coverage for alpha
 out vec4 o_color;
@@ -211,7 +213,7 @@ void main() {
 inline constexpr const char* kUiSolidFS = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
-in vec4 v_color;
+flat in vec4 v_color;
 out vec4 o_color;
 void main() { o_color = v_color; }
 )";
