@@ -401,9 +401,11 @@ void BuildLosePanel(SceneObject& canvas) {
 
     Image* pill = MakeImage(content, "PenaltyPill", Sprites::kPanel, Rgb(0.0f, 0.0f, 0.0f, 0.35f), kTop,
                             Vec2(0.0f, -420.0f), Vec2(760.0f, 100.0f));
-    MakeImage(*pill->gameObject(), "Coin", Sprites::kCoin, kWhite, Vec2(0.0f, 0.5f), Vec2(64.0f, 0.0f), Vec2(72.0f));
-    Text* penalty = MakeLabel(*pill->gameObject(), "t_Penalty", "", 48.0f, Rgb(1.0f, 0.6f, 0.5f), kMiddle,
-                              Vec2(40.0f, 0.0f), Vec2(640.0f, 90.0f));
+    // The coin at the pill's left end, the line centred in the room right of it ("-12 COINS  (6 WALLS)"
+    // at 48 ran into the coin).
+    MakeImage(*pill->gameObject(), "Coin", Sprites::kCoin, kWhite, Vec2(0.0f, 0.5f), Vec2(56.0f, 0.0f), Vec2(72.0f));
+    Text* penalty = MakeLabel(*pill->gameObject(), "t_Penalty", "", 44.0f, Rgb(1.0f, 0.6f, 0.5f), kMiddle,
+                              Vec2(60.0f, 0.0f), Vec2(620.0f, 90.0f));
     penalty->gameObject()->AddComponent<PenaltyLabel>()->view = view;
 
     BuildBoard(content, *view, 510.0f, 1030.0f);

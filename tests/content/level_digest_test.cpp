@@ -121,10 +121,10 @@ void PrintTo(const LevelDigest& d, std::ostream* os) {
 // got its charge gauge (its objects), the opening flight its eased 3 to 3.9 s (the race starts 2 to
 // 3 s sooner) and the follow view its lean while charging (the camera moves; the race does not).
 constexpr LevelDigest kDigests[] = {
-    {0, 24.0, 0x41980a9237bb3a99ull}, {1, 32.0, 0x94c95784a09aef9full},  {2, 39.0, 0x532511b2648663e7ull},
-    {3, 42.0, 0x5ffb61b78a461110ull}, {4, 54.0, 0xa82ccb2411227bf1ull},  {5, 57.0, 0xd36ff60b8a44e882ull},
-    {6, 51.0, 0x80c172fb0cdd852aull}, {7, 63.0, 0xd5870e6cdb7bcb25ull},  {8, 63.0, 0xfee085b259b90f70ull},
-    {9, 56.0, 0x950dcda9fc76abeeull}, {10, 78.0, 0x9490272b96b78a0eull}, {11, 80.0, 0x602497da19a5273dull},
+    {0, 24.0, 0xdeccf519a4a1234cull}, {1, 32.0, 0x4937af0fe85355c8ull},  {2, 39.0, 0x93b3a4b56aa943a6ull},
+    {3, 42.0, 0x72e8a797e89c95b1ull}, {4, 54.0, 0x99f048f91108d812ull},  {5, 57.0, 0xb3e4e384c08ddd59ull},
+    {6, 51.0, 0xa8ddc19b8e0b3da3ull}, {7, 63.0, 0xcebe17716ef8ad22ull},  {8, 63.0, 0x7271abba6f22d689ull},
+    {9, 56.0, 0x4ed5e67400318143ull}, {10, 78.0, 0x2f05febb49ccb5abull}, {11, 80.0, 0xdf9b498d9e88cd02ull},
 };
 
 class LevelDigestTest : public testing::TestWithParam<LevelDigest> {};
