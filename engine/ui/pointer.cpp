@@ -10,7 +10,7 @@ const UiSystem::State::Element* UiSystem::State::Hit(Vec2 screen) const {
         if (!it->graphic->raycastTarget() || !e.blocksRaycasts) continue;
         if (e.clipped && !e.clip.Contains(screen)) continue;
         Vec2 local;
-        if (!ToLocal(e.toScreen, screen, local)) continue;
+        if (!UiScreenToLocal(e.toScreen, screen, local)) continue;
         if (e.rect.Contains(local)) return &e;
     }
     return nullptr;

@@ -195,13 +195,16 @@ UiRect RectTransform::worldRect() const {
 bool RectTransform::ScreenToLocalPoint(Vec2 screen, Vec2& local) const {
     Canvas* c = canvas();
     if (!c || !c->isVisible()) return false;
-    Mat4 m = localToScreenMatrix();
+    return UiScreenToLocal(localToScreenMatrix(), screen, local);
+}
+
+bool UiScreenToLocal(const Mat4& m, Vec2 screen, Vec2& local) {
     // The 2D part of the matrix: interface elements turn only about the screen's normal.
-    float a = m[0][0], b = m[1][0], cc = m[0][1], d = m[1][1];
-    float det = a * d - b * cc;
+    const float a = m[0][0], b = m[1][0], c = m[0][1], d = m[1][1];
+    const float det = a * d - b * c;
     if (std::abs(det) < 1e-12f) return false;
-    Vec2 v(screen.x - m[3][0], screen.y - m[3][1]);
-    local = Vec2((d * v.x - b * v.y) / det, (-cc * v.x + a * v.y) / det);
+    const Vec2 v(screen.x - m[3][0], screen.y - m[3][1]);
+    local = Vec2((d * v.x - b * v.y) / det, (-c * v.x + a * v.y) / det);
     return true;
 }
 

@@ -159,5 +159,8 @@ private:
 
 // The local-to-screen matrix of any transform under a canvas (its world matrix outside one).
 Mat4 UiLocalToScreen(const Transform* t);
+// A screen point in the local units of the element with that local-to-screen matrix; false when the
+// matrix squashes the element flat.
+bool UiScreenToLocal(const Mat4& localToScreen, Vec2 screen, Vec2& local);
 
 } // namespace rr

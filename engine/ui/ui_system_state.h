@@ -103,14 +103,6 @@ inline bool SameBits(const UiRect& a, const UiRect& b) {
            SameBits(a.max.y, b.max.y);
 }
 
-inline bool ToLocal(const Mat4& m, Vec2 screen, Vec2& local) {
-    float a = m[0][0], b = m[1][0], c = m[0][1], d = m[1][1];
-    float det = a * d - b * c;
-    if (std::abs(det) < 1e-12f) return false;
-    Vec2 v(screen.x - m[3][0], screen.y - m[3][1]);
-    local = Vec2((d * v.x - b * v.y) / det, (-c * v.x + a * v.y) / det);
-    return true;
-}
 } // namespace ui_pass
 using namespace ui_pass;
 
