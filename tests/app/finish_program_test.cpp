@@ -21,17 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Level 1's race, three GREATs (the timings of the shipped level).
-constexpr const char* kRace = "click b_Start\n"
-                              "wait showTap\n"
-                              "tap\n"
-                              "after 0.3 hold 1.5\n" // Glass
-                              "wait damage\n"
-                              "after 4 hold 2.4\n" // Wood
-                              "wait damage\n"
-                              "after 4 hold 1.5\n" // Glass
-                              "wait damage\n";
-
 // After the stage: NEXT on the win screen brings up its leaderboard.
 constexpr const char* kAfter = "after 3 click b_ButtonNext\n"
                                "after 5 quit\n"; // the leaderboard counts for about 3 s
@@ -114,7 +103,8 @@ TEST_P(FinishProgram, TheStageEndsTheLevelBeforeItsClockAndTheWinScreenFollows) 
         level                      = (dir / "1.json").string();
         std::ofstream(level) << lv.dump(1);
     }
-    ASSERT_EQ(Run(std::string(kRace) + stage.script(), "--trace-messages --max-seconds 120 --level-file " + level), 0)
+    ASSERT_EQ(
+        Run(std::string(kLevel1Race) + stage.script(), "--trace-messages --max-seconds 120 --level-file " + level), 0)
         << errors;
     EXPECT_EQ(errors, "") << "every click found its button";
     ASSERT_EQ(Lines("GREAT").size(), 3u * 2u) << log; // the banner and its hub line

@@ -67,24 +67,16 @@ TEST_F(ResultLoopProgram, AnIdleRunLosesShowsTheLoseScreenAndRetryReplaysTheLeve
 }
 
 TEST_F(ResultLoopProgram, AScriptedWinGoesThroughTheWinScreenIntoTheNextLevel) {
-    const int status = Run("click b_Start\n"
-                           "wait showTap\n"
-                           "tap\n"
-                           "after 0.3 hold 1.5\n" // Glass
-                           "wait damage\n"
-                           "after 4 hold 2.4\n" // Wood
-                           "wait damage\n"
-                           "after 4 hold 1.5\n" // Glass
-                           "wait damage\n"
-                           "wait viewToFire\n"
-                           "after 1.5 hold 0.3\n" // the hose starts; the finish time then runs out: a win
-                           "wait stopGame\n"
-                           "after 3 click b_ButtonNext\n"
-                           "after 4 click b_ButtonOk\n"
-                           "after 1 click b_Start\n"
-                           "wait showTap\n"
-                           "after 0.5 quit\n",
-                           {Level(1), Level(2)});
+    const int status =
+        Run(std::string(kLevel1Race) + "wait viewToFire\n"
+                                       "after 1.5 hold 0.3\n" // the hose starts; the finish time then runs out: a win
+                                       "wait stopGame\n"
+                                       "after 3 click b_ButtonNext\n"
+                                       "after 4 click b_ButtonOk\n"
+                                       "after 1 click b_Start\n"
+                                       "wait showTap\n"
+                                       "after 0.5 quit\n",
+            {Level(1), Level(2)});
     ASSERT_EQ(status, 0) << errors;
     EXPECT_EQ(Times("GREAT").size(), 3u) << log;
     EXPECT_EQ(Times("End counting").size(), 1u) << "the win screen's leaderboard ran";

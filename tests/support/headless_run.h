@@ -15,6 +15,18 @@
 
 namespace rr::test {
 
+// Level 1 from the start screen to its finish line: START, the tap that starts the race, and the
+// three charges of the shipped level that each rate GREAT (Glass, Wood, Glass).
+inline constexpr const char* kLevel1Race = "click b_Start\n"
+                                           "wait showTap\n"
+                                           "tap\n"
+                                           "after 0.3 hold 1.5\n" // Glass
+                                           "wait damage\n"
+                                           "after 4 hold 2.4\n" // Wood
+                                           "wait damage\n"
+                                           "after 4 hold 1.5\n" // Glass
+                                           "wait damage\n";
+
 class HeadlessRun : public ::testing::Test {
 protected:
     void SetUp() override {
