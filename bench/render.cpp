@@ -249,8 +249,8 @@ std::vector<double> ShotTimes() {
 
 // The game as a player sees it: one play of bench/game_run.txt per iteration, in a fresh data
 // folder (no progress from the play before), at 1/60 s frames. Reports the median frame over the
-// play and per phase (menu_ms, race_ms, stage_ms, result_ms) and the means of draw calls, culled
-// renderers and particles.
+// play and per phase (menu_ms, race_ms, stage_ms, result_ms), the whole frames each phase holds
+// (menu_frames ...), and the means of draw calls, culled renderers and particles.
 //   RAMRUN_BENCH_BREAKDOWN=1: frame by frame in turn, the whole frame and the frame without each
 //     pass (the sky and ground, opaque, shadows, transparent, particles, interface); a pass's cost
 //     is median(whole) − median(without it), per phase: without_<pass>_<phase>_ms; bare_<phase>_ms
@@ -350,6 +350,9 @@ void BM_GameFrame(benchmark::State& state) {
     for (int p = 0; p < kPhases; ++p) {
         const std::string phaseName       = kPhaseNames[static_cast<size_t>(p)];
         state.counters[phaseName + "_ms"] = Median(ms[0][static_cast<size_t>(p)]);
+        // How many of the play's whole frames each phase holds: what the median is made of.
+        state.counters[phaseName + "_frames"] =
+            static_cast<double>(ms[0][static_cast<size_t>(p)].size()) / static_cast<double>(state.iterations());
         for (int t = 1; t < turns; ++t)
             state.counters[(t > skippable
                                 ? std::string("bare")
