@@ -248,6 +248,13 @@ struct PhysicsColliderRec {
     // world's list of colliders to sync until Collider::OnSwitched puts it back (most colliders of
     // a level are the pieces of walls not broken yet).
     bool parked = false;
+    // A static collider (no rigid body) as its last sync left it: off the list too, until its
+    // transform or a parent's moves (its transform reports moves while `tracking`), one of its
+    // settings changes, it is switched, or a rigid body comes onto its object or above it (the
+    // trigger volumes of every wall of a level stand still from the load to the end).
+    bool settled  = false;
+    bool tracking = false;
+    bool listed   = false; // in awakeColliders
 };
 
 struct PhysicsBodyRec {
@@ -434,12 +441,31 @@ struct PhysicsWorld::Impl {
     // enabled, active in the hierarchy, destroyed), the only ways it can take part again.
     std::vector<PhysicsColliderRec*> awakeColliders;
     std::vector<PhysicsBodyRec*>     awakeBodies;
+    // Parked and settled colliders that take part again: into awakeColliders, in order, at the
+    // start of the next sync (many at once when something moves a parent of many).
+    std::vector<PhysicsColliderRec*> woken;
+    uint32_t                         layersSeen = 0; // the layer matrix's version the settled ones have
 
-    void Unpark(PhysicsColliderRec& r) {
-        if (!r.parked) return;
-        r.parked = false;
-        InsertInOrder(awakeColliders, &r, [](const PhysicsColliderRec* x) { return x->id; });
+    // Back onto the list at the next sync: a parked or settled collider that may take part again
+    // or change.
+    void Wake(PhysicsColliderRec& r) {
+        if (!r.parked && !r.settled) return;
+        r.parked = r.settled = false;
+        if (!r.listed) woken.push_back(&r);
     }
+    void MergeWoken() {
+        if (woken.empty()) return;
+        auto byId = [](const PhysicsColliderRec* x, const PhysicsColliderRec* y) { return x->id < y->id; };
+        std::sort(woken.begin(), woken.end(), byId);
+        for (PhysicsColliderRec* r : woken) r->listed = true;
+        const size_t n = awakeColliders.size();
+        awakeColliders.insert(awakeColliders.end(), woken.begin(), woken.end());
+        std::inplace_merge(awakeColliders.begin(), awakeColliders.begin() + static_cast<std::ptrdiff_t>(n),
+                           awakeColliders.end(), byId);
+        woken.clear();
+    }
+    // A transform that carries settled colliders moved (Transform::ReportMoves).
+    static void OnTransformMoved(Transform& t);
     void Unpark(PhysicsBodyRec& b) {
         if (!b.parked) return;
         b.parked = false;
@@ -449,8 +475,11 @@ struct PhysicsWorld::Impl {
     void ListAwake() {
         awakeColliders.clear();
         awakeBodies.clear();
-        for (auto& r : colliders)
-            if (!r->parked) awakeColliders.push_back(r.get());
+        woken.clear();
+        for (auto& r : colliders) {
+            r->listed = !r->parked && !r->settled;
+            if (r->listed) awakeColliders.push_back(r.get());
+        }
         for (auto& b : bodies)
             if (!b->parked) awakeBodies.push_back(b.get());
     }
@@ -465,7 +494,9 @@ struct PhysicsWorld::Impl {
     uint32_t nextId   = 1;
     bool     dirty    = false;              // something joined or left since the last sync
     int      bodiesIn = 0, collidersOn = 0; // in the simulation, taking part
-    int      riders = 0;                    // standalone colliders on dynamic bodies (triggers)
+    // Standalone colliders on dynamic bodies (triggers), in creation order: they follow their
+    // body after each step.
+    std::vector<PhysicsColliderRec*> riders;
     // Bodies given a force, torque or velocity change since the last step: the step applies
     // these and no others (most bodies are never pushed after their burst).
     std::vector<PhysicsBodyRec*> pushed;
@@ -503,6 +534,7 @@ struct PhysicsWorld::Impl {
         colliders.reserve(256);
         bodies.reserve(256);
         simulated.reserve(256);
+        woken.reserve(256);
         awakeColliders.reserve(256);
         awakeBodies.reserve(256);
         previous.reserve(256);
@@ -525,6 +557,7 @@ struct PhysicsWorld::Impl {
         rec->id          = nextId++;
         c->m_rec         = rec.get();
         awakeColliders.push_back(rec.get()); // the newest id
+        rec->listed = true;
         colliders.push_back(std::move(rec));
         dirty = true;
         return colliders.back().get();
@@ -541,8 +574,9 @@ struct PhysicsWorld::Impl {
         return bodies.back().get();
     }
     void Remove(PhysicsColliderRec* rec) {
+        if (rec->listed) std::erase(awakeColliders, rec);
+        else if (!rec->parked && !rec->settled) std::erase(woken, rec);
         Unhook(*rec);
-        if (!rec->parked) std::erase(awakeColliders, rec);
         auto it = std::find_if(colliders.begin(), colliders.end(), [rec](auto& p) { return p.get() == rec; });
         if (it != colliders.end()) colliders.erase(it);
         dirty = true;
@@ -633,7 +667,8 @@ struct PhysicsWorld::Impl {
             r.rigidbody->m_rec->partsDirty = true;
         }
         if (r.mode != ColliderMode::Off) --collidersOn;
-        if (r.mode == ColliderMode::Standalone && r.dynamicBody) --riders;
+        if (r.mode == ColliderMode::Standalone && r.dynamicBody) std::erase(riders, &r);
+        if (r.tracking) r.collider->transform()->UntrackMoves(), r.tracking = false;
         r.mode        = ColliderMode::Off;
         r.rigidbody   = nullptr;
         r.dynamicBody = false;
@@ -644,9 +679,10 @@ struct PhysicsWorld::Impl {
     static bool RefreshBox(PhysicsColliderRec& r, bool force) {
         const uint64_t     stamp = r.collider->transform()->worldStamp();
         const BoxCollider* bc    = r.boxCollider;
-        if (!force && stamp == r.stamp && (!bc || (bc->center == r.boxCenter && bc->size == r.boxSize))) return false;
+        if (!force && stamp == r.stamp && (!bc || (bc->center() == r.boxCenter && bc->size() == r.boxSize)))
+            return false;
         r.stamp = stamp;
-        if (bc) r.boxCenter = bc->center, r.boxSize = bc->size;
+        if (bc) r.boxCenter = bc->center(), r.boxSize = bc->size();
         r.box = r.collider->worldBox();
         r.obb = MakeObb(r.box);
         return true;
@@ -654,6 +690,7 @@ struct PhysicsWorld::Impl {
 
     void Sync();
     void SyncCollider(PhysicsColliderRec& r);
+    void Settle(PhysicsColliderRec& r);
     void SyncBody(PhysicsBodyRec& b);
     void PlaceBody(PhysicsBodyRec& b, uint64_t stamp);
     void RebuildShape(PhysicsBodyRec& b);
