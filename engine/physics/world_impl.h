@@ -24,6 +24,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_shape.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <LinearMath/btPoolAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -374,11 +375,34 @@ namespace physics_detail {
 // - the predictive (continuous) contacts predict every awake body once more, only to compare the
 //   motion with its CCD threshold; with no threshold set there is nothing to compare.
 // The wall pieces asleep on the road are most of the bodies of a level.
+// And Bullet's passes over every object of the world (the boxes' refresh, the kinematic state,
+// the islands' tags) walk only the objects that are not static, in the world's own order: a
+// static object is asleep from the moment it joins (nothing wakes one but a forced activate), so
+// its box is never refreshed, and its island tag and companion are the same at every step. The
+// wall trigger volumes of a level are nearly all its static objects.
 class StepWorld : public btDiscreteDynamicsWorld {
 public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+              btCollisionConfiguration* config);
+
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override;
+    void removeCollisionObject(btCollisionObject* o) override;
+    void removeRigidBody(btRigidBody* body) override;
+    void updateAabbs() override;
+
+    // The objects that are not static, in the order of the world's array.
+    const std::vector<btCollisionObject*>& Movers() {
+        if (!m_moversInOrder) {
+            std::sort(m_movers.begin(), m_movers.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+                return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+            });
+            m_moversInOrder = true;
+        }
+        return m_movers;
+    }
 
 protected:
+    void saveKinematicState(btScalar timeStep) override;
     void predictUnconstraintMotion(btScalar timeStep) override {
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* body = m_nonStaticRigidBodies[i];
@@ -396,7 +420,93 @@ protected:
             else body->setHitFraction(1.0f);
         }
     }
+
+private:
+    void                            Forget(btCollisionObject* o);
+    std::vector<btCollisionObject*> m_movers;
+    bool                            m_moversInOrder = true; // a removal moves the world's last object
 };
+
+// Bullet's island bookkeeping over the world's movers alone (the same tags, in the same order).
+class StepIslands : public btSimulationIslandManager {
+public:
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        int index = 0;
+        for (btCollisionObject* o : static_cast<StepWorld*>(world)->Movers()) {
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+            o->setCompanionId(-1);
+            o->setHitFraction(btScalar(1.));
+        }
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+    void storeIslandActivationState(btCollisionWorld* world) override {
+        int index = 0;
+        for (btCollisionObject* o : static_cast<StepWorld*>(world)->Movers()) {
+            if (!o->isStaticOrKinematicObject()) {
+                o->setIslandTag(getUnionFind().find(index));
+                getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+                o->setCompanionId(-1);
+                ++index;
+            } else {
+                o->setIslandTag(-1);
+                o->setCompanionId(-2);
+            }
+        }
+    }
+};
+
+inline StepWorld::StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                            btCollisionConfiguration* config)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+    // (The world frees its island manager as it made it: destructor, then btAlignedFree.)
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+    m_islandManager = new (btAlignedAlloc(sizeof(StepIslands), 16)) StepIslands();
+    m_movers.reserve(256);
+}
+
+inline void StepWorld::addCollisionObject(btCollisionObject* o, int group, int mask) {
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    if (!o->isStaticObject()) {
+        m_movers.push_back(o); // (the last in the world's array)
+        return;
+    }
+    // What the island passes give a static object at every step.
+    o->setIslandTag(-1);
+    o->setCompanionId(-2);
+    o->setHitFraction(btScalar(1.));
+}
+
+inline void StepWorld::Forget(btCollisionObject* o) {
+    if (!o->isStaticObject()) std::erase(m_movers, o);
+    m_moversInOrder = false;
+}
+
+inline void StepWorld::removeCollisionObject(btCollisionObject* o) {
+    if (btRigidBody* body = btRigidBody::upcast(o)) return removeRigidBody(body);
+    Forget(o);
+    btCollisionWorld::removeCollisionObject(o);
+}
+
+inline void StepWorld::removeRigidBody(btRigidBody* body) {
+    Forget(body);
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+}
+
+inline void StepWorld::updateAabbs() {
+    if (m_forceUpdateAllAabbs) return btDiscreteDynamicsWorld::updateAabbs();
+    for (btCollisionObject* o : Movers())
+        if (o->isActive()) updateSingleAabb(o);
+}
+
+inline void StepWorld::saveKinematicState(btScalar timeStep) {
+    for (btCollisionObject* o : Movers()) {
+        btRigidBody* body = btRigidBody::upcast(o);
+        if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+            body->saveKinematicState(timeStep);
+    }
+}
 
 // Pools for contact manifolds and collision algorithms. Bullet's default of 4096 of each is
 // megabytes written through at every world's start; a level has a few hundred contacts at most,
