@@ -508,6 +508,36 @@ inline void StepWorld::saveKinematicState(btScalar timeStep) {
     }
 }
 
+// Bullet's trees of boxes (one for what moved lately, one for what stands still) grow one
+// insertion at a time, and boxes inserted in order along a line (a level's walls, from the start
+// to the finish line) make a tree about as deep as the line is long: every box that moved walked
+// a good part of it at every step, and every insertion more of it at the load. Each tree is built
+// again from scratch (top-down) whenever it has doubled since it was last built.
+class StepBroadphase : public btDbvtBroadphase {
+public:
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int group, int mask, btDispatcher* dispatcher) override {
+        btBroadphaseProxy* p =
+            btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher);
+        Rebuild(0);
+        return p;
+    }
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override {
+        btDbvtBroadphase::calculateOverlappingPairs(dispatcher); // (moves what stood still to set 1)
+        Rebuild(1);
+    }
+
+private:
+    void Rebuild(int set) {
+        btDbvt& tree = m_sets[set];
+        if (tree.m_leaves < m_built[set]) m_built[set] = tree.m_leaves;
+        if (tree.m_leaves < 2 * m_built[set] + 64) return;
+        tree.optimizeTopDown();
+        m_built[set] = tree.m_leaves;
+    }
+    int m_built[2] = {0, 0}; // leaves at the last build (or fewest since)
+};
+
 // Pools for contact manifolds and collision algorithms. Bullet's default of 4096 of each is
 // megabytes written through at every world's start; a level has a few hundred contacts at most,
 // and past the pool Bullet still works (it allocates).
@@ -533,7 +563,7 @@ struct PhysicsWorld::Impl {
     PairFilter                          filter; // outlives the broadphase that calls it
     btDefaultCollisionConfiguration&    config = SharedConfig();
     btCollisionDispatcher               dispatcher{&config};
-    btDbvtBroadphase                    broadphase;
+    StepBroadphase                      broadphase;
     btSequentialImpulseConstraintSolver solver;
     StepWorld                           world{&dispatcher, &broadphase, &solver, &config};
 
