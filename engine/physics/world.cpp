@@ -44,6 +44,7 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
         r.mode = want;
         ++collidersOn;
         r.rigidbody   = rb;
+        if (rb) InsertInOrder(rb->m_rec->attached, &r, [](const PhysicsColliderRec* x) { return x->id; });
         r.trigger     = c->isTrigger();
         r.dynamicBody = dyn;
         if (want == ColliderMode::Standalone && dyn)

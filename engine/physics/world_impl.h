@@ -272,6 +272,7 @@ struct PhysicsBodyRec {
     std::unique_ptr<btCompoundShape> compound;        // when it has more than one part (or none)
     btCollisionShape*                shape = nullptr; // the compound, or the one part's box
     std::vector<PhysicsColliderRec*> parts;           // solid colliders (compound children, in order)
+    std::vector<PhysicsColliderRec*> attached;        // every collider moving with it, in creation order
     Vec3                             offsetPos{0.0f}; // Bullet's body frame in the rigid body's frame
     Quat                             offsetRot  = QuatIdentity();
     bool                             partsDirty = true;
@@ -532,7 +533,7 @@ private:
         btDbvt& tree = m_sets[set];
         if (tree.m_leaves < m_built[set]) m_built[set] = tree.m_leaves;
         if (tree.m_leaves < 2 * m_built[set] + 64) return;
-        tree.optimizeTopDown();
+        tree.optimizeTopDown(8); // (Bullet's default finishes groups of 128 bottom-up: a cube of 128 a group)
         m_built[set] = tree.m_leaves;
     }
     int m_built[2] = {0, 0}; // leaves at the last build (or fewest since)
@@ -717,15 +718,18 @@ struct PhysicsWorld::Impl {
         if (rec->listed) std::erase(awakeColliders, rec);
         else if (!rec->parked && !rec->settled) std::erase(woken, rec);
         Unhook(*rec);
-        auto it = std::find_if(colliders.begin(), colliders.end(), [rec](auto& p) { return p.get() == rec; });
-        if (it != colliders.end()) colliders.erase(it);
+        // (Both record lists are in creation order: the record is found by its id.)
+        auto it = std::lower_bound(colliders.begin(), colliders.end(), rec->id,
+                                   [](const auto& p, uint32_t id) { return p->id < id; });
+        if (it != colliders.end() && it->get() == rec) colliders.erase(it);
         dirty = true;
     }
     void Remove(PhysicsBodyRec* rec) {
         Unhook(*rec);
         if (!rec->parked) std::erase(awakeBodies, rec);
-        auto it = std::find_if(bodies.begin(), bodies.end(), [rec](auto& p) { return p.get() == rec; });
-        if (it != bodies.end()) bodies.erase(it);
+        auto it = std::lower_bound(bodies.begin(), bodies.end(), rec->order,
+                                   [](const auto& p, uint32_t order) { return p->order < order; });
+        if (it != bodies.end() && it->get() == rec) bodies.erase(it);
         dirty = true;
     }
     // Everything of a scene that goes, in one pass over each list: removing them one by one
@@ -750,14 +754,10 @@ struct PhysicsWorld::Impl {
     }
     void Unhook(PhysicsBodyRec& rec) {
         // Its colliders go back to being on their own until the next sync finds their new owner.
-        for (auto& c : colliders)
-            if (c->rigidbody == rec.rb || (c->mode == ColliderMode::InBody && IsPartOf(*c, rec))) Detach(*c);
+        while (!rec.attached.empty()) Detach(*rec.attached.front());
         RemoveBodyFromWorld(rec);
         rec.rb->m_rec = nullptr;
         if (rec.listedPushed) pushed.erase(std::remove(pushed.begin(), pushed.end(), &rec), pushed.end());
-    }
-    static bool IsPartOf(const PhysicsColliderRec& c, const PhysicsBodyRec& b) {
-        return std::find(b.parts.begin(), b.parts.end(), &c) != b.parts.end();
     }
 
     void RemoveFromWorld(PhysicsColliderRec& r) {
@@ -809,6 +809,7 @@ struct PhysicsWorld::Impl {
         if (r.mode != ColliderMode::Off) --collidersOn;
         if (r.mode == ColliderMode::Standalone && r.dynamicBody) std::erase(riders, &r);
         if (r.tracking) r.collider->transform()->UntrackMoves(), r.tracking = false;
+        if (r.rigidbody && r.rigidbody->m_rec) std::erase(r.rigidbody->m_rec->attached, &r);
         r.mode        = ColliderMode::Off;
         r.rigidbody   = nullptr;
         r.dynamicBody = false;
