@@ -209,8 +209,7 @@ void Scene::Retick(Component* c) {
 
 void Scene::Relist(Component* c) {
     if (m_tearingDown) return;
-    const bool on =
-        c->m_started && c->m_enabled && !c->m_sleeping && !c->m_dying && c->m_owner->m_activeInHierarchy;
+    const bool on = c->m_started && c->m_enabled && !c->m_sleeping && !c->m_dying && c->m_owner->m_activeInHierarchy;
     if (on == c->m_ticking) return;
     c->m_ticking    = on;
     auto orderOf    = [](const Component* x) { return x->m_order; };

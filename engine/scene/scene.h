@@ -114,16 +114,16 @@ private:
     uint64_t                m_nextOrder       = 0;
     uint64_t                m_tickListChanges = 0; // entries and exits so far
     // Something was woken, enabled or activated since the last Start pass: one may be ready now.
-    bool                    m_mayStart = false;
-    std::vector<Component*> m_awakeQueue;
+    bool                               m_mayStart = false;
+    std::vector<Component*>            m_awakeQueue;
     std::vector<std::function<void()>> m_beforeUpdates;
-    std::vector<size_t>     m_buildStarts; // queue index where each open build began
-    std::vector<Handle>     m_pendingDestroy;
-    std::vector<Delayed>    m_delayedDestroy;
-    int                     m_buildDepth  = 0;
-    bool                    m_hasHoles    = false;
-    bool                    m_tearingDown = false;
-    static inline Scene*    s_active      = nullptr;
+    std::vector<size_t>                m_buildStarts; // queue index where each open build began
+    std::vector<Handle>                m_pendingDestroy;
+    std::vector<Delayed>               m_delayedDestroy;
+    int                                m_buildDepth  = 0;
+    bool                               m_hasHoles    = false;
+    bool                               m_tearingDown = false;
+    static inline Scene*               s_active      = nullptr;
 };
 
 template <class T> T* Scene::FindObjectOfType(bool includeInactive) const {

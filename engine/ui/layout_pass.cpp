@@ -100,8 +100,8 @@ void UiSystem::State::SortRoots() {
 void UiSystem::State::UnparkAll() {
     // A number no watch set before this holds: every earlier watch is ignored from now on.
     static uint64_t epochs = 0;
-    parkEpoch   = ++epochs;
-    parkRaycast = ui_detail::g_raycastTargetChanges;
+    parkEpoch              = ++epochs;
+    parkRaycast            = ui_detail::g_raycastTargetChanges;
     parked.assign(canvases.size(), 0);
     live.resize(canvases.size());
     for (uint32_t i = 0; i < live.size(); ++i) live[i] = i;
@@ -128,7 +128,8 @@ void UiSystem::State::Park(uint32_t canvas, bool faded) {
     if (!faded) return;
     const Node& n = nodes[planOf[canvas]];
     for (uint32_t k = n.roleBegin; k < n.roleEnd; ++k)
-        if (roleList[k].roles & kCanvasGroup) static_cast<CanvasGroup*>(roleList[k].c)->alpha.watch().Set(canvas, parkEpoch);
+        if (roleList[k].roles & kCanvasGroup)
+            static_cast<CanvasGroup*>(roleList[k].c)->alpha.watch().Set(canvas, parkEpoch);
 }
 
 void UiSystem::State::MakePlan() {

@@ -41,7 +41,7 @@ private:
     void  Apply();
     float OutOfTheHud(const Camera& cam) const;
     // Faded in, and with a group whose alpha it sets: out of the window it may sleep.
-    bool  Settled() const { return m_intro >= 1.0f && m_group; }
+    bool Settled() const { return m_intro >= 1.0f && m_group; }
 
     bool             m_started  = false;
     bool             m_inWindow = true;

@@ -30,8 +30,8 @@ public:
     // The window of `scene`, made (and added to its Update pass) on first use.
     static WallLabelWindow& Of(Scene& scene);
 
-    void   Add(WallLabelFade& label); // a label that started; told where it stands from the next pass on
-    void   Step();                    // the head of each Update pass
+    void   Add(WallLabelFade& label);               // a label that started; told where it stands from the next pass on
+    void   Step();                                  // the head of each Update pass
     size_t inWindow() const { return m_hi - m_lo; } // labels in the window after the last step (tests)
 
 private:

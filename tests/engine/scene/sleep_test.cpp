@@ -113,8 +113,8 @@ TEST_F(SleepTest, AWakeCountsFromWhereThePassStands) {
         Waker*                   waker   = nullptr;
         Scene*                   scene   = nullptr;
         LoadScene([&](Scene& s) {
-            scene            = &s;
-            auto makeWaker   = [&] { waker = s.CreateObject("waker")->AddComponent<Waker>(); };
+            scene          = &s;
+            auto makeWaker = [&] { waker = s.CreateObject("waker")->AddComponent<Waker>(); };
             if (c.wakerFirst) makeWaker();
             sleeper        = s.CreateObject("sleeper")->AddComponent<Sleeper>();
             sleeper->calls = &calls;

@@ -335,7 +335,7 @@ TEST_F(UiTest, AFadedOutWorldLabelIsLeftOutUnlessItCanBeHit) {
 TEST_F(UiTest, ALabelLeftOutComesBackWithEveryChangeThatShowsIt) {
     CanvasGroup *group = nullptr, *otherGroup = nullptr;
     Canvas *     label = nullptr, *other = nullptr;
-    Scene*       scene = nullptr;
+    Scene*       scene     = nullptr;
     auto         makeLabel = [&](Scene& s, const char* name, float x, CanvasGroup*& g) {
         Canvas* c     = MakeCanvas(s, name);
         c->renderMode = RenderMode::WorldSpace;
