@@ -168,9 +168,9 @@ Fire* BuildFire(SceneObject& root, int index, const FireStageTuning& tuning) {
                             {0.0f, 25.0f * Jitter(index, 3), 0.0f});
     obj->SetLayer(FinishLayers::kFireLayer);
     auto* box      = obj->AddComponent<BoxCollider>();
-    box->isTrigger = true;
-    box->center    = {0.0f, 1.1f, 0.0f};
-    box->size      = {1.4f, 2.2f, 1.4f};
+    box->SetTrigger(true);
+    box->SetCenter({0.0f, 1.1f, 0.0f});
+    box->SetSize({1.4f, 2.2f, 1.4f});
     BuildProp(*obj, index);
 
     auto* fire     = obj->AddComponent<Fire>();

@@ -24,6 +24,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_shape.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <LinearMath/btPoolAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -248,6 +249,13 @@ struct PhysicsColliderRec {
     // world's list of colliders to sync until Collider::OnSwitched puts it back (most colliders of
     // a level are the pieces of walls not broken yet).
     bool parked = false;
+    // A static collider (no rigid body) as its last sync left it: off the list too, until its
+    // transform or a parent's moves (its transform reports moves while `tracking`), one of its
+    // settings changes, it is switched, or a rigid body comes onto its object or above it (the
+    // trigger volumes of every wall of a level stand still from the load to the end).
+    bool settled  = false;
+    bool tracking = false;
+    bool listed   = false; // in awakeColliders
 };
 
 struct PhysicsBodyRec {
@@ -264,6 +272,7 @@ struct PhysicsBodyRec {
     std::unique_ptr<btCompoundShape> compound;        // when it has more than one part (or none)
     btCollisionShape*                shape = nullptr; // the compound, or the one part's box
     std::vector<PhysicsColliderRec*> parts;           // solid colliders (compound children, in order)
+    std::vector<PhysicsColliderRec*> attached;        // every collider moving with it, in creation order
     Vec3                             offsetPos{0.0f}; // Bullet's body frame in the rigid body's frame
     Quat                             offsetRot  = QuatIdentity();
     bool                             partsDirty = true;
@@ -367,11 +376,34 @@ namespace physics_detail {
 // - the predictive (continuous) contacts predict every awake body once more, only to compare the
 //   motion with its CCD threshold; with no threshold set there is nothing to compare.
 // The wall pieces asleep on the road are most of the bodies of a level.
+// And Bullet's passes over every object of the world (the boxes' refresh, the kinematic state,
+// the islands' tags) walk only the objects that are not static, in the world's own order: a
+// static object is asleep from the moment it joins (nothing wakes one but a forced activate), so
+// its box is never refreshed, and its island tag and companion are the same at every step. The
+// wall trigger volumes of a level are nearly all its static objects.
 class StepWorld : public btDiscreteDynamicsWorld {
 public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+              btCollisionConfiguration* config);
+
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override;
+    void removeCollisionObject(btCollisionObject* o) override;
+    void removeRigidBody(btRigidBody* body) override;
+    void updateAabbs() override;
+
+    // The objects that are not static, in the order of the world's array.
+    const std::vector<btCollisionObject*>& Movers() {
+        if (!m_moversInOrder) {
+            std::sort(m_movers.begin(), m_movers.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+                return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+            });
+            m_moversInOrder = true;
+        }
+        return m_movers;
+    }
 
 protected:
+    void saveKinematicState(btScalar timeStep) override;
     void predictUnconstraintMotion(btScalar timeStep) override {
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* body = m_nonStaticRigidBodies[i];
@@ -389,6 +421,122 @@ protected:
             else body->setHitFraction(1.0f);
         }
     }
+
+private:
+    void                            Forget(btCollisionObject* o);
+    std::vector<btCollisionObject*> m_movers;
+    bool                            m_moversInOrder = true; // a removal moves the world's last object
+};
+
+// Bullet's island bookkeeping over the world's movers alone (the same tags, in the same order).
+class StepIslands : public btSimulationIslandManager {
+public:
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        int index = 0;
+        for (btCollisionObject* o : static_cast<StepWorld*>(world)->Movers()) {
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+            o->setCompanionId(-1);
+            o->setHitFraction(btScalar(1.));
+        }
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+    void storeIslandActivationState(btCollisionWorld* world) override {
+        int index = 0;
+        for (btCollisionObject* o : static_cast<StepWorld*>(world)->Movers()) {
+            if (!o->isStaticOrKinematicObject()) {
+                o->setIslandTag(getUnionFind().find(index));
+                getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+                o->setCompanionId(-1);
+                ++index;
+            } else {
+                o->setIslandTag(-1);
+                o->setCompanionId(-2);
+            }
+        }
+    }
+};
+
+inline StepWorld::StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                            btCollisionConfiguration* config)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+    // (The world frees its island manager as it made it: destructor, then btAlignedFree.)
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+    m_islandManager = new (btAlignedAlloc(sizeof(StepIslands), 16)) StepIslands();
+    m_movers.reserve(256);
+}
+
+inline void StepWorld::addCollisionObject(btCollisionObject* o, int group, int mask) {
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    if (!o->isStaticObject()) {
+        m_movers.push_back(o); // (the last in the world's array)
+        return;
+    }
+    // What the island passes give a static object at every step.
+    o->setIslandTag(-1);
+    o->setCompanionId(-2);
+    o->setHitFraction(btScalar(1.));
+}
+
+inline void StepWorld::Forget(btCollisionObject* o) {
+    if (!o->isStaticObject()) std::erase(m_movers, o);
+    m_moversInOrder = false;
+}
+
+inline void StepWorld::removeCollisionObject(btCollisionObject* o) {
+    if (btRigidBody* body = btRigidBody::upcast(o)) return removeRigidBody(body);
+    Forget(o);
+    btCollisionWorld::removeCollisionObject(o);
+}
+
+inline void StepWorld::removeRigidBody(btRigidBody* body) {
+    Forget(body);
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+}
+
+inline void StepWorld::updateAabbs() {
+    if (m_forceUpdateAllAabbs) return btDiscreteDynamicsWorld::updateAabbs();
+    for (btCollisionObject* o : Movers())
+        if (o->isActive()) updateSingleAabb(o);
+}
+
+inline void StepWorld::saveKinematicState(btScalar timeStep) {
+    for (btCollisionObject* o : Movers()) {
+        btRigidBody* body = btRigidBody::upcast(o);
+        if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+            body->saveKinematicState(timeStep);
+    }
+}
+
+// Bullet's trees of boxes (one for what moved lately, one for what stands still) grow one
+// insertion at a time, and boxes inserted in order along a line (a level's walls, from the start
+// to the finish line) make a tree about as deep as the line is long: every box that moved walked
+// a good part of it at every step, and every insertion more of it at the load. Each tree is built
+// again from scratch (top-down) whenever it has doubled since it was last built.
+class StepBroadphase : public btDbvtBroadphase {
+public:
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int group, int mask, btDispatcher* dispatcher) override {
+        btBroadphaseProxy* p =
+            btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher);
+        Rebuild(0);
+        return p;
+    }
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override {
+        btDbvtBroadphase::calculateOverlappingPairs(dispatcher); // (moves what stood still to set 1)
+        Rebuild(1);
+    }
+
+private:
+    void Rebuild(int set) {
+        btDbvt& tree = m_sets[set];
+        if (tree.m_leaves < m_built[set]) m_built[set] = tree.m_leaves;
+        if (tree.m_leaves < 2 * m_built[set] + 64) return;
+        tree.optimizeTopDown(8); // (Bullet's default finishes groups of 128 bottom-up: a cube of 128 a group)
+        m_built[set] = tree.m_leaves;
+    }
+    int m_built[2] = {0, 0}; // leaves at the last build (or fewest since)
 };
 
 // Pools for contact manifolds and collision algorithms. Bullet's default of 4096 of each is
@@ -416,7 +564,7 @@ struct PhysicsWorld::Impl {
     PairFilter                          filter; // outlives the broadphase that calls it
     btDefaultCollisionConfiguration&    config = SharedConfig();
     btCollisionDispatcher               dispatcher{&config};
-    btDbvtBroadphase                    broadphase;
+    StepBroadphase                      broadphase;
     btSequentialImpulseConstraintSolver solver;
     StepWorld                           world{&dispatcher, &broadphase, &solver, &config};
 
@@ -434,12 +582,31 @@ struct PhysicsWorld::Impl {
     // enabled, active in the hierarchy, destroyed), the only ways it can take part again.
     std::vector<PhysicsColliderRec*> awakeColliders;
     std::vector<PhysicsBodyRec*>     awakeBodies;
+    // Parked and settled colliders that take part again: into awakeColliders, in order, at the
+    // start of the next sync (many at once when something moves a parent of many).
+    std::vector<PhysicsColliderRec*> woken;
+    uint32_t                         layersSeen = 0; // the layer matrix's version the settled ones have
 
-    void Unpark(PhysicsColliderRec& r) {
-        if (!r.parked) return;
-        r.parked = false;
-        InsertInOrder(awakeColliders, &r, [](const PhysicsColliderRec* x) { return x->id; });
+    // Back onto the list at the next sync: a parked or settled collider that may take part again
+    // or change.
+    void Wake(PhysicsColliderRec& r) {
+        if (!r.parked && !r.settled) return;
+        r.parked = r.settled = false;
+        if (!r.listed) woken.push_back(&r);
     }
+    void MergeWoken() {
+        if (woken.empty()) return;
+        auto byId = [](const PhysicsColliderRec* x, const PhysicsColliderRec* y) { return x->id < y->id; };
+        std::sort(woken.begin(), woken.end(), byId);
+        for (PhysicsColliderRec* r : woken) r->listed = true;
+        const size_t n = awakeColliders.size();
+        awakeColliders.insert(awakeColliders.end(), woken.begin(), woken.end());
+        std::inplace_merge(awakeColliders.begin(), awakeColliders.begin() + static_cast<std::ptrdiff_t>(n),
+                           awakeColliders.end(), byId);
+        woken.clear();
+    }
+    // A transform that carries settled colliders moved (Transform::ReportMoves).
+    static void OnTransformMoved(Transform& t);
     void Unpark(PhysicsBodyRec& b) {
         if (!b.parked) return;
         b.parked = false;
@@ -449,8 +616,11 @@ struct PhysicsWorld::Impl {
     void ListAwake() {
         awakeColliders.clear();
         awakeBodies.clear();
-        for (auto& r : colliders)
-            if (!r->parked) awakeColliders.push_back(r.get());
+        woken.clear();
+        for (auto& r : colliders) {
+            r->listed = !r->parked && !r->settled;
+            if (r->listed) awakeColliders.push_back(r.get());
+        }
         for (auto& b : bodies)
             if (!b->parked) awakeBodies.push_back(b.get());
     }
@@ -465,7 +635,9 @@ struct PhysicsWorld::Impl {
     uint32_t nextId   = 1;
     bool     dirty    = false;              // something joined or left since the last sync
     int      bodiesIn = 0, collidersOn = 0; // in the simulation, taking part
-    int      riders = 0;                    // standalone colliders on dynamic bodies (triggers)
+    // Standalone colliders on dynamic bodies (triggers), in creation order: they follow their
+    // body after each step.
+    std::vector<PhysicsColliderRec*> riders;
     // Bodies given a force, torque or velocity change since the last step: the step applies
     // these and no others (most bodies are never pushed after their burst).
     std::vector<PhysicsBodyRec*> pushed;
@@ -503,6 +675,7 @@ struct PhysicsWorld::Impl {
         colliders.reserve(256);
         bodies.reserve(256);
         simulated.reserve(256);
+        woken.reserve(256);
         awakeColliders.reserve(256);
         awakeBodies.reserve(256);
         previous.reserve(256);
@@ -525,6 +698,7 @@ struct PhysicsWorld::Impl {
         rec->id          = nextId++;
         c->m_rec         = rec.get();
         awakeColliders.push_back(rec.get()); // the newest id
+        rec->listed = true;
         colliders.push_back(std::move(rec));
         dirty = true;
         return colliders.back().get();
@@ -541,17 +715,21 @@ struct PhysicsWorld::Impl {
         return bodies.back().get();
     }
     void Remove(PhysicsColliderRec* rec) {
+        if (rec->listed) std::erase(awakeColliders, rec);
+        else if (!rec->parked && !rec->settled) std::erase(woken, rec);
         Unhook(*rec);
-        if (!rec->parked) std::erase(awakeColliders, rec);
-        auto it = std::find_if(colliders.begin(), colliders.end(), [rec](auto& p) { return p.get() == rec; });
-        if (it != colliders.end()) colliders.erase(it);
+        // (Both record lists are in creation order: the record is found by its id.)
+        auto it = std::lower_bound(colliders.begin(), colliders.end(), rec->id,
+                                   [](const auto& p, uint32_t id) { return p->id < id; });
+        if (it != colliders.end() && it->get() == rec) colliders.erase(it);
         dirty = true;
     }
     void Remove(PhysicsBodyRec* rec) {
         Unhook(*rec);
         if (!rec->parked) std::erase(awakeBodies, rec);
-        auto it = std::find_if(bodies.begin(), bodies.end(), [rec](auto& p) { return p.get() == rec; });
-        if (it != bodies.end()) bodies.erase(it);
+        auto it = std::lower_bound(bodies.begin(), bodies.end(), rec->order,
+                                   [](const auto& p, uint32_t order) { return p->order < order; });
+        if (it != bodies.end() && it->get() == rec) bodies.erase(it);
         dirty = true;
     }
     // Everything of a scene that goes, in one pass over each list: removing them one by one
@@ -576,14 +754,10 @@ struct PhysicsWorld::Impl {
     }
     void Unhook(PhysicsBodyRec& rec) {
         // Its colliders go back to being on their own until the next sync finds their new owner.
-        for (auto& c : colliders)
-            if (c->rigidbody == rec.rb || (c->mode == ColliderMode::InBody && IsPartOf(*c, rec))) Detach(*c);
+        while (!rec.attached.empty()) Detach(*rec.attached.front());
         RemoveBodyFromWorld(rec);
         rec.rb->m_rec = nullptr;
         if (rec.listedPushed) pushed.erase(std::remove(pushed.begin(), pushed.end(), &rec), pushed.end());
-    }
-    static bool IsPartOf(const PhysicsColliderRec& c, const PhysicsBodyRec& b) {
-        return std::find(b.parts.begin(), b.parts.end(), &c) != b.parts.end();
     }
 
     void RemoveFromWorld(PhysicsColliderRec& r) {
@@ -633,7 +807,9 @@ struct PhysicsWorld::Impl {
             r.rigidbody->m_rec->partsDirty = true;
         }
         if (r.mode != ColliderMode::Off) --collidersOn;
-        if (r.mode == ColliderMode::Standalone && r.dynamicBody) --riders;
+        if (r.mode == ColliderMode::Standalone && r.dynamicBody) std::erase(riders, &r);
+        if (r.tracking) r.collider->transform()->UntrackMoves(), r.tracking = false;
+        if (r.rigidbody && r.rigidbody->m_rec) std::erase(r.rigidbody->m_rec->attached, &r);
         r.mode        = ColliderMode::Off;
         r.rigidbody   = nullptr;
         r.dynamicBody = false;
@@ -644,9 +820,10 @@ struct PhysicsWorld::Impl {
     static bool RefreshBox(PhysicsColliderRec& r, bool force) {
         const uint64_t     stamp = r.collider->transform()->worldStamp();
         const BoxCollider* bc    = r.boxCollider;
-        if (!force && stamp == r.stamp && (!bc || (bc->center == r.boxCenter && bc->size == r.boxSize))) return false;
+        if (!force && stamp == r.stamp && (!bc || (bc->center() == r.boxCenter && bc->size() == r.boxSize)))
+            return false;
         r.stamp = stamp;
-        if (bc) r.boxCenter = bc->center, r.boxSize = bc->size;
+        if (bc) r.boxCenter = bc->center(), r.boxSize = bc->size();
         r.box = r.collider->worldBox();
         r.obb = MakeObb(r.box);
         return true;
@@ -654,6 +831,7 @@ struct PhysicsWorld::Impl {
 
     void Sync();
     void SyncCollider(PhysicsColliderRec& r);
+    void Settle(PhysicsColliderRec& r);
     void SyncBody(PhysicsBodyRec& b);
     void PlaceBody(PhysicsBodyRec& b, uint64_t stamp);
     void RebuildShape(PhysicsBodyRec& b);

@@ -43,7 +43,7 @@ protected:
                 SceneObject* obj = s.CreateObject("Fire" + std::to_string(i), stage->transform());
                 obj->transform()->SetPosition(at[i].position);
                 obj->SetLayer(kFireLayer);
-                obj->AddComponent<BoxCollider>()->isTrigger = true;
+                obj->AddComponent<BoxCollider>()->SetTrigger(true);
                 auto* fire                                  = obj->AddComponent<Fire>();
                 fire->hp                                    = at[i].hp;
                 fire->damage                                = at[i].damage;

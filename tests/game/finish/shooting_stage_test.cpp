@@ -35,7 +35,7 @@ protected:
             pm->pointForGun = muzzle->transform();
             pm->gunEffect   = Template("Flash", [](SceneObject&) {});
             pm->bullet      = Template("Bullet", [bulletSpeed](SceneObject& b) {
-                b.AddComponent<BoxCollider>()->isTrigger = true;
+                b.AddComponent<BoxCollider>()->SetTrigger(true);
                 auto* body                               = b.AddComponent<Rigidbody>();
                 body->isKinematic                        = true;
                 auto* bullet                             = b.AddComponent<Bullet>();
@@ -56,8 +56,8 @@ protected:
                 SceneObject* face = s.CreateObject("Target", mover->transform());
                 face->transform()->SetLocalPosition({0.0f, 1.4f, 0.0f});
                 auto* box        = face->AddComponent<BoxCollider>();
-                box->isTrigger   = true;
-                box->size        = {1.0f, 1.0f, t.depth};
+                box->SetTrigger(true);
+                box->SetSize({1.0f, 1.0f, t.depth});
                 auto* target     = face->AddComponent<ShootTarget>();
                 target->HP       = t.hp;
                 target->animator = face->AddComponent<Animator>();
@@ -67,7 +67,7 @@ protected:
             }
             SceneObject* wall = s.CreateObject("Wall");
             wall->transform()->SetPosition({0.0f, 1.4f, 30.0f});
-            wall->AddComponent<BoxCollider>()->size = {40.0f, 10.0f, 1.0f};
+            wall->AddComponent<BoxCollider>()->SetSize({40.0f, 10.0f, 1.0f});
         });
     }
     void            ViewToShot() { Publish(MessageController::Create(runner.Get(), MessageService::viewToShot)); }
