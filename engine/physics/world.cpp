@@ -70,7 +70,8 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
         r.object->setCollisionFlags(flags);
         r.object->forceActivationState(rb ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
         r.object->setWorldTransform(ToBt(r.box.center, r.box.rotation));
-        AddStandalone(r);
+        if (!rb && bulk) joining.push_back(&r);
+        else AddStandalone(r);
         Settle(r);
         return;
     }
@@ -83,6 +84,27 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
         if (r.boxChanged) PushStandalone(r, false);
         Settle(r);
     }
+}
+
+// Static colliders that join many at a time (a level's load) join Bullet in the order of their
+// ids with the bits reversed (1/2, 1/4, 3/4, ... of the way through the list) rather than one
+// after the other along the road: Bullet's box trees grow an insertion at a time, and boxes
+// inserted in order along a line make a tree as deep as the line is long, each insertion walking
+// all of it (quadratic in the walls of a level at its first steps).
+void PhysicsWorld::Impl::JoinInBulk() {
+    bulk            = false;
+    const size_t n  = joining.size();
+    int          bits = 0;
+    while ((size_t{1} << bits) < n) ++bits;
+    for (size_t k = 0; k < (size_t{1} << bits); ++k) {
+        size_t i = 0;
+        for (int b = 0; b < bits; ++b)
+            if (k & (size_t{1} << b)) i |= size_t{1} << (bits - 1 - b);
+        if (i >= n) continue;
+        PhysicsColliderRec& r = *joining[i];
+        if (r.mode == ColliderMode::Standalone && !r.object->getBroadphaseHandle()) AddStandalone(r);
+    }
+    joining.clear();
 }
 
 // A static collider is in step with its transform and settings now; until something changes one
@@ -239,8 +261,10 @@ void PhysicsWorld::Impl::Sync() {
         layersSeen = Layers().version;
     }
     MergeWoken();
+    bulk = awakeColliders.size() >= kBulk;
     // (A collider's sync may make its body's record, which joins the end of awakeBodies.)
     for (size_t i = 0; i < awakeColliders.size(); ++i) SyncCollider(*awakeColliders[i]);
+    if (bulk) JoinInBulk();
     for (size_t i = 0; i < awakeBodies.size(); ++i) SyncBody(*awakeBodies[i]);
     std::erase_if(awakeColliders, [](PhysicsColliderRec* r) {
         r->listed = !r->parked && !r->settled;

@@ -832,6 +832,11 @@ struct PhysicsWorld::Impl {
     void Sync();
     void SyncCollider(PhysicsColliderRec& r);
     void Settle(PhysicsColliderRec& r);
+    void JoinInBulk();
+    // A sync of this many records or more is a bulk one: its new static colliders join at its end.
+    static constexpr size_t          kBulk = 256;
+    bool                             bulk  = false;
+    std::vector<PhysicsColliderRec*> joining;
     void SyncBody(PhysicsBodyRec& b);
     void PlaceBody(PhysicsBodyRec& b, uint64_t stamp);
     void RebuildShape(PhysicsBodyRec& b);
