@@ -131,6 +131,12 @@ void ParticleEmitter::Simulate(float dt) {
     if (!looping && m_elapsed >= duration) m_playing = false;
 }
 
+Vec4 ParticleColorInFog(Vec4 color, ParticleBlend blend, float fog, Vec3 fogColor) {
+    fog = std::clamp(fog, 0.0f, 1.0f);
+    if (blend == ParticleBlend::Additive) return Vec4(Vec3(color) * (1.0f - fog), color.a);
+    return Vec4(glm::mix(Vec3(color), fogColor, fog), color.a);
+}
+
 // ---- Ready-made looks -------------------------------------------------------------------------------
 void ParticleEmitter::ApplyDust() {
     blend = ParticleBlend::Alpha, shape = ParticleShape::Soft;

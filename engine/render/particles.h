@@ -104,4 +104,9 @@ private:
     uint64_t              m_rng;
 };
 
+// A particle's colour as drawn through `fog` (0 clear .. 1 all fog, as the meshes get it at that
+// depth): an alpha-blended particle mixes toward the fog colour like a mesh; an additive one is
+// light, which the fog swallows, so it fades out. Fully fogged, either leaves the picture as it is.
+Vec4 ParticleColorInFog(Vec4 color, ParticleBlend blend, float fog, Vec3 fogColor);
+
 } // namespace rr

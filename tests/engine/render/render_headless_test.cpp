@@ -152,6 +152,33 @@ TEST_F(RenderParticles, NeverDrawFromTheGamesRandom) {
     EXPECT_EQ(Random::Range(0, 1000000), expected);
 }
 
+// Through the fog a blended particle turns to the fog's colour like a mesh and keeps its opacity;
+// an additive one is light and goes dark (adds nothing); out-of-range fog is clamped.
+struct FogCase {
+    const char*   name;
+    ParticleBlend blend;
+    float         fog;
+    Vec4          expected;
+};
+TEST(RenderParticleFog, BlendedTurnsToTheFogAdditiveFadesOut) {
+    const Vec4    smoke(0.2f, 0.2f, 0.2f, 0.5f);
+    const Vec3    fogColor(0.8f, 0.9f, 1.0f);
+    const FogCase cases[] = {
+        {"blended, clear", ParticleBlend::Alpha, 0.0f, smoke},
+        {"blended, half", ParticleBlend::Alpha, 0.5f, {0.5f, 0.55f, 0.6f, 0.5f}},
+        {"blended, all fog", ParticleBlend::Alpha, 1.0f, {0.8f, 0.9f, 1.0f, 0.5f}},
+        {"blended, past the end", ParticleBlend::Alpha, 3.0f, {0.8f, 0.9f, 1.0f, 0.5f}},
+        {"additive, clear", ParticleBlend::Additive, 0.0f, smoke},
+        {"additive, quarter", ParticleBlend::Additive, 0.25f, {0.15f, 0.15f, 0.15f, 0.5f}},
+        {"additive, all fog", ParticleBlend::Additive, 1.0f, {0.0f, 0.0f, 0.0f, 0.5f}},
+        {"additive, before the start", ParticleBlend::Additive, -1.0f, smoke},
+    };
+    for (const FogCase& c : cases) {
+        const Vec4 got = ParticleColorInFog(smoke, c.blend, c.fog, fogColor);
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], c.expected[k], 1e-5f) << c.name << " channel " << k;
+    }
+}
+
 // ---- Rich text ----------------------------------------------------------------------------------------
 struct RichCase {
     const char* name;
