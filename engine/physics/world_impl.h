@@ -516,6 +516,11 @@ inline void StepWorld::saveKinematicState(btScalar timeStep) {
 // again from scratch (top-down) whenever it has doubled since it was last built.
 class StepBroadphase : public btDbvtBroadphase {
 public:
+    // Bullet also re-inserts 1 % of the still boxes at every step for a while after anything came
+    // to rest, a cost that grows with the level; one a step, as for the moving ones, is enough
+    // between the rebuilds.
+    StepBroadphase() { m_fupdates = 0; }
+
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                    int group, int mask, btDispatcher* dispatcher) override {
         btBroadphaseProxy* p =

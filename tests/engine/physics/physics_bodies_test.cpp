@@ -36,6 +36,13 @@ TEST_F(PhysicsTest, AStaticBoxMovedThroughItsParentsOrResizedIsSeenAtTheNextStep
              gate.transform()->SetParent(other.transform(), false);
          },
          14.5f},
+        {"new parent, which then moved",
+         [this](SceneObject&, SceneObject& gate, SceneObject& other) {
+             gate.transform()->SetParent(other.transform(), false);
+             Ticks(2);
+             other.transform()->Translate(Vec3(0, 0, 2));
+         },
+         16.5f},
         {"parent given a parent",
          [](SceneObject& rail, SceneObject&, SceneObject& other) {
              rail.transform()->SetParent(other.transform(), false);
