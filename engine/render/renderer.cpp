@@ -125,6 +125,7 @@ bool Renderer::Impl::Init(std::string& error) {
         pu[k].right    = glGetUniformLocation(particleProg[k], "u_right");
         pu[k].up       = glGetUniformLocation(particleProg[k], "u_up");
         pu[k].forward  = glGetUniformLocation(particleProg[k], "u_forward");
+        pu[k].viewport = glGetUniformLocation(particleProg[k], "u_halfViewport");
     }
     uiScreen      = glGetUniformLocation(uiProg, "u_screen");
     uiGlyph       = glGetUniformLocation(uiProg, "u_glyph");

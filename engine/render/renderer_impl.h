@@ -4,7 +4,8 @@
 //   renderer.cpp          set-up (shaders, the sprite atlas, mesh uploads), pass timing, the Renderer
 //   background_pass.cpp   1. the sky gradient and the endless ground, with what lies flat on it
 //   scene_pass.cpp        2.-4. opaque renderers, blob shadows, transparent renderers (one walk of the
-//                         scene fills all three, so they share a file), 5. particles
+//                         scene fills all three, so they share a file)
+//   particle_pass.cpp     5. particles
 //   interface_pass.cpp    6. the interface draw list
 //
 // The window mode's renderer. Each frame (Render hook):
@@ -216,7 +217,7 @@ struct Renderer::Impl {
     void                                  BeginPasses();
     void                                  EndPass(RenderPass pass);
     struct ParticleUniforms {
-        GLint viewProj = -1, right = -1, up = -1, forward = -1;
+        GLint viewProj = -1, right = -1, up = -1, forward = -1, viewport = -1;
     } pu[kParticleShapes];
     GLint uiScreen = -1, uiSolidScreen = -1, uiGlyph = -1;
 
@@ -228,6 +229,8 @@ struct Renderer::Impl {
     void EnsureQuadIndices(size_t quads);
     void DrawScene(Camera* cam);
     void DrawMeshBatch(const GpuMesh& gm, bool flipped, const MeshInstance* inst, size_t count);
+    // 5. (particle_pass.cpp) The particles in view, fogged like the meshes, far emitters first.
+    void DrawParticlePass(Camera* cam, const Mat4& viewProj, const Mat4& proj, Vec3 camPos, Vec3 camFwd);
     void DrawParticles(const std::vector<ParticleInstance>& list, const std::vector<ParticleRun>& runs, bool additive,
                        const Mat4& viewProj, Camera* cam);
     void AppendUi(const UiDrawCmd& cmd);

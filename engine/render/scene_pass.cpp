@@ -1,6 +1,6 @@
-// Passes 2-5: one walk of the scene sorts the renderers in view into opaque buckets (one instanced
+// Passes 2-4: one walk of the scene sorts the renderers in view into opaque buckets (one instanced
 // draw per mesh kind, nearest first), blob shadows and transparent items (back to front); then the
-// particles, alpha-blended and additive. One file: the three draw from the same walk.
+// particles (particle_pass.cpp). One file: the three draw from the same walk.
 #include "engine/render/renderer_impl.h"
 
 namespace rr {
@@ -193,39 +193,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
 
     EndPass(RenderPass::Transparent);
 
-    // 5. Particles, far emitters first.
-    emitterOrder.clear();
-    for (ParticleEmitter* e : ParticleEmitter::All()) {
-        if (!e->gameObject() || e->particleCount() == 0 || !e->isActiveAndEnabled()) continue;
-        emitterOrder.push_back({glm::dot(e->transform()->position() - camPos, camFwd), e});
-    }
-    std::sort(emitterOrder.begin(), emitterOrder.end(), [](auto& a, auto& b) { return a.first > b.first; });
-    particlesAlpha.clear();
-    particlesAdd.clear();
-    runsAlpha.clear();
-    runsAdd.clear();
-    const Vec2 halfScreen(0.5f * static_cast<float>(width), 0.5f * static_cast<float>(height));
-    for (auto& [d, e] : emitterOrder) {
-        const bool add  = e->blend == ParticleBlend::Additive;
-        auto&      list = add ? particlesAdd : particlesAlpha;
-        auto&      runs = add ? runsAdd : runsAlpha;
-        if (runs.empty() || runs.back().shape != e->shape) runs.push_back({e->shape, list.size() / 4, 0});
-        runs.back().count += e->particles().size();
-        for (const Particle& p : e->particles()) {
-            list.insert(list.end(), 4, {Vec4(p.position, p.size), p.color, Vec4(p.velocity, p.rotation)});
-            const Vec4 c = viewProj * Vec4(p.position, 1.0f);
-            if (c.w <= 0.01f) continue;
-            const Vec2 centre = (Vec2(c) / c.w + 1.0f) * halfScreen;
-            const Vec2 half   = 0.5f * p.size * Vec2(proj[0][0], proj[1][1]) / c.w * halfScreen;
-            const Vec2 lo     = glm::max(centre - glm::abs(half), Vec2(0.0f)),
-                       hi     = glm::min(centre + glm::abs(half), 2.0f * halfScreen);
-            if (hi.x > lo.x && hi.y > lo.y) stats.particlePixels += static_cast<double>((hi.x - lo.x) * (hi.y - lo.y));
-        }
-    }
-    stats.particles = static_cast<int>(particlesAlpha.size() + particlesAdd.size()) / 4;
-    if (!On(RenderPass::Particles)) particlesAlpha.clear(), particlesAdd.clear();
-    DrawParticles(particlesAlpha, runsAlpha, false, viewProj, cam);
-    DrawParticles(particlesAdd, runsAdd, true, viewProj, cam);
+    DrawParticlePass(cam, viewProj, proj, camPos, camFwd);
     EndPass(RenderPass::Particles);
 
     glDepthMask(GL_TRUE);
@@ -260,31 +228,6 @@ void Renderer::Impl::SetLighting(GLuint prog, const Uniforms& u, const Mat4& vie
     glUniform3fv(u.camForward, 1, &camForward[0]);
     glUniform3fv(u.fogColor, 1, &rs.fogColor[0]);
     glUniform3fv(u.fog, 1, &lit.fog[0]);
-}
-
-void Renderer::Impl::DrawParticles(const std::vector<ParticleInstance>& list, const std::vector<ParticleRun>& runs,
-                                   bool additive, const Mat4& viewProj, Camera* cam) {
-    if (list.empty()) return;
-    Vec3 right = glm::normalize(cam->transform()->right()), up = glm::normalize(cam->transform()->up()),
-         fwd = glm::normalize(cam->transform()->forward());
-    if (additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-    else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    EnsureBuffer(particleVbo, list.size() * sizeof(ParticleInstance), particleCapacity);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.size() * sizeof(ParticleInstance)), list.data());
-    glBindVertexArray(particleVao);
-    EnsureQuadIndices(list.size() / 4);
-    // In the list's order (far emitters first); each run with its shape's program.
-    for (const ParticleRun& run : runs) {
-        const int k = static_cast<int>(run.shape);
-        glUseProgram(particleProg[k]);
-        glUniformMatrix4fv(pu[k].viewProj, 1, GL_FALSE, &viewProj[0][0]);
-        glUniform3fv(pu[k].right, 1, &right[0]);
-        glUniform3fv(pu[k].up, 1, &up[0]);
-        glUniform3fv(pu[k].forward, 1, &fwd[0]);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(run.first * 6 * sizeof(uint32_t)));
-        ++stats.drawCalls;
-    }
 }
 
 } // namespace rr

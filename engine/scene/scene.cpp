@@ -45,6 +45,12 @@ void Component::SetEnabled(bool on) {
     m_owner->m_scene->Retick(this);
 }
 
+void Component::SetSleeping(bool on) {
+    if (on == m_sleeping) return;
+    m_sleeping = on;
+    if (m_owner) m_owner->m_scene->Relist(this);
+}
+
 std::string Component::TypeName() const {
     int         status = 0;
     const char* raw    = typeid(*this).name();
@@ -198,7 +204,12 @@ std::vector<Component*>::iterator PlaceOf(std::vector<Component*>& list, uint64_
 void Scene::Retick(Component* c) {
     if (m_tearingDown) return;
     c->OnSwitched();
-    const bool on = c->m_started && c->m_enabled && !c->m_dying && c->m_owner->m_activeInHierarchy;
+    Relist(c);
+}
+
+void Scene::Relist(Component* c) {
+    if (m_tearingDown) return;
+    const bool on = c->m_started && c->m_enabled && !c->m_sleeping && !c->m_dying && c->m_owner->m_activeInHierarchy;
     if (on == c->m_ticking) return;
     c->m_ticking    = on;
     auto orderOf    = [](const Component* x) { return x->m_order; };
@@ -267,6 +278,7 @@ void Scene::RunStarts() {
 }
 
 void Scene::RunUpdates() {
+    for (size_t i = 0; i < m_beforeUpdates.size(); ++i) m_beforeUpdates[i]();
     RunPass(m_updaters, [](Component* c) { c->Update(); });
 }
 

@@ -59,6 +59,12 @@ public:
     // ---- Destruction, deferred to the end of the frame
     void Destroy(Object* target, float delay = 0.0f);
 
+    // ---- Steps at the head of every Update pass, in the order added, before any component's
+    // Update: for what decides which sleeping components wake this frame (Component::Sleep), so
+    // that they tick in the same pass and read the frame as they would have. They live as long as
+    // the scene.
+    void BeforeUpdates(std::function<void()> step) { m_beforeUpdates.push_back(std::move(step)); }
+
     // ---- Called by the frame loop
     void RunFixedUpdates();
     void RunStarts();
@@ -86,6 +92,7 @@ private:
     // Puts `c` on the tick lists of its hooks or takes it off, as it now ticks or not (started,
     // enabled, not dying, active in the hierarchy). Called by everything that changes one of these.
     void                       Retick(Component* c);
+    void                       Relist(Component* c); // Retick without OnSwitched (a sleep or a wake)
     template <class Hook> void RunPass(std::vector<Component*>& list, Hook hook);
 
     struct Delayed {
@@ -107,15 +114,16 @@ private:
     uint64_t                m_nextOrder       = 0;
     uint64_t                m_tickListChanges = 0; // entries and exits so far
     // Something was woken, enabled or activated since the last Start pass: one may be ready now.
-    bool                    m_mayStart = false;
-    std::vector<Component*> m_awakeQueue;
-    std::vector<size_t>     m_buildStarts; // queue index where each open build began
-    std::vector<Handle>     m_pendingDestroy;
-    std::vector<Delayed>    m_delayedDestroy;
-    int                     m_buildDepth  = 0;
-    bool                    m_hasHoles    = false;
-    bool                    m_tearingDown = false;
-    static inline Scene*    s_active      = nullptr;
+    bool                               m_mayStart = false;
+    std::vector<Component*>            m_awakeQueue;
+    std::vector<std::function<void()>> m_beforeUpdates;
+    std::vector<size_t>                m_buildStarts; // queue index where each open build began
+    std::vector<Handle>                m_pendingDestroy;
+    std::vector<Delayed>               m_delayedDestroy;
+    int                                m_buildDepth  = 0;
+    bool                               m_hasHoles    = false;
+    bool                               m_tearingDown = false;
+    static inline Scene*               s_active      = nullptr;
 };
 
 template <class T> T* Scene::FindObjectOfType(bool includeInactive) const {
