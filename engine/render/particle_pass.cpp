@@ -3,7 +3,9 @@
 // order), the alpha-blended ones first, then the additive ones. A particle takes the fog the
 // meshes get at its depth, worked out here once for all its pixels (a billboard spans a sliver of
 // the fog's range); one the fog hides entirely, one wholly off the screen and one faded to
-// nothing are left out before they cost a vertex.
+// nothing are left out before they cost a vertex. A far blended effect, whose particles are
+// small on the screen, is thinned to a share of them, each more opaque: the finish line's fires
+// and smoke seen down the road all race cost about half the pixels and read the same.
 #include "engine/render/renderer_impl.h"
 
 namespace rr {
@@ -37,9 +39,13 @@ void Renderer::Impl::DrawParticlePass(Camera* cam, const Mat4& viewProj, const M
         auto&       list  = add ? particlesAdd : particlesAlpha;
         auto&       runs  = add ? runsAdd : runsAlpha;
         const float reach = e->shape == ParticleShape::Spark ? kSparkReach : 1.0f;
+        // A far blended effect is thinned (an additive one would need more light than a pixel
+        // holds to make up for the ones left out).
+        const float share =
+            add || d <= 0.0f ? 1.0f : ParticleDrawShare(0.25f * (e->startSize + e->endSize) * pixelsPerUnit.y / d);
         if (runs.empty() || runs.back().shape != e->shape) runs.push_back({e->shape, list.size() / 4, 0});
         for (const Particle& p : e->particles()) {
-            if (p.color.a < kFaded || p.size <= 0.0f) continue;
+            if (p.rank >= share || p.color.a < kFaded || p.size <= 0.0f) continue;
             const float fog = std::clamp((glm::dot(p.position - camPos, camFwd) - fogStart) * fogScale, 0.0f, 1.0f);
             if (fog >= kFogHides) continue;
             // Where it lands on the screen: all of a billboard is at its centre's depth.
@@ -53,7 +59,8 @@ void Renderer::Impl::DrawParticlePass(Camera* cam, const Mat4& viewProj, const M
                 reachLo.y > 2.0f * halfScreen.y)
                 continue;
             if (hi.x > lo.x && hi.y > lo.y) stats.particlePixels += static_cast<double>((hi.x - lo.x) * (hi.y - lo.y));
-            const Vec4 color = ParticleColorInFog(p.color, e->blend, fog, rs.fogColor);
+            Vec4 color = ParticleColorInFog(p.color, e->blend, fog, rs.fogColor);
+            color.a    = ThinnedParticleAlpha(color.a, share);
             list.insert(list.end(), 4, {Vec4(p.position, p.size), color, Vec4(p.velocity, p.rotation)});
             ++runs.back().count;
         }
