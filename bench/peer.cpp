@@ -203,7 +203,7 @@ void Build(Scene& s, const Config& cfg, int nFrames, Result& out) {
     if (cfg.floor) {
         SceneObject* floor = s.CreateObject("Floor");
         floor->transform()->SetPosition(Vec3(0.0f, -0.5f, 0.0f));
-        floor->AddComponent<BoxCollider>()->size = Vec3(40.0f, 1.0f, 40.0f);
+        floor->AddComponent<BoxCollider>()->SetSize(Vec3(40.0f, 1.0f, 40.0f));
     }
     if (cfg.boxes)
         for (int i = 0; i < kBoxes; ++i) {

@@ -186,9 +186,9 @@ void BuildGround(Scene& scene, const LevelSpec& lv) {
     SceneObject* ground = scene.CreateObject("Ground");
     ground->transform()->SetPosition({centerX, 0.0f, centerZ});
     // The wall pieces fall onto this; the runners never touch it (their feet are at y = 0).
-    auto* floor   = ground->AddComponent<BoxCollider>();
-    floor->size   = {width, 1.0f, length};
-    floor->center = {0.0f, -0.5f, 0.0f};
+    auto* floor = ground->AddComponent<BoxCollider>();
+    floor->SetSize({width, 1.0f, length});
+    floor->SetCenter({0.0f, -0.5f, 0.0f});
     // The grass is the renderer's endless ground (see the sky settings below), not a mesh.
 
     // One road per lane, a kerb on each side, and dashes between the lanes.

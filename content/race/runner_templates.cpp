@@ -220,9 +220,9 @@ void BuildRunner(SceneObject& root, const Look& look) {
     const float b = look.build;
 
     // Body: kinematic, so it is moved by its transform and reports entering the walls and lines.
-    auto* box         = root.AddComponent<BoxCollider>();
-    box->center       = {0.0f, 0.9f, 0.0f};
-    box->size         = {0.7f, 1.8f, 2.0f * RaceGeometry::runnerReach};
+    auto* box = root.AddComponent<BoxCollider>();
+    box->SetCenter({0.0f, 0.9f, 0.0f});
+    box->SetSize({0.7f, 1.8f, 2.0f * RaceGeometry::runnerReach});
     auto* body        = root.AddComponent<Rigidbody>();
     body->isKinematic = true;
     body->useGravity  = false;

@@ -19,10 +19,10 @@ Template CoinPlaceholderTemplate() {
 Template StopLineTemplate() {
     return Template("StopLine", [](SceneObject& root) {
         root.SetTag("StopLine");
-        auto* volume      = root.AddComponent<BoxCollider>();
-        volume->isTrigger = true;
-        volume->size      = {RaceGeometry::laneWidth, 2.0f, RaceGeometry::lineDepth};
-        volume->center    = {0.0f, 1.0f, RaceGeometry::lineDepth * 0.5f};
+        auto* volume = root.AddComponent<BoxCollider>();
+        volume->SetTrigger(true);
+        volume->SetSize({RaceGeometry::laneWidth, 2.0f, RaceGeometry::lineDepth});
+        volume->SetCenter({0.0f, 1.0f, RaceGeometry::lineDepth * 0.5f});
         Part(root, "Mark", Mesh::Box(), Rgb(0.96f, 0.96f, 0.9f, 0.7f), {0.0f, 0.006f, RaceGeometry::lineDepth * 0.5f},
              {RaceGeometry::laneWidth * 0.9f, 0.01f, 0.08f});
     });
@@ -32,10 +32,10 @@ Template FinishLineTemplate() {
     return Template("FinishLine", [](SceneObject& root) {
         constexpr float W = RaceGeometry::laneWidth, D = RaceGeometry::finishDepth;
         root.SetTag("FinishLine");
-        auto* volume      = root.AddComponent<BoxCollider>();
-        volume->isTrigger = true;
-        volume->size      = {W + 0.4f, 2.5f, D};
-        volume->center    = {0.0f, 1.25f, D * 0.5f};
+        auto* volume = root.AddComponent<BoxCollider>();
+        volume->SetTrigger(true);
+        volume->SetSize({W + 0.4f, 2.5f, D});
+        volume->SetCenter({0.0f, 1.25f, D * 0.5f});
 
         // The chequered strip: two rows of black and white squares across the lane.
         constexpr int cols = 10;

@@ -9,10 +9,31 @@ Collider::~Collider() {
         if (PhysicsWorld* w = PhysicsWorld::Instance()) w->m_impl->Remove(m_rec);
 }
 
-// A parked collider may take part again (the world's list of colliders to sync, world_impl.h).
-void Collider::OnSwitched() {
+// A parked or settled collider may take part again or leave (the world's list of colliders to
+// sync, world_impl.h).
+void Collider::OnSwitched() { Changed(); }
+
+void Collider::Changed() {
     if (m_rec)
-        if (PhysicsWorld* w = PhysicsWorld::Instance()) w->m_impl->Unpark(*m_rec);
+        if (PhysicsWorld* w = PhysicsWorld::Instance()) w->m_impl->Wake(*m_rec);
+}
+
+void Collider::SetTrigger(bool on) {
+    if (on == m_trigger) return;
+    m_trigger = on;
+    Changed();
+}
+
+void BoxCollider::SetCenter(Vec3 c) {
+    if (c == m_center) return;
+    m_center = c;
+    Changed();
+}
+
+void BoxCollider::SetSize(Vec3 s) {
+    if (s == m_size) return;
+    m_size = s;
+    Changed();
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
@@ -26,9 +47,9 @@ Rigidbody* Collider::attachedRigidbody() const {
 Collider::WorldBox BoxCollider::worldBox() const {
     WorldBox         b;
     const Transform* t = transform();
-    b.center           = t->TransformPoint(center);
+    b.center           = t->TransformPoint(m_center);
     b.rotation         = t->rotation();
-    b.halfExtents      = glm::abs(size * t->lossyScale()) * 0.5f;
+    b.halfExtents      = glm::abs(m_size * t->lossyScale()) * 0.5f;
     return b;
 }
 

@@ -42,7 +42,8 @@ public:
     ~Collider() override;
 
     // A trigger reports contacts and is hit by ray casts, but nothing bounces off it.
-    bool isTrigger = false;
+    bool isTrigger() const { return m_trigger; }
+    void SetTrigger(bool on);
 
     // The rigid body this collider moves with: on its own object or the nearest parent, or null.
     // (Looked up again only when the shape of the scene changed: the sync asks it of every
@@ -57,9 +58,15 @@ public:
     };
     virtual WorldBox worldBox() const = 0;
 
+protected:
+    // A setting of the box changed: the world looks at this collider again at the next step (a
+    // collider that nothing moves, switches or changes is not looked at).
+    void Changed();
+
 private:
     friend class PhysicsWorld;
     void                OnSwitched() override;
+    bool                m_trigger    = false;
     PhysicsColliderRec* m_rec        = nullptr;
     mutable Rigidbody*  m_attached   = nullptr;
     mutable uint64_t    m_attachedAt = 0; // SceneShape::structure() it was looked up at
@@ -67,10 +74,16 @@ private:
 
 class BoxCollider : public Collider {
 public:
-    Vec3 center{0.0f}; // in the object's local space
-    Vec3 size{1.0f};   // in the object's local space (scaled by the object's lossy scale)
+    Vec3 center() const { return m_center; } // in the object's local space
+    Vec3 size() const { return m_size; }     // in the object's local space (scaled by the object's lossy scale)
+    void SetCenter(Vec3 c);
+    void SetSize(Vec3 s);
 
     WorldBox worldBox() const override;
+
+private:
+    Vec3 m_center{0.0f};
+    Vec3 m_size{1.0f};
 };
 
 // ---- Rigid bodies ---------------------------------------------------------------------------------

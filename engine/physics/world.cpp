@@ -35,18 +35,20 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
     if (rb && !rb->m_rec) Add(rb);
     const bool         dyn = rb && !rb->isKinematic;
     const ColliderMode want =
-        !part ? ColliderMode::Off : (dyn && !c->isTrigger ? ColliderMode::InBody : ColliderMode::Standalone);
+        !part ? ColliderMode::Off : (dyn && !c->isTrigger() ? ColliderMode::InBody : ColliderMode::Standalone);
 
     if (!part) r.parked = true; // (off the list at the end of this sync)
-    if (want != r.mode || rb != r.rigidbody || c->isTrigger != r.trigger || dyn != r.dynamicBody) {
+    if (want != r.mode || rb != r.rigidbody || c->isTrigger() != r.trigger || dyn != r.dynamicBody) {
         Detach(r);
         if (want == ColliderMode::Off) return;
         r.mode = want;
         ++collidersOn;
-        r.rigidbody   = rb;
-        r.trigger     = c->isTrigger;
+        r.rigidbody = rb;
+        if (rb) InsertInOrder(rb->m_rec->attached, &r, [](const PhysicsColliderRec* x) { return x->id; });
+        r.trigger     = c->isTrigger();
         r.dynamicBody = dyn;
-        if (want == ColliderMode::Standalone && dyn) ++riders;
+        if (want == ColliderMode::Standalone && dyn)
+            InsertInOrder(riders, &r, [](const PhysicsColliderRec* x) { return x->id; });
         r.boxChanged = RefreshBox(r, true);
         EnsureShape(r);
         if (want == ColliderMode::InBody) {
@@ -68,7 +70,9 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
         r.object->setCollisionFlags(flags);
         r.object->forceActivationState(rb ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
         r.object->setWorldTransform(ToBt(r.box.center, r.box.rotation));
-        AddStandalone(r);
+        if (!rb && bulk) joining.push_back(&r);
+        else AddStandalone(r);
+        Settle(r);
         return;
     }
     if (want == ColliderMode::Off) return;
@@ -78,7 +82,44 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
     if (want == ColliderMode::Standalone) {
         RefreshFilter(r);
         if (r.boxChanged) PushStandalone(r, false);
+        Settle(r);
     }
+}
+
+// Static colliders that join many at a time (a level's load) join Bullet in the order of their
+// ids with the bits reversed (1/2, 1/4, 3/4, ... of the way through the list) rather than one
+// after the other along the road: Bullet's box trees grow an insertion at a time, and boxes
+// inserted in order along a line make a tree as deep as the line is long, each insertion walking
+// all of it (quadratic in the walls of a level at its first steps).
+void PhysicsWorld::Impl::JoinInBulk() {
+    bulk              = false;
+    const size_t n    = joining.size();
+    int          bits = 0;
+    while ((size_t{1} << bits) < n) ++bits;
+    for (size_t k = 0; k < (size_t{1} << bits); ++k) {
+        size_t i = 0;
+        for (int b = 0; b < bits; ++b)
+            if (k & (size_t{1} << b)) i |= size_t{1} << (bits - 1 - b);
+        if (i >= n) continue;
+        PhysicsColliderRec& r = *joining[i];
+        if (r.mode == ColliderMode::Standalone && !r.object->getBroadphaseHandle()) AddStandalone(r);
+    }
+    joining.clear();
+}
+
+// A static collider is in step with its transform and settings now; until something changes one
+// of them its sync would do nothing, so it leaves the list (off it at the end of this sync).
+void PhysicsWorld::Impl::Settle(PhysicsColliderRec& r) {
+    if (r.rigidbody) return;
+    if (!r.tracking) r.collider->transform()->TrackMoves(), r.tracking = true;
+    r.settled = true;
+}
+
+void PhysicsWorld::Impl::OnTransformMoved(Transform& t) {
+    PhysicsWorld* w = InstanceSlot();
+    if (!w) return;
+    for (const auto& c : t.gameObject()->components())
+        if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->m_rec) w->m_impl->Wake(*col->m_rec);
 }
 
 // A body of one box is that box (its frame is the box's, so its centre of mass is the box's centre);
@@ -214,10 +255,21 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBodyRec& b) {
 
 void PhysicsWorld::Impl::Sync() {
     dirty = false;
+    // A new layer matrix: every settled collider takes its new filter.
+    if (layersSeen != Layers().version) {
+        for (auto& r : colliders) Wake(*r);
+        layersSeen = Layers().version;
+    }
+    MergeWoken();
+    bulk = awakeColliders.size() >= kBulk;
     // (A collider's sync may make its body's record, which joins the end of awakeBodies.)
     for (size_t i = 0; i < awakeColliders.size(); ++i) SyncCollider(*awakeColliders[i]);
+    if (bulk) JoinInBulk();
     for (size_t i = 0; i < awakeBodies.size(); ++i) SyncBody(*awakeBodies[i]);
-    std::erase_if(awakeColliders, [](const PhysicsColliderRec* r) { return r->parked; });
+    std::erase_if(awakeColliders, [](PhysicsColliderRec* r) {
+        r->listed = !r->parked && !r->settled;
+        return !r->listed;
+    });
     std::erase_if(awakeBodies, [](const PhysicsBodyRec* b) { return b->parked; });
     retired.clear();
 }
@@ -290,14 +342,12 @@ void PhysicsWorld::Impl::Step(float dt) {
         for (PhysicsBodyRec* bp : simulated)
             if (bp->pulled)
                 for (PhysicsColliderRec* part : bp->parts) RefreshBox(*part, true);
-        if (riders > 0)
-            for (auto& rp : colliders) {
-                PhysicsColliderRec& r = *rp;
-                if (r.mode != ColliderMode::Standalone || !r.dynamicBody) continue;
-                if (!r.rigidbody || !r.rigidbody->m_rec || !r.rigidbody->m_rec->pulled) continue;
-                RefreshBox(r, true);
-                PushStandalone(r, false);
-            }
+        for (PhysicsColliderRec* rp : riders) {
+            PhysicsColliderRec& r = *rp;
+            if (!r.rigidbody || !r.rigidbody->m_rec || !r.rigidbody->m_rec->pulled) continue;
+            RefreshBox(r, true);
+            PushStandalone(r, false);
+        }
     }
 
     FindContacts();
@@ -387,7 +437,10 @@ void PhysicsWorld::Impl::Deliver() {
 PhysicsWorld::PhysicsWorld() : m_impl(std::make_unique<Impl>()) {}
 
 PhysicsWorld::~PhysicsWorld() {
-    for (auto& r : m_impl->colliders) r->collider->m_rec = nullptr;
+    for (auto& r : m_impl->colliders) {
+        if (r->tracking) r->collider->transform()->UntrackMoves();
+        r->collider->m_rec = nullptr;
+    }
     for (auto& b : m_impl->bodies) b->rb->m_rec = nullptr;
 }
 
@@ -399,6 +452,7 @@ PhysicsWorld& PhysicsWorld::Install() {
     InstanceSlot() = w;
     FrameLoop::AddSystem(w);
     Scene::AddListener(w);
+    Transform::AddMoveHandler(&Impl::OnTransformMoved);
     // A scene that goes drops all its bodies at once, before its objects are torn down. (Without
     // the hook the scene's teardown would still remove them one by one.)
     static bool hooked = false;
@@ -439,6 +493,8 @@ void PhysicsWorld::OnComponentAdded(Component* c) {
         if (!col->m_rec) m_impl->Add(col);
     } else if (auto* rb = dynamic_cast<Rigidbody*>(c)) {
         if (!rb->m_rec) m_impl->Add(rb);
+        // The colliders here and below that stood on their own now move with it.
+        rb->transform()->ReportMoves();
     }
 }
 

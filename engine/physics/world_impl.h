@@ -1,7 +1,9 @@
 #pragma once
-// Inside the physics world (engine/physics/): the box maths, the bookkeeping records of colliders and
-// bodies, and the Bullet world with its sync, step and contacts (PhysicsWorld::Impl). Only the
-// physics sources include it; the files by thing:
+// Inside the physics world (engine/physics/): the bookkeeping records of colliders and bodies, and
+// the Bullet world with its sync, step and contacts (PhysicsWorld::Impl). Only the physics sources
+// include it; the files by thing:
+//   boxes.h         the box maths (overlaps, ray entry), conversions to Bullet, the layer matrix
+//   bullet_world.h  Bullet's world, island bookkeeping and broadphase as the physics runs them
 //   components.cpp  colliders and rigid bodies (the components)
 //   world.cpp       keeping Bullet in step with the scene, the physics step, trigger contacts,
 //                   install and the scene listener
@@ -18,6 +20,8 @@
 //   exactly, on the boxes: every collider is a box, so an oriented-box test is both exact and cheap,
 //   and it does not depend on Bullet's activation states (a kinematic object that moves into a
 //   static trigger must be seen whether or not Bullet thinks either of them is awake).
+#include "engine/physics/boxes.h"
+#include "engine/physics/bullet_world.h"
 #include "engine/physics/physics.h"
 
 #include "engine/core/log.h"
@@ -32,143 +36,12 @@
 
 namespace rr {
 
-// ---- Boxes -------------------------------------------------------------------------------------
-namespace physics_detail {
-
-struct Obb {
-    Vec3 c{0.0f};                        // centre
-    Vec3 u[3] = {kRight, kUp, kForward}; // unit axes
-    Vec3 e{0.0f};                        // half extents along the axes
-};
-
-inline Obb MakeObb(const Collider::WorldBox& b) {
-    Obb o;
-    o.c    = b.center;
-    o.u[0] = b.rotation * kRight;
-    o.u[1] = b.rotation * kUp;
-    o.u[2] = b.rotation * kForward;
-    o.e    = b.halfExtents;
-    return o;
-}
-
-// Separating-axis test of two oriented boxes (the 15 axes). Touching faces do not count as overlap.
-inline bool Overlap(const Obb& a, const Obb& b) {
-    constexpr float kEps = 1e-6f;
-    float           R[3][3], AbsR[3][3], AbsRe[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            R[i][j]     = glm::dot(a.u[i], b.u[j]);
-            AbsR[i][j]  = std::fabs(R[i][j]);
-            AbsRe[i][j] = AbsR[i][j] + kEps; // parallel edges make the cross axes degenerate
-        }
-    const Vec3  d    = b.c - a.c;
-    const float t[3] = {glm::dot(d, a.u[0]), glm::dot(d, a.u[1]), glm::dot(d, a.u[2])};
-    float       ra, rb;
-    for (int i = 0; i < 3; ++i) {
-        ra = a.e[i];
-        rb = b.e[0] * AbsR[i][0] + b.e[1] * AbsR[i][1] + b.e[2] * AbsR[i][2];
-        if (std::fabs(t[i]) >= ra + rb) return false;
-    }
-    for (int j = 0; j < 3; ++j) {
-        ra = a.e[0] * AbsR[0][j] + a.e[1] * AbsR[1][j] + a.e[2] * AbsR[2][j];
-        rb = b.e[j];
-        if (std::fabs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]) >= ra + rb) return false;
-    }
-    for (int i = 0; i < 3; ++i) {
-        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-        for (int j = 0; j < 3; ++j) {
-            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-            ra = a.e[i1] * AbsRe[i2][j] + a.e[i2] * AbsRe[i1][j];
-            rb = b.e[j1] * AbsRe[i][j2] + b.e[j2] * AbsRe[i][j1];
-            if (std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) >= ra + rb) return false;
-        }
-    }
-    return true;
-}
-
-// Where a ray (unit direction) enters a box, within [0, maxT]. A ray that starts inside gives no hit.
-inline bool RayEnter(const Obb& box, Vec3 origin, Vec3 dir, float maxT, float& tHit, Vec3& normal) {
-    const Vec3 p     = origin - box.c;
-    float      tNear = -std::numeric_limits<float>::infinity();
-    float      tFar  = std::numeric_limits<float>::infinity();
-    int        axis  = -1;
-    float      sign  = 1.0f;
-    for (int i = 0; i < 3; ++i) {
-        const float o = glm::dot(p, box.u[i]);
-        const float v = glm::dot(dir, box.u[i]);
-        if (std::fabs(v) < 1e-12f) {
-            if (o <= -box.e[i] || o >= box.e[i]) return false; // parallel and outside the slab
-            continue;
-        }
-        float t0 = (-box.e[i] - o) / v, t1 = (box.e[i] - o) / v;
-        float s = -1.0f; // entering through the negative face
-        if (t0 > t1) {
-            std::swap(t0, t1);
-            s = 1.0f;
-        }
-        if (t0 > tNear) {
-            tNear = t0;
-            axis  = i;
-            sign  = s;
-        }
-        tFar = std::min(tFar, t1);
-        if (tNear > tFar) return false;
-    }
-    if (axis < 0 || tNear < 0.0f || tNear > maxT) return false; // inside, behind or out of reach
-    tHit   = tNear;
-    normal = box.u[axis] * sign;
-    return true;
-}
-
-inline btVector3    ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
-inline Vec3         FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
-inline btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline Quat         FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
-inline btTransform  ToBt(Vec3 p, Quat q) { return btTransform(ToBt(q), ToBt(p)); }
-
-inline bool SamePose(Vec3 p0, Quat q0, Vec3 p1, Quat q1) {
-    // Equal rotations first: the dot of a unit quaternion with itself may round to just below the
-    // threshold, and an unmoved body must never count as moved (that wakes it at every step).
-    return SqrMagnitude(p0 - p1) < 1e-10f && (q0 == q1 || std::fabs(glm::dot(q0, q1)) > 1.0f - 1e-7f);
-}
-
-// Bullet boxes keep their margin inside the half extents; small boxes get a smaller margin so that
-// the box stays the size it was asked to be.
-inline std::unique_ptr<btBoxShape> MakeBox(Vec3 halfExtents) {
-    const float m   = std::min(0.04f, 0.25f * std::min({halfExtents.x, halfExtents.y, halfExtents.z}));
-    auto        box = std::make_unique<btBoxShape>(ToBt(halfExtents));
-    box->setMargin(m); // keeps the outer size
-    return box;
-}
-
-constexpr float kMinHalfExtent = 1e-4f;
-constexpr float kRayCap        = 10000.0f;
-
-// The layer collision matrix: bit b of row a says layers a and b collide. A change bumps the
-// version, so that every object takes its new filter at the next sync.
-struct LayerMatrix {
-    uint32_t rows[32];
-    uint32_t version = 1;
-    LayerMatrix() { std::fill(std::begin(rows), std::end(rows), ~0u); }
-};
-inline LayerMatrix& Layers() {
-    static LayerMatrix m;
-    return m;
-}
-inline bool InLayerRange(int layer) { return layer >= 0 && layer < 32; }
-// Bullet's filter group and mask of an object on `layer` (the pair filter below tests them).
-inline int FilterGroup(int layer) { return InLayerRange(layer) ? static_cast<int>(1u << layer) : -1; }
-inline int FilterMask(int layer) { return InLayerRange(layer) ? static_cast<int>(Layers().rows[layer]) : -1; }
-
-} // namespace physics_detail
-using namespace physics_detail;
-
 // ---- Bookkeeping records and the Bullet world ---------------------------------------------------
 enum class ColliderMode : uint8_t { Off, Standalone, InBody };
 
 namespace physics_detail {
-// Records side by side in memory: the sync walks every one of them at every physics step, in the
-// order they were made, and records scattered over the heap were a cache miss each. Blocks of
+// Records side by side in memory: the sync walks the records taking part at every physics step, in
+// the order they were made, and records scattered over the heap were a cache miss each. Blocks of
 // records are kept for the process (a free list of slots; a level has a few hundred at most).
 template <size_t Size, size_t Align> class RecordPool {
 public:
@@ -248,6 +121,13 @@ struct PhysicsColliderRec {
     // world's list of colliders to sync until Collider::OnSwitched puts it back (most colliders of
     // a level are the pieces of walls not broken yet).
     bool parked = false;
+    // A static collider (no rigid body) as its last sync left it: off the list too, until its
+    // transform or a parent's moves (its transform reports moves while `tracking`), one of its
+    // settings changes, it is switched, or a rigid body comes onto its object or above it (the
+    // trigger volumes of every wall of a level stand still from the load to the end).
+    bool settled  = false;
+    bool tracking = false;
+    bool listed   = false; // in awakeColliders
 };
 
 struct PhysicsBodyRec {
@@ -264,6 +144,7 @@ struct PhysicsBodyRec {
     std::unique_ptr<btCompoundShape> compound;        // when it has more than one part (or none)
     btCollisionShape*                shape = nullptr; // the compound, or the one part's box
     std::vector<PhysicsColliderRec*> parts;           // solid colliders (compound children, in order)
+    std::vector<PhysicsColliderRec*> attached;        // every collider moving with it, in creation order
     Vec3                             offsetPos{0.0f}; // Bullet's body frame in the rigid body's frame
     Quat                             offsetRot  = QuatIdentity();
     bool                             partsDirty = true;
@@ -358,65 +239,11 @@ inline Vec3& GravitySetting() {
 } // namespace physics_detail
 using namespace physics_detail;
 
-namespace physics_detail {
-// Bullet's world with two passes that do nothing for our bodies left out:
-// - the motion prediction at the start of a step runs for every dynamic body, asleep or not; a
-//   sleeping body has no velocity (Bullet clears it when the island sleeps), so its prediction
-//   is its pose, and nothing reads it before the body wakes: a body woken by a contact gets its
-//   pose from the integration of that step, one woken by us is placed with both poses set.
-// - the predictive (continuous) contacts predict every awake body once more, only to compare the
-//   motion with its CCD threshold; with no threshold set there is nothing to compare.
-// The wall pieces asleep on the road are most of the bodies of a level.
-class StepWorld : public btDiscreteDynamicsWorld {
-public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-
-protected:
-    void predictUnconstraintMotion(btScalar timeStep) override {
-        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-            btRigidBody* body = m_nonStaticRigidBodies[i];
-            if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
-            body->applyDamping(timeStep);
-            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
-        }
-    }
-    void createPredictiveContacts(btScalar timeStep) override {
-        releasePredictiveContacts();
-        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-            btRigidBody* body = m_nonStaticRigidBodies[i];
-            if (body->getCcdSquareMotionThreshold() != btScalar(0))
-                createPredictiveContactsInternal(&body, 1, timeStep);
-            else body->setHitFraction(1.0f);
-        }
-    }
-};
-
-// Pools for contact manifolds and collision algorithms. Bullet's default of 4096 of each is
-// megabytes written through at every world's start; a level has a few hundred contacts at most,
-// and past the pool Bullet still works (it allocates).
-inline btDefaultCollisionConstructionInfo PoolSizes() {
-    btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
-    return info;
-}
-
-// The configuration (the pools and the collision algorithms' table) is the same for every world
-// and comes back whole when a world goes (its objects leave first, which frees every pair, its
-// algorithm and its manifold), so the worlds of a process share one instead of each writing
-// through a megabyte of fresh pools at its start.
-inline btDefaultCollisionConfiguration& SharedConfig() {
-    static btDefaultCollisionConfiguration config{PoolSizes()};
-    return config;
-}
-} // namespace physics_detail
-using namespace physics_detail;
-
 struct PhysicsWorld::Impl {
     PairFilter                          filter; // outlives the broadphase that calls it
     btDefaultCollisionConfiguration&    config = SharedConfig();
     btCollisionDispatcher               dispatcher{&config};
-    btDbvtBroadphase                    broadphase;
+    StepBroadphase                      broadphase;
     btSequentialImpulseConstraintSolver solver;
     StepWorld                           world{&dispatcher, &broadphase, &solver, &config};
 
@@ -434,12 +261,37 @@ struct PhysicsWorld::Impl {
     // enabled, active in the hierarchy, destroyed), the only ways it can take part again.
     std::vector<PhysicsColliderRec*> awakeColliders;
     std::vector<PhysicsBodyRec*>     awakeBodies;
+    // Parked and settled colliders that take part again: into awakeColliders, in order, at the
+    // start of the next sync (many at once when something moves a parent of many).
+    std::vector<PhysicsColliderRec*> woken;
+    uint32_t                         layersSeen = 0; // the layer matrix's version the settled ones have
+    // A sync of this many records or more is a bulk one (a load): its new static colliders join
+    // Bullet at its end (JoinInBulk).
+    static constexpr size_t          kBulk = 256;
+    bool                             bulk  = false;
+    std::vector<PhysicsColliderRec*> joining;
 
-    void Unpark(PhysicsColliderRec& r) {
-        if (!r.parked) return;
-        r.parked = false;
-        InsertInOrder(awakeColliders, &r, [](const PhysicsColliderRec* x) { return x->id; });
+    // Back onto the list at the next sync: a parked or settled collider that may take part again
+    // or change.
+    void Wake(PhysicsColliderRec& r) {
+        if (!r.parked && !r.settled) return;
+        r.parked = r.settled = false;
+        if (!r.listed) woken.push_back(&r);
     }
+    void MergeWoken() {
+        if (woken.empty()) return;
+        auto byId = [](const PhysicsColliderRec* x, const PhysicsColliderRec* y) { return x->id < y->id; };
+        std::sort(woken.begin(), woken.end(), byId);
+        for (PhysicsColliderRec* r : woken) r->listed = true;
+        const size_t n = awakeColliders.size();
+        awakeColliders.insert(awakeColliders.end(), woken.begin(), woken.end());
+        std::inplace_merge(awakeColliders.begin(), awakeColliders.begin() + static_cast<std::ptrdiff_t>(n),
+                           awakeColliders.end(), byId);
+        woken.clear();
+    }
+    // A transform that carries settled colliders moved (Transform::ReportMoves).
+    static void OnTransformMoved(Transform& t);
+
     void Unpark(PhysicsBodyRec& b) {
         if (!b.parked) return;
         b.parked = false;
@@ -449,8 +301,11 @@ struct PhysicsWorld::Impl {
     void ListAwake() {
         awakeColliders.clear();
         awakeBodies.clear();
-        for (auto& r : colliders)
-            if (!r->parked) awakeColliders.push_back(r.get());
+        woken.clear();
+        for (auto& r : colliders) {
+            r->listed = !r->parked && !r->settled;
+            if (r->listed) awakeColliders.push_back(r.get());
+        }
         for (auto& b : bodies)
             if (!b->parked) awakeBodies.push_back(b.get());
     }
@@ -465,7 +320,9 @@ struct PhysicsWorld::Impl {
     uint32_t nextId   = 1;
     bool     dirty    = false;              // something joined or left since the last sync
     int      bodiesIn = 0, collidersOn = 0; // in the simulation, taking part
-    int      riders = 0;                    // standalone colliders on dynamic bodies (triggers)
+    // Standalone colliders on dynamic bodies (triggers), in creation order: they follow their
+    // body after each step.
+    std::vector<PhysicsColliderRec*> riders;
     // Bodies given a force, torque or velocity change since the last step: the step applies
     // these and no others (most bodies are never pushed after their burst).
     std::vector<PhysicsBodyRec*> pushed;
@@ -503,6 +360,7 @@ struct PhysicsWorld::Impl {
         colliders.reserve(256);
         bodies.reserve(256);
         simulated.reserve(256);
+        woken.reserve(256);
         awakeColliders.reserve(256);
         awakeBodies.reserve(256);
         previous.reserve(256);
@@ -525,6 +383,7 @@ struct PhysicsWorld::Impl {
         rec->id          = nextId++;
         c->m_rec         = rec.get();
         awakeColliders.push_back(rec.get()); // the newest id
+        rec->listed = true;
         colliders.push_back(std::move(rec));
         dirty = true;
         return colliders.back().get();
@@ -541,17 +400,21 @@ struct PhysicsWorld::Impl {
         return bodies.back().get();
     }
     void Remove(PhysicsColliderRec* rec) {
+        if (rec->listed) std::erase(awakeColliders, rec);
+        else if (!rec->parked && !rec->settled) std::erase(woken, rec);
         Unhook(*rec);
-        if (!rec->parked) std::erase(awakeColliders, rec);
-        auto it = std::find_if(colliders.begin(), colliders.end(), [rec](auto& p) { return p.get() == rec; });
-        if (it != colliders.end()) colliders.erase(it);
+        // (Both record lists are in creation order: the record is found by its id.)
+        auto it = std::lower_bound(colliders.begin(), colliders.end(), rec->id,
+                                   [](const auto& p, uint32_t id) { return p->id < id; });
+        if (it != colliders.end() && it->get() == rec) colliders.erase(it);
         dirty = true;
     }
     void Remove(PhysicsBodyRec* rec) {
         Unhook(*rec);
         if (!rec->parked) std::erase(awakeBodies, rec);
-        auto it = std::find_if(bodies.begin(), bodies.end(), [rec](auto& p) { return p.get() == rec; });
-        if (it != bodies.end()) bodies.erase(it);
+        auto it = std::lower_bound(bodies.begin(), bodies.end(), rec->order,
+                                   [](const auto& p, uint32_t order) { return p->order < order; });
+        if (it != bodies.end() && it->get() == rec) bodies.erase(it);
         dirty = true;
     }
     // Everything of a scene that goes, in one pass over each list: removing them one by one
@@ -576,14 +439,10 @@ struct PhysicsWorld::Impl {
     }
     void Unhook(PhysicsBodyRec& rec) {
         // Its colliders go back to being on their own until the next sync finds their new owner.
-        for (auto& c : colliders)
-            if (c->rigidbody == rec.rb || (c->mode == ColliderMode::InBody && IsPartOf(*c, rec))) Detach(*c);
+        while (!rec.attached.empty()) Detach(*rec.attached.front());
         RemoveBodyFromWorld(rec);
         rec.rb->m_rec = nullptr;
         if (rec.listedPushed) pushed.erase(std::remove(pushed.begin(), pushed.end(), &rec), pushed.end());
-    }
-    static bool IsPartOf(const PhysicsColliderRec& c, const PhysicsBodyRec& b) {
-        return std::find(b.parts.begin(), b.parts.end(), &c) != b.parts.end();
     }
 
     void RemoveFromWorld(PhysicsColliderRec& r) {
@@ -633,7 +492,9 @@ struct PhysicsWorld::Impl {
             r.rigidbody->m_rec->partsDirty = true;
         }
         if (r.mode != ColliderMode::Off) --collidersOn;
-        if (r.mode == ColliderMode::Standalone && r.dynamicBody) --riders;
+        if (r.mode == ColliderMode::Standalone && r.dynamicBody) std::erase(riders, &r);
+        if (r.tracking) r.collider->transform()->UntrackMoves(), r.tracking = false;
+        if (r.rigidbody && r.rigidbody->m_rec) std::erase(r.rigidbody->m_rec->attached, &r);
         r.mode        = ColliderMode::Off;
         r.rigidbody   = nullptr;
         r.dynamicBody = false;
@@ -644,9 +505,10 @@ struct PhysicsWorld::Impl {
     static bool RefreshBox(PhysicsColliderRec& r, bool force) {
         const uint64_t     stamp = r.collider->transform()->worldStamp();
         const BoxCollider* bc    = r.boxCollider;
-        if (!force && stamp == r.stamp && (!bc || (bc->center == r.boxCenter && bc->size == r.boxSize))) return false;
+        if (!force && stamp == r.stamp && (!bc || (bc->center() == r.boxCenter && bc->size() == r.boxSize)))
+            return false;
         r.stamp = stamp;
-        if (bc) r.boxCenter = bc->center, r.boxSize = bc->size;
+        if (bc) r.boxCenter = bc->center(), r.boxSize = bc->size();
         r.box = r.collider->worldBox();
         r.obb = MakeObb(r.box);
         return true;
@@ -654,6 +516,8 @@ struct PhysicsWorld::Impl {
 
     void Sync();
     void SyncCollider(PhysicsColliderRec& r);
+    void Settle(PhysicsColliderRec& r);
+    void JoinInBulk();
     void SyncBody(PhysicsBodyRec& b);
     void PlaceBody(PhysicsBodyRec& b, uint64_t stamp);
     void RebuildShape(PhysicsBodyRec& b);

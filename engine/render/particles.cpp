@@ -92,6 +92,10 @@ void ParticleEmitter::Emit(int count) {
         p.spin     = RandRange(-spinSpeed, spinSpeed);
         p.size     = startSize;
         p.color    = startColor;
+        // The golden ratio's steps: any share of the ranks is spread evenly over the emission.
+        p.rank = m_rank;
+        m_rank += 0.618034f;
+        m_rank -= std::floor(m_rank);
         m_particles.push_back(p);
     }
 }
@@ -129,6 +133,21 @@ void ParticleEmitter::Simulate(float dt) {
     m_carry -= static_cast<float>(n);
     Emit(n);
     if (!looping && m_elapsed >= duration) m_playing = false;
+}
+
+Vec4 ParticleColorInFog(Vec4 color, ParticleBlend blend, float fog, Vec3 fogColor) {
+    fog = std::clamp(fog, 0.0f, 1.0f);
+    if (blend == ParticleBlend::Additive) return Vec4(Vec3(color) * (1.0f - fog), color.a);
+    return Vec4(glm::mix(Vec3(color), fogColor, fog), color.a);
+}
+
+float ParticleDrawShare(float radiusPixels) {
+    return std::clamp(radiusPixels / kParticleFullRadius, kParticleLeastShare, 1.0f);
+}
+
+float ThinnedParticleAlpha(float alpha, float share) {
+    if (share >= 1.0f) return alpha;
+    return 1.0f - std::pow(std::clamp(1.0f - alpha, 0.0f, 1.0f), 1.0f / std::max(share, 1e-3f));
 }
 
 // ---- Ready-made looks -------------------------------------------------------------------------------

@@ -28,6 +28,9 @@ struct Particle {
     Vec4  color{1.0f};     // current
     float rotation = 0.0f; // degrees, for the billboard
     float spin     = 0.0f; // degrees per second
+    // Its place in [0, 1) among the emitter's particles, spread evenly in the order they were
+    // emitted: the renderer thins a far effect to the particles below a share.
+    float rank = 0.0f;
 };
 
 enum class ParticleBlend { Alpha, Additive };
@@ -101,7 +104,23 @@ private:
     bool                  m_controlled = false; // Play or Stop was called
     float                 m_elapsed    = 0.0f;  // of the current play
     float                 m_carry      = 0.0f;  // fractional particles owed
+    float                 m_rank       = 0.0f;  // the next particle's rank
     uint64_t              m_rng;
 };
+
+// A particle's colour as drawn through `fog` (0 clear .. 1 all fog, as the meshes get it at that
+// depth): an alpha-blended particle mixes toward the fog colour like a mesh; an additive one is
+// light, which the fog swallows, so it fades out. Fully fogged, either leaves the picture as it is.
+Vec4 ParticleColorInFog(Vec4 color, ParticleBlend blend, float fog, Vec3 fogColor);
+
+// Far away, an effect of many overlapping particles reads the same with fewer of them, each a
+// little more opaque. The share of an emitter's particles drawn when they are `radiusPixels`
+// across on the screen: all from kParticleFullRadius up, down to kParticleLeastShare for the
+// smallest.
+inline constexpr float kParticleFullRadius = 40.0f, kParticleLeastShare = 0.5f;
+float                  ParticleDrawShare(float radiusPixels);
+// The opacity that makes `share` of a blended effect's particles cover a pixel as all of them,
+// each `alpha`, would: n of them let through (1 - alpha)^n, share × n of these (1 - alpha)^n too.
+float ThinnedParticleAlpha(float alpha, float share);
 
 } // namespace rr

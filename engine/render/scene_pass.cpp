@@ -1,6 +1,6 @@
-// Passes 2-5: one walk of the scene sorts the renderers in view into opaque buckets (one instanced
+// Passes 2-4: one walk of the scene sorts the renderers in view into opaque buckets (one instanced
 // draw per mesh kind, nearest first), blob shadows and transparent items (back to front); then the
-// particles, alpha-blended and additive. One file: the three draw from the same walk.
+// particles (particle_pass.cpp). One file: the three draw from the same walk.
 #include "engine/render/renderer_impl.h"
 
 namespace rr {
@@ -54,6 +54,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     activeBuckets.clear();
     transparent.clear();
     shadows.clear();
+    patches.clear();
     for (MeshRenderer* r : MeshRenderer::All()) {
         if (!r->mesh || !r->gameObject() || !r->isActiveAndEnabled()) continue;
         const GpuMesh*   gm = Upload(r->mesh);
@@ -85,21 +86,12 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         if (r->transparent) {
             transparent.push_back({depth, key, inst});
         } else {
-            inst.color.a         = 1.0f;
-            const bool vertexFog = 2.0f * radius < kVertexFogSpan * fogRange;
-            Bucket&    b         = buckets[(key << 1) | (vertexFog ? 1u : 0u)];
-            if (b.instances.empty()) {
-                b.mesh      = gm;
-                b.flipped   = flipped;
-                b.vertexFog = vertexFog;
-                b.order.clear();
-                activeBuckets.push_back(&b);
-            }
+            inst.color.a = 1.0f;
             // Opaque things go nearest first so the depth test turns away what they hide; by
             // the far side of their bounds, so that the ground, reaching from under the camera
             // to the horizon, comes after what stands on it.
-            b.order.push_back({depth + radius, static_cast<uint32_t>(b.instances.size())});
-            b.instances.push_back(inst);
+            if (!AddGroundPatch(inst, *r->mesh, gm, flipped, depth + radius, viewProj, camPos))
+                AddOpaque(gm, key, flipped, 2.0f * radius < kVertexFogSpan * fogRange, depth + radius, inst);
         }
         ++stats.meshInstances;
     }
@@ -115,13 +107,20 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     SetLighting(meshProg, mu, viewProj, camPos, camFwd, lit);
     SetLighting(meshVertexFogProg, muVertexFog, viewProj, camPos, camFwd, lit);
 
-    // 1. The sky (and the endless ground) over the whole screen with no depth test: llvmpipe
-    // shades such a pass far cheaper than a depth-tested one behind the scene, even though the
-    // scene then covers most of it.
+    // 1. The sky, the endless ground and what lies flat on it, over the whole screen with no
+    // depth test: llvmpipe shades such a pass far cheaper than a depth-tested one behind the
+    // scene, even though the scene then covers most of it.
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
-    if (rs.skyGradient && On(RenderPass::Background)) DrawBackground(viewProj, camPos, camFwd, lit);
+    // Patches the background could not paint are drawn as meshes; with the background pass left
+    // out (measuring) they go with it.
+    const bool painted = rs.skyGradient && On(RenderPass::Background) && DrawBackground(viewProj, camPos, camFwd, lit);
+    if (!painted && On(RenderPass::Background))
+        for (const GroundPatch& p : patches)
+            if (p.mesh)
+                AddOpaque(p.mesh, (static_cast<uint64_t>(p.mesh->keep->id()) << 1) | (p.flipped ? 1u : 0u), p.flipped,
+                          false, p.farDepth, p.inst);
     EndPass(RenderPass::Background);
 
     // 2. Opaque: each mesh kind is one instanced draw, so the order is front to back within a
@@ -194,44 +193,26 @@ void Renderer::Impl::DrawScene(Camera* cam) {
 
     EndPass(RenderPass::Transparent);
 
-    // 5. Particles, far emitters first.
-    emitterOrder.clear();
-    for (ParticleEmitter* e : ParticleEmitter::All()) {
-        if (!e->gameObject() || e->particleCount() == 0 || !e->isActiveAndEnabled()) continue;
-        emitterOrder.push_back({glm::dot(e->transform()->position() - camPos, camFwd), e});
-    }
-    std::sort(emitterOrder.begin(), emitterOrder.end(), [](auto& a, auto& b) { return a.first > b.first; });
-    particlesAlpha.clear();
-    particlesAdd.clear();
-    runsAlpha.clear();
-    runsAdd.clear();
-    const Vec2 halfScreen(0.5f * static_cast<float>(width), 0.5f * static_cast<float>(height));
-    for (auto& [d, e] : emitterOrder) {
-        const bool add  = e->blend == ParticleBlend::Additive;
-        auto&      list = add ? particlesAdd : particlesAlpha;
-        auto&      runs = add ? runsAdd : runsAlpha;
-        if (runs.empty() || runs.back().shape != e->shape) runs.push_back({e->shape, list.size() / 4, 0});
-        runs.back().count += e->particles().size();
-        for (const Particle& p : e->particles()) {
-            list.insert(list.end(), 4, {Vec4(p.position, p.size), p.color, Vec4(p.velocity, p.rotation)});
-            const Vec4 c = viewProj * Vec4(p.position, 1.0f);
-            if (c.w <= 0.01f) continue;
-            const Vec2 centre = (Vec2(c) / c.w + 1.0f) * halfScreen;
-            const Vec2 half   = 0.5f * p.size * Vec2(proj[0][0], proj[1][1]) / c.w * halfScreen;
-            const Vec2 lo     = glm::max(centre - glm::abs(half), Vec2(0.0f)),
-                       hi     = glm::min(centre + glm::abs(half), 2.0f * halfScreen);
-            if (hi.x > lo.x && hi.y > lo.y) stats.particlePixels += static_cast<double>((hi.x - lo.x) * (hi.y - lo.y));
-        }
-    }
-    stats.particles = static_cast<int>(particlesAlpha.size() + particlesAdd.size()) / 4;
-    if (!On(RenderPass::Particles)) particlesAlpha.clear(), particlesAdd.clear();
-    DrawParticles(particlesAlpha, runsAlpha, false, viewProj, cam);
-    DrawParticles(particlesAdd, runsAdd, true, viewProj, cam);
+    DrawParticlePass(cam, viewProj, proj, camPos, camFwd);
     EndPass(RenderPass::Particles);
 
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+}
+
+void Renderer::Impl::AddOpaque(const GpuMesh* gm, uint64_t key, bool flipped, bool vertexFog, float farDepth,
+                               const MeshInstance& inst) {
+    Bucket& b = buckets[(key << 1) | (vertexFog ? 1u : 0u)];
+    if (b.instances.empty()) {
+        b.mesh      = gm;
+        b.flipped   = flipped;
+        b.vertexFog = vertexFog;
+        b.order.clear();
+        activeBuckets.push_back(&b);
+    }
+    b.order.push_back({farDepth, static_cast<uint32_t>(b.instances.size())});
+    b.instances.push_back(inst);
 }
 
 void Renderer::Impl::SetLighting(GLuint prog, const Uniforms& u, const Mat4& viewProj, Vec3 camPos, Vec3 camForward,
@@ -247,31 +228,6 @@ void Renderer::Impl::SetLighting(GLuint prog, const Uniforms& u, const Mat4& vie
     glUniform3fv(u.camForward, 1, &camForward[0]);
     glUniform3fv(u.fogColor, 1, &rs.fogColor[0]);
     glUniform3fv(u.fog, 1, &lit.fog[0]);
-}
-
-void Renderer::Impl::DrawParticles(const std::vector<ParticleInstance>& list, const std::vector<ParticleRun>& runs,
-                                   bool additive, const Mat4& viewProj, Camera* cam) {
-    if (list.empty()) return;
-    Vec3 right = glm::normalize(cam->transform()->right()), up = glm::normalize(cam->transform()->up()),
-         fwd = glm::normalize(cam->transform()->forward());
-    if (additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-    else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    EnsureBuffer(particleVbo, list.size() * sizeof(ParticleInstance), particleCapacity);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.size() * sizeof(ParticleInstance)), list.data());
-    glBindVertexArray(particleVao);
-    EnsureQuadIndices(list.size() / 4);
-    // In the list's order (far emitters first); each run with its shape's program.
-    for (const ParticleRun& run : runs) {
-        const int k = static_cast<int>(run.shape);
-        glUseProgram(particleProg[k]);
-        glUniformMatrix4fv(pu[k].viewProj, 1, GL_FALSE, &viewProj[0][0]);
-        glUniform3fv(pu[k].right, 1, &right[0]);
-        glUniform3fv(pu[k].up, 1, &up[0]);
-        glUniform3fv(pu[k].forward, 1, &fwd[0]);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(run.first * 6 * sizeof(uint32_t)));
-        ++stats.drawCalls;
-    }
 }
 
 } // namespace rr

@@ -71,15 +71,16 @@ void main() { o_color = vec4(mix(v_color.rgb, u_fogColor, clamp(v_fog, 0.0, 1.0)
 #endif
 )";
 
-// The sky: a coarse grid over the screen whose vertex colours the CPU works out from the view
-// ray's elevation; drawn first, over the whole screen, with no depth test.
+// The sky and the ground: bands over the screen whose vertex colours (and depths, for what is
+// painted on the ground) the CPU works out from the view ray; drawn first, over the whole
+// screen, its depth written and not tested.
 inline constexpr const char* kSkyVS = R"(#version 300 es
-layout(location = 0) in vec2 a_ndc;
+layout(location = 0) in vec3 a_ndc;
 layout(location = 1) in vec3 a_color;
 out vec3 v_color;
 void main() {
     v_color = a_color;
-    gl_Position = vec4(a_ndc, 1.0, 1.0);
+    gl_Position = vec4(a_ndc, 1.0);
 }
 )";
 
@@ -128,6 +129,12 @@ void main() {
 
 // Built once per shape with PARTICLE_SHAPE 0 (soft round puff), 1 (hard square chip) or 2 (spark:
 // a streak stretched along its velocity on screen).
+// A billboard lies in a plane facing the camera, so it reaches the screen by an affine map: the
+// vertex works out that map's inverse once (flat), and the pixel finds its place on the billboard
+// from gl_FragCoord alone, the same place to the rounding as a corner interpolated to it (and no
+// seam along the quad's diagonal). A round puff needs only its distance from the centre: on
+// llvmpipe its pixels cost about half what they did with the corner interpolated (at the fire
+// hose 34 ms of particles a frame instead of 63, side by side).
 inline constexpr const char* kParticleVS = R"(#version 300 es
 )" RR_BILLBOARD_CORNER R"(
 layout(location = 1) in vec4 a_posSize;
@@ -137,46 +144,63 @@ uniform mat4 u_viewProj;
 uniform vec3 u_right;
 uniform vec3 u_up;
 uniform vec3 u_forward;
-out vec2 v_corner;
+uniform vec2 u_halfViewport; // pixels
+flat out highp vec2 v_centre;   // window pixels
+flat out highp vec4 v_toCorner; // rows of the map from pixels off the centre to the corner's frame
 flat out vec4 v_color;
 void main() {
-    vec2 a_corner = kCorners[gl_VertexID & 3];
-    vec2 c = a_corner;
+    vec2 c = kCorners[gl_VertexID & 3];
     vec3 axisX, axisY;
-    float size = a_posSize.w;
+    float extent = a_posSize.w * 0.5;
 #if PARTICLE_SHAPE == 2
     vec3 v = a_velRot.xyz - dot(a_velRot.xyz, u_forward) * u_forward;
     float len = length(v);
-    axisX = len > 1e-4 ? v / len : u_right;
-    axisY = cross(u_forward, axisX);
-    c.x *= 1.0 + min(len * 0.06, 3.0) * 2.0;
+    axisX = (len > 1e-4 ? v / len : u_right) * extent * (1.0 + min(len * 0.06, 3.0) * 2.0);
+    axisY = cross(u_forward, axisX / max(length(axisX), 1e-8)) * extent;
 #else
     float r = radians(a_velRot.w);
     float cs = cos(r), sn = sin(r);
-    axisX = u_right * cs + u_up * sn;
-    axisY = -u_right * sn + u_up * cs;
+    axisX = (u_right * cs + u_up * sn) * extent;
+    axisY = (-u_right * sn + u_up * cs) * extent;
 #endif
-    vec3 w = a_posSize.xyz + (axisX * c.x + axisY * c.y) * size * 0.5;
-    v_corner = a_corner;
+    vec4 centre = u_viewProj * vec4(a_posSize.xyz, 1.0);
+    // The axes lie across the view, so they move only x and y in clip space, never w.
+    vec4 clipX = u_viewProj * vec4(axisX, 0.0), clipY = u_viewProj * vec4(axisY, 0.0);
+    vec2 toPixels = u_halfViewport / centre.w;
+    vec2 sx = clipX.xy * toPixels, sy = clipY.xy * toPixels; // the axes on screen, pixels
+    float det = sx.x * sy.y - sy.x * sx.y;
+    // A billboard of no size covers no pixel; keep the map finite all the same.
+    float inv = abs(det) > 1e-12 ? 1.0 / det : 0.0;
+    v_centre = centre.xy * toPixels + u_halfViewport;
+#if PARTICLE_SHAPE == 0
+    v_toCorner = vec4(abs(inv)); // a round puff is the same turned any way: 1 / its radius squared
+#else
+    v_toCorner = vec4(sy.y, -sy.x, -sx.y, sx.x) * inv;
+#endif
     v_color = a_color;
-    gl_Position = u_viewProj * vec4(w, 1.0);
+    gl_Position = centre + clipX * c.x + clipY * c.y;
 }
 )";
 
 inline constexpr const char* kParticleFS = R"(#version 300 es
 precision mediump float;
-in vec2 v_corner;
+flat in highp vec2 v_centre;
+flat in highp vec4 v_toCorner;
 flat in vec4 v_color;
 out vec4 o_color;
 void main() {
-#if PARTICLE_SHAPE == 1
-    vec2 e = abs(v_corner);
-    float a = 1.0 - smoothstep(0.8, 1.0, max(e.x, e.y));
-#else
-    float a = clamp(1.0 - dot(v_corner, v_corner), 0.0, 1.0);
+    highp vec2 d = gl_FragCoord.xy - v_centre;
 #if PARTICLE_SHAPE == 0
+    float a = max(1.0 - dot(d, d) * v_toCorner.x, 0.0);
     a = a * a;
+#else
+    vec2 c = vec2(dot(d, v_toCorner.xy), dot(d, v_toCorner.zw));
 #endif
+#if PARTICLE_SHAPE == 1
+    vec2 e = abs(c);
+    float a = 1.0 - smoothstep(0.8, 1.0, max(e.x, e.y));
+#elif PARTICLE_SHAPE == 2
+    float a = max(1.0 - dot(c, c), 0.0);
 #endif
     o_color = vec4(v_color.rgb, v_color.a * a);
 }

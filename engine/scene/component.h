@@ -52,6 +52,17 @@ public:
     void SetEnabled(bool on); // in or out of the tick lists at once
     bool isActiveAndEnabled() const;
 
+    // ---- Sleep: off the tick lists while enabled, until woken
+    // For a component that knows its ticks would change nothing for a while (a label far out of
+    // sight): its Update, FixedUpdate and OnGUI are not called until WakeUp, and nothing else sees
+    // a difference (it stays enabled, isActiveAndEnabled() and every system's view of it are as
+    // before; Start still runs at its time). Whoever puts it to sleep must wake it before its
+    // ticks matter again. A wake during a pass counts as a switch does: called in this pass when
+    // it comes after the one being called, else from the next frame on.
+    void Sleep() { SetSleeping(true); }
+    void WakeUp() { SetSleeping(false); }
+    bool isSleeping() const { return m_sleeping; }
+
     // ---- Routines that end with this component
     RoutineHandle StartRoutine(Routine routine) { return Routines::StartOwned(std::move(routine), handle()); }
     void          StopAllRoutines() { Routines::StopOwned(handle()); }
@@ -93,14 +104,16 @@ private:
     // and bodies, the animators), so that what is switched off costs them nothing until it is
     // switched on again. Game code has its own hooks and does not override this.
     virtual void                       OnSwitched() {}
-    SceneObject*                       m_owner   = nullptr;
-    bool                               m_enabled = true;
-    bool                               m_awoken  = false;
-    bool                               m_started = false;
-    bool                               m_dying   = false;
-    bool                               m_ticking = false; // on the tick lists of its hooks
-    unsigned char                      m_hooks   = kAllHooks;
-    uint64_t                           m_order   = 0; // creation order in its scene: the order of every pass
+    void                               SetSleeping(bool on);
+    SceneObject*                       m_owner    = nullptr;
+    bool                               m_enabled  = true;
+    bool                               m_awoken   = false;
+    bool                               m_started  = false;
+    bool                               m_dying    = false;
+    bool                               m_ticking  = false; // on the tick lists of its hooks
+    bool                               m_sleeping = false; // off them while enabled (Sleep)
+    unsigned char                      m_hooks    = kAllHooks;
+    uint64_t                           m_order    = 0; // creation order in its scene: the order of every pass
     std::vector<std::function<void()>> m_onDestroy;
 };
 

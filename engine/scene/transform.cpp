@@ -17,6 +17,7 @@ void Transform::Unlink() {
     Transform* old      = m_parent;
     auto&      siblings = m_parent->m_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    if (m_trackedBelow) AddTrackedAbove(-static_cast<int64_t>(m_trackedBelow));
     m_parent = nullptr;
     Touch();
     old->Renew(m_stamp); // the old parent's subtree lost a child
@@ -31,6 +32,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (m_parent) Unlink();
     m_parent = parent;
     if (parent) parent->m_children.push_back(this);
+    if (m_trackedBelow) AddTrackedAbove(m_trackedBelow);
     Touch();
     SceneShape::StructureChanged();
     m_owner->UpdateActiveInHierarchy();
@@ -42,6 +44,43 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
             Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
         Touch();
     }
+}
+
+namespace {
+std::vector<Transform::MoveHandler>& MoveHandlers() {
+    static std::vector<Transform::MoveHandler> handlers;
+    return handlers;
+}
+} // namespace
+
+void Transform::AddMoveHandler(MoveHandler handler) {
+    auto& handlers = MoveHandlers();
+    if (std::find(handlers.begin(), handlers.end(), handler) == handlers.end()) handlers.push_back(handler);
+}
+
+void Transform::AddTrackedAbove(int64_t n) const {
+    for (Transform* p = m_parent; p; p = p->m_parent) p->m_trackedBelow = static_cast<uint32_t>(p->m_trackedBelow + n);
+}
+
+void Transform::TrackMoves() {
+    if (m_tracks++ > 0) return;
+    ++m_trackedBelow;
+    AddTrackedAbove(1);
+}
+
+void Transform::UntrackMoves() {
+    if (m_tracks == 0 || --m_tracks > 0) return;
+    --m_trackedBelow;
+    AddTrackedAbove(-1);
+}
+
+void Transform::ReportMoves() {
+    if (!m_trackedBelow) return;
+    if (m_tracks)
+        for (MoveHandler h : MoveHandlers()) h(*this);
+    // (A handler only takes note: it neither moves nor re-parents anything.)
+    for (Transform* c : m_children)
+        if (c->m_trackedBelow) c->ReportMoves();
 }
 
 Transform* Transform::Find(std::string_view childName) const {

@@ -75,6 +75,21 @@ public:
     // transform and shapes its subtree (an interface element's rectangle).
     void TouchTree() { Renew(++s_clock); }
 
+    // ---- Move reports
+    // For an engine system that keeps something of its own in step with the world poses of some
+    // transforms and cannot ask each of them at every step whether it moved (the physics, for the
+    // colliders that stand still). It tracks those transforms; every change of a tracked
+    // transform's world pose (a setter of it or of a parent, a new parent) calls each handler with
+    // that transform, sometimes more than once for one change. Tracking is counted (one
+    // UntrackMoves for each TrackMoves); a subtree with nothing tracked in it pays one test a setter.
+    using MoveHandler = void (*)(Transform& moved);
+    static void AddMoveHandler(MoveHandler handler); // once per handler; a second add is ignored
+    void        TrackMoves();
+    void        UntrackMoves();
+    bool        tracked() const { return m_tracks > 0; }
+    // Calls the handlers for every tracked transform here and below, as a move of this one would.
+    void ReportMoves();
+
 private:
     friend class SceneObject;
     friend class Scene;
@@ -83,7 +98,9 @@ private:
     void Touch() {
         m_stamp = ++s_clock;
         Renew(m_stamp);
+        if (m_trackedBelow) ReportMoves();
     }
+    void AddTrackedAbove(int64_t n) const; // to the counts of the parents, all the way up
     void Renew(uint64_t stamp) {
         for (Transform* t = this; t; t = t->m_parent) t->m_treeStamp = stamp;
     }
@@ -94,8 +111,10 @@ private:
     Vec3                    m_localPosition{0.0f};
     Quat                    m_localRotation = QuatIdentity();
     Vec3                    m_localScale{1.0f};
-    uint64_t                m_stamp      = 0;
-    uint64_t                m_treeStamp  = 0;
+    uint64_t                m_stamp        = 0;
+    uint64_t                m_treeStamp    = 0;
+    uint32_t                m_tracks       = 0; // TrackMoves less UntrackMoves
+    uint32_t                m_trackedBelow = 0; // tracked transforms here and below
     mutable uint64_t        m_positionAt = 0, m_rotationAt = 0,
                      m_scaleAt = 0; // worldStamp() the three below were worked out at
     mutable Vec3           m_position{0.0f};

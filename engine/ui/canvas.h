@@ -30,9 +30,51 @@
 #include "engine/scene/component.h"
 #include "engine/ui/rect_transform.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace rr {
+
+namespace ui_detail {
+// A watch the layout pass sets on a canvas it leaves out of its passes until something that could
+// bring the canvas back changes: the canvas's switches, or those of a group on its object or the
+// group's alpha. The first such change after the pass set it takes the canvas back into the next
+// pass (UiSystem) and clears it; a watch from before the canvases last came or went is ignored.
+class ParkWatch {
+public:
+    void Set(uint32_t slot, uint64_t epoch) { m_slot = slot, m_epoch = epoch; }
+    bool set() const { return m_epoch != 0; }
+    void Fire() {
+        if (m_epoch) Unpark(m_slot, m_epoch);
+        m_epoch = 0;
+    }
+    static void Unpark(uint32_t slot, uint64_t epoch); // engine/ui/ui_system.cpp
+
+private:
+    uint32_t m_slot  = 0;
+    uint64_t m_epoch = 0; // 0: not set
+};
+
+// A CanvasGroup's alpha: read and written as a float; a write of other bits fires the group's
+// watch, so a label faded out to nothing stays out of the layout pass until its alpha changes.
+class GroupAlpha {
+public:
+    GroupAlpha(float v = 1.0f) : m_value(v) {}
+    GroupAlpha& operator=(float v) {
+        if (m_watch.set() && std::bit_cast<uint32_t>(v) != std::bit_cast<uint32_t>(m_value)) m_watch.Fire();
+        m_value = v;
+        return *this;
+    }
+    GroupAlpha& operator=(const GroupAlpha&) = delete;
+    float       get() const { return m_value; }
+                operator float() const { return m_value; }
+    ParkWatch&  watch() { return m_watch; } // for the layout pass
+
+private:
+    float     m_value;
+    ParkWatch m_watch;
+};
+} // namespace ui_detail
 
 enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
 enum class ScreenMatchMode { MatchWidthOrHeight, Expand };
@@ -87,7 +129,10 @@ public:
 
     void Awake() override;
 
+    ui_detail::ParkWatch& parkWatch() { return m_parkWatch; } // for the layout pass
+
 private:
+    void OnSwitched() override { m_parkWatch.Fire(); }
     struct Projection {
         bool  visible = false;
         Vec2  point{0.0f};
@@ -97,16 +142,20 @@ private:
     Projection  Project() const;
     static Mat4 ToScreen(const Projection& p);
 
-    mutable bool     m_root   = true;
-    mutable uint64_t m_rootAt = 0; // SceneShape::structure() m_root was worked out at
+    mutable bool         m_root   = true;
+    mutable uint64_t     m_rootAt = 0; // SceneShape::structure() m_root was worked out at
+    ui_detail::ParkWatch m_parkWatch;
 };
 
 // Alpha and interactivity for an object and everything under it; groups multiply.
 class CanvasGroup : public Component {
 public:
-    float alpha          = 1.0f;
-    bool  interactable   = true; // false: no widget under it reacts
-    bool  blocksRaycasts = true; // false: the pointer passes through everything under it
+    ui_detail::GroupAlpha alpha          = 1.0f;
+    bool                  interactable   = true; // false: no widget under it reacts
+    bool                  blocksRaycasts = true; // false: the pointer passes through everything under it
+
+private:
+    void OnSwitched() override { alpha.watch().Fire(); }
 };
 
 // Children are drawn and hit only inside this object's rectangle.

@@ -21,18 +21,29 @@ void UiSystem::State::Collect() {
     ++pass;
     reuse        = lastSwitches == SceneShape::switches() && planAt == SceneShape::structure();
     lastSwitches = SceneShape::switches();
-    for (size_t i = 0; i < canvases.size(); ++i) {
+    if (parkRaycast != ui_detail::g_raycastTargetChanges) UnparkAll();
+    TakeBackWoken();
+    // The canvases in order, less those parked: a canvas left out here is left out of every pass
+    // until its watch fires, as nothing it depends on changed.
+    size_t kept = 0;
+    for (const uint32_t i : live) {
         Canvas* c = canvases[i].Get();
-        if (!c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
+        if (!c->isActiveAndEnabled() || !c->isRootCanvas()) {
+            Park(i, false);
+            continue;
+        }
+        live[kept++] = i;
         if (c->renderMode == RenderMode::ScreenSpaceOverlay) {
             c->PlaceOnScreen();
             roots.push_back({c, false, 0.0f, c->sortingOrder, i, c->localToScreenMatrix()});
         } else if (Transparent(planOf[i])) {
-            continue;
+            Park(i, true);
+            --kept;
         } else if (const Canvas::RootView view = c->ViewAsRoot(); view.visible) {
             roots.push_back({c, true, view.depth, c->sortingOrder, i, view.toScreen});
         }
     }
+    live.resize(kept);
     SortRoots();
     for (const Root& r : roots) Visit(planOf[r.index], nullptr, r.toScreen, r.canvas, 1.0f, true, false, {}, {});
     stale      = false;
@@ -86,6 +97,41 @@ void UiSystem::State::SortRoots() {
     for (const Root& r : roots) lastOrder.push_back(static_cast<uint32_t>(r.index));
 }
 
+void UiSystem::State::UnparkAll() {
+    // A number no watch set before this holds: every earlier watch is ignored from now on.
+    static uint64_t epochs = 0;
+    parkEpoch              = ++epochs;
+    parkRaycast            = ui_detail::g_raycastTargetChanges;
+    parked.assign(canvases.size(), 0);
+    live.resize(canvases.size());
+    for (uint32_t i = 0; i < live.size(); ++i) live[i] = i;
+    woken.clear();
+}
+
+void UiSystem::State::TakeBackWoken() {
+    if (woken.empty()) return;
+    std::sort(woken.begin(), woken.end());
+    woken.erase(std::unique(woken.begin(), woken.end()), woken.end());
+    std::erase_if(woken, [this](uint32_t i) { return i >= parked.size() || !parked[i]; });
+    for (const uint32_t i : woken) parked[i] = 0;
+    merged.resize(live.size() + woken.size());
+    std::merge(live.begin(), live.end(), woken.begin(), woken.end(), merged.begin());
+    std::swap(live, merged);
+    woken.clear();
+}
+
+// Left out until the canvas is switched (on, off, or its object moved under another canvas: the
+// shape changed) or, for one faded out, until a group on its object changes too.
+void UiSystem::State::Park(uint32_t canvas, bool faded) {
+    parked[canvas] = 1;
+    canvases[canvas]->parkWatch().Set(canvas, parkEpoch);
+    if (!faded) return;
+    const Node& n = nodes[planOf[canvas]];
+    for (uint32_t k = n.roleBegin; k < n.roleEnd; ++k)
+        if (roleList[k].roles & kCanvasGroup)
+            static_cast<CanvasGroup*>(roleList[k].c)->alpha.watch().Set(canvas, parkEpoch);
+}
+
 void UiSystem::State::MakePlan() {
     nodes.clear();
     roleList.clear();
@@ -101,6 +147,7 @@ void UiSystem::State::MakePlan() {
             !p || (!p->gameObject()->GetComponent<RectTransform>() && !p->gameObject()->GetComponent<Canvas>());
     }
     planAt = SceneShape::structure();
+    UnparkAll();
 }
 
 uint32_t UiSystem::State::AddToPlan(Transform* t) {
@@ -137,7 +184,7 @@ bool UiSystem::State::Transparent(uint32_t root) {
     bool faded = false;
     for (uint32_t k = n.roleBegin; k < n.roleEnd && !faded; ++k)
         if ((roleList[k].roles & kCanvasGroup) && roleList[k].c->enabled())
-            faded = std::clamp(static_cast<CanvasGroup*>(roleList[k].c)->alpha, 0.0f, 1.0f) == 0.0f;
+            faded = std::clamp(static_cast<CanvasGroup*>(roleList[k].c)->alpha.get(), 0.0f, 1.0f) == 0.0f;
     if (!faded) return false;
     if (n.hitAt != ui_detail::g_raycastTargetChanges) {
         n.hittable = false;
@@ -212,7 +259,7 @@ void UiSystem::State::Visit(uint32_t index, const Node* parent, const Mat4& root
         else if (roles & kScrollbar) static_cast<Scrollbar*>(c)->UpdateVisuals();
         else if (roles & kCanvasGroup) {
             auto* g = static_cast<CanvasGroup*>(c);
-            alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+            alpha *= std::clamp(g->alpha.get(), 0.0f, 1.0f);
             blocks = blocks && g->blocksRaycasts;
         }
         if (roles & kSelectable) {

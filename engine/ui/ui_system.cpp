@@ -48,6 +48,10 @@ void UiSystem::Uninstall() {
 
 UiSystem* UiSystem::instance() { return Instance(); }
 
+void ui_detail::ParkWatch::Unpark(uint32_t slot, uint64_t epoch) {
+    if (UiSystem* s = Instance(); s && s->m_state->parkEpoch == epoch) s->m_state->woken.push_back(slot);
+}
+
 // ---- The draw list -------------------------------------------------------------------------------
 void UiSystem::State::FillList() {
     listFilled                    = true;

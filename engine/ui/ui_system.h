@@ -25,6 +25,9 @@
 namespace rr {
 
 class SceneObject;
+namespace ui_detail {
+class ParkWatch;
+}
 
 class UiSystem : public EngineSystem {
 public:
@@ -52,6 +55,7 @@ public:
 
 private:
     friend void ui_detail::FillPendingList();
+    friend class ui_detail::ParkWatch;
     UiSystem();
     struct State;
     State* m_state;

@@ -211,7 +211,18 @@ struct UiSystem::State : Scene::Listener {
     // object, with nothing under it that takes the pointer or places moving parts. It would add
     // only elements of alpha 0, which draw nothing and cannot be hit (a level's labels of the walls
     // far ahead; the pass was a walk over all of them at every frame).
-    bool                      Transparent(uint32_t root);
+    bool Transparent(uint32_t root);
+    // Canvases a pass leaves out until a watch on them fires (ui_detail::ParkWatch): switched off,
+    // or a world-space root that Transparent leaves out. `parked`: per canvas; `live`: the others
+    // in canvas order, the ones each pass looks at; `woken`: those whose watch fired since the
+    // last pass. All come back in when the plan is made again (canvases came or went, the shape
+    // changed) or a graphic starts or stops taking the pointer (parkRaycast).
+    std::vector<uint8_t>      parked;
+    std::vector<uint32_t>     live, woken, merged;
+    uint64_t                  parkEpoch = 0, parkRaycast = 0;
+    void                      UnparkAll();
+    void                      TakeBackWoken();
+    void                      Park(uint32_t canvas, bool faded);
     static constexpr uint32_t kNoPlan = ~0u;
     void                      MakePlan();
     uint32_t                  AddToPlan(Transform* t);

@@ -175,7 +175,7 @@ protected:
         LoadScene([this, level](Scene& s) {
             SceneObject* ground = s.CreateObject("Ground");
             ground->transform()->SetPosition({0.0f, -0.5f, 50.0f});
-            ground->AddComponent<BoxCollider>()->size = {20.0f, 1.0f, 200.0f};
+            ground->AddComponent<BoxCollider>()->SetSize({20.0f, 1.0f, 200.0f});
 
             SceneObject* point    = s.CreateObject("PointForPlayer");
             SceneObject* game     = s.CreateObject("Model");

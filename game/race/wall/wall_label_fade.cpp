@@ -7,6 +7,7 @@
 #include "engine/scene/transform.h"
 #include "engine/ui/rect_transform.h"
 #include "game/core/message.h"
+#include "game/race/wall/wall_label_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +15,34 @@
 namespace rr {
 
 void WallLabelFade::Start() {
-    Messages(MessageService::startGame).Subscribe([this] { m_started = true; }).AddTo(this);
+    Messages(MessageService::startGame)
+        .Subscribe([this] {
+            m_started = true;
+            WakeUp();
+        })
+        .AddTo(this);
+    WallLabelWindow::Of(*gameObject()->scene()).Add(*this);
     Apply();
+    // Until the race starts the alpha is 0 wherever the label stands.
+    if (!m_started && m_group) Sleep();
 }
 
 void WallLabelFade::Update() {
     if (m_started) m_intro = std::min(1.0f, m_intro + kRate * Time::deltaTime());
     Apply();
+    if (!m_inWindow && Settled()) Sleep();
+}
+
+void WallLabelFade::OnWindow(bool in) {
+    m_inWindow = in;
+    if (!Settled()) return;
+    if (in) {
+        WakeUp();
+    } else if (!isSleeping() && isActiveAndEnabled()) {
+        // Its last alpha, as this frame's Update would set it: 0, out here.
+        Apply();
+        Sleep();
+    }
 }
 
 // 1 while the label's top edge stays below the HUD's band, falling to 0 as it reaches into it.

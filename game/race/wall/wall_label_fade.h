@@ -9,6 +9,10 @@
 //
 // It drives the alpha of the CanvasGroup on its own object (the label's world-space canvas, whose
 // RectTransform gives the label's size); without one it does nothing.
+//
+// A label costs a frame nothing while its alpha cannot change: it sleeps (Component::Sleep) until
+// the race starts, and once faded in, while it is out of its scene's WallLabelWindow (the stretch
+// ahead of the camera where it can show), which wakes it as the camera comes near.
 #include "engine/scene/component.h"
 #include "engine/ui/canvas.h"
 
@@ -29,13 +33,20 @@ public:
 
     float alpha() const { return m_alpha; } // the label's alpha as last set
 
+    // From the label's window: it is in reach of the camera now, or out of it (then it shows
+    // nothing until it is back in).
+    void OnWindow(bool in);
+
 private:
     void  Apply();
     float OutOfTheHud(const Camera& cam) const;
+    // Faded in, and with a group whose alpha it sets: out of the window it may sleep.
+    bool Settled() const { return m_intro >= 1.0f && m_group; }
 
-    bool             m_started = false;
-    float            m_intro   = 0.0f;
-    float            m_alpha   = 0.0f;
+    bool             m_started  = false;
+    bool             m_inWindow = true;
+    float            m_intro    = 0.0f;
+    float            m_alpha    = 0.0f;
     Ref<CanvasGroup> m_group; // looked up again only while there is none
 };
 

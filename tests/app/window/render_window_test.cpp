@@ -234,6 +234,79 @@ TEST_F(RenderWindowTest, EndlessGroundFadesIntoTheFogAndMeshesStandOnIt) {
     EXPECT_FALSE(Dominant(under, 0)) << Show(under);
 }
 
+// Roads lying flat on the endless ground are painted into it by the background pass: the frame
+// must look as it does with them drawn as meshes (but for rounding along their edges and in the
+// fog's gradient) — lit, fogged, their sides that face the camera, hiding what lies below them,
+// under what stands on them — whether they reach behind the camera, off the screen's side, turn
+// about their up axis or the view rolls. Roads that overlap on screen are drawn as meshes.
+TEST_F(RenderWindowTest, RoadsPaintedIntoTheGroundLookAsDrawnAsMeshes) {
+    struct Road {
+        MeshPtr mesh;
+        Vec3    pos, scale;
+        float   turn; // degrees about the up axis
+    };
+    const MeshPtr box = Mesh::Box(), plane = Mesh::Plane();
+    const struct Case {
+        const char*       name;
+        std::vector<Road> roads;
+        float             roll;
+        Vec3              sunk; // a red box below the first road
+        int               painted;
+    } cases[] = {
+        {"two lanes from behind the camera into the fog",
+         {{box, {-1.2f, -0.04f, 60}, {2.0f, 0.08f, 160}, 0}, {box, {1.2f, -0.04f, 60}, {2.0f, 0.08f, 160}, 0}},
+         0,
+         {-1.2f, -0.4f, 3},
+         2},
+        {"a plane turned across the view, off the screen's side",
+         {{plane, {1.5f, 0.0f, 12}, {3.0f, 1.0f, 40}, 25}},
+         0,
+         {1.5f, -0.4f, 12},
+         1},
+        {"a lane under a rolling view", {{box, {0.5f, -0.04f, 30}, {2.5f, 0.08f, 90}, -8}}, 1, {0, -0.4f, 4}, 1},
+        {"crossing roads: drawn as meshes",
+         {{box, {0, -0.04f, 20}, {2.0f, 0.08f, 60}, 0}, {box, {0, -0.03f, 8}, {30.0f, 0.06f, 2.0f}, 0}},
+         0,
+         {0, -0.4f, 4},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadScene([&](Scene& s) {
+            AddCamera(s)->transform()->SetEulerAngles({15.0f, 0.0f, c.roll});
+            SceneObject* light = s.CreateObject("Light");
+            light->transform()->SetEulerAngles({50.0f, 20.0f, 0.0f});
+            light->AddComponent<Light>();
+            for (const Road& r : c.roads)
+                AddMesh(s, "Road", r.mesh, r.pos, {0.3f, 0.32f, 0.4f, 1}, r.scale)
+                    ->transform()
+                    ->SetEulerAngles({0.0f, r.turn, 0.0f});
+            AddMesh(s, "Standing", Mesh::Box(), {0.5f, 0.5f, 5}, {0.1f, 0.2f, 0.95f, 1});
+            AddMesh(s, "Sunk", Mesh::Box(), c.sunk, {0.95f, 0.1f, 0.1f, 1}, {0.8f, 0.5f, 0.8f});
+        });
+        RenderSettings& rs = RenderSettings::Current();
+        rs.groundPlane     = true;
+        rs.fog = true, rs.fogStart = 15.0f, rs.fogEnd = 70.0f;
+        window->renderer()->SetPaintFlatOnGround(false);
+        const FrameImage meshes = Draw();
+        window->renderer()->SetPaintFlatOnGround(true);
+        const FrameImage painted = Draw();
+        EXPECT_EQ(window->renderer()->stats().painted, c.painted);
+        int off = 0, far = 0; // pixels a little and far off
+        for (size_t i = 0; i < painted.rgba.size(); i += 4) {
+            int d = 0;
+            for (size_t k = 0; k < 3; ++k) d = std::max(d, std::abs(painted.rgba[i + k] - meshes.rgba[i + k]));
+            off += d > 3;
+            far += d > 16;
+        }
+        std::string       err;
+        const std::string stem = OutPath("ramrun_painted_" + std::to_string(&c - cases));
+        EXPECT_TRUE(painted.SavePng(stem + ".png", err) && meshes.SavePng(stem + "_meshes.png", err)) << err;
+        EXPECT_LT(off, kW * kH / 100);
+        EXPECT_LT(far, 100); // the odd pixel along an edge
+    }
+}
+
 // Additive sparks show as bright points where the emitter is; the simulation ran in Update.
 TEST_F(RenderWindowTest, ParticlesAreDrawnAtTheEmitter) {
     ParticleEmitter* emitter = nullptr;
@@ -255,6 +328,85 @@ TEST_F(RenderWindowTest, ParticlesAreDrawnAtTheEmitter) {
     EXPECT_GT(Brightness(glow), 0.25f) << Show(glow);
     EXPECT_LT(Brightness(away), 0.05f);
     EXPECT_GT(window->renderer()->stats().particles, 20);
+}
+
+// One still particle per case, each where the camera maths puts it: its shape on the screen (a
+// round puff falls off to nothing at its edge; a spark stretches along its motion, also with the
+// view mirrored left-handed) and the fog it is seen through (a blended puff half-way turns half to
+// the fog colour, an additive one past the fog's end is not drawn at all).
+struct StillParticle {
+    const char*   name;
+    Vec3          at;
+    float         size;
+    Vec4          color;
+    ParticleBlend blend;
+    ParticleShape shape;
+    Vec3          velocity;
+};
+TEST_F(RenderWindowTest, ParticlesKeepTheirShapeAndTakeTheFog) {
+    const StillParticle parts[] = {
+        {"near red puff", {-2, 3, 5}, 2.0f, {1, 0, 0, 1}, ParticleBlend::Alpha, ParticleShape::Soft, {}},
+        {"green spark moving right",
+         {3, 3, 5},
+         0.6f,
+         {0, 1, 0, 1},
+         ParticleBlend::Additive,
+         ParticleShape::Spark,
+         {10, 0, 0}},
+        {"blue puff half-way into the fog",
+         {3, 3, 31},
+         3.0f,
+         {0, 0, 1, 1},
+         ParticleBlend::Alpha,
+         ParticleShape::Soft,
+         {}},
+        {"yellow glow past the fog", {-3, 3, 75}, 4.0f, {1, 1, 0, 1}, ParticleBlend::Additive, ParticleShape::Soft, {}},
+    };
+    std::vector<ParticleEmitter*> emitters;
+    LoadScene([&](Scene& s) {
+        AddCamera(s)->backgroundColor = {0, 0, 0, 1};
+        for (const StillParticle& c : parts) {
+            SceneObject* o = s.CreateObject(c.name);
+            o->transform()->SetPosition(c.at);
+            ParticleEmitter* e = o->AddComponent<ParticleEmitter>();
+            e->looping = false, e->playOnAwake = false, e->rate = 0, e->radius = 0, e->gravity = 0, e->drag = 0;
+            e->direction = glm::length(c.velocity) > 0 ? c.velocity : Vec3(0, 1, 0);
+            e->speed = glm::length(c.velocity), e->speedJitter = 0, e->spread = 0;
+            e->lifetime = 100, e->lifetimeJitter = 0, e->spinSpeed = 0;
+            e->startColor = e->endColor = c.color;
+            e->startSize = e->endSize = c.size;
+            e->blend = c.blend, e->shape = c.shape;
+            emitters.push_back(e);
+        }
+    });
+    RenderSettings& rs = RenderSettings::Current();
+    rs.skyGradient     = false;
+    rs.fog = true, rs.fogStart = 20.0f, rs.fogEnd = 60.0f;
+    for (ParticleEmitter* e : emitters) e->Burst(1);
+    FrameImage  img = Draw();
+    std::string err;
+    ASSERT_TRUE(img.SavePng(OutPath("ramrun_particles.png"), err)) << err;
+    EXPECT_EQ(window->renderer()->stats().particles, 3) << "the one past the fog is left out";
+    const Transform* cam   = Camera::main()->transform();
+    const Vec3       right = cam->right(), up = cam->up();
+    // The particle of case k as drawn, and the colour at `along` (right, up) half-sizes off it.
+    auto at = [&](int k, Vec2 along) {
+        const Particle& p = emitters[static_cast<size_t>(k)]->particles().at(0);
+        return Around(img, ScreenOf(p.position + (right * along.x + up * along.y) * (0.5f * p.size)));
+    };
+    EXPECT_GT(at(0, {0, 0}).r, 0.9f) << Show(at(0, {0, 0}));
+    EXPECT_NEAR(at(0, {0.4f, 0}).r, 0.7f, 0.1f) << Show(at(0, {0.4f, 0})); // (1 - 0.4²)²
+    EXPECT_NEAR(at(0, {0, -0.4f}).r, 0.7f, 0.1f) << Show(at(0, {0, -0.4f}));
+    EXPECT_LT(Brightness(at(0, {1.15f, 0})), 0.03f) << Show(at(0, {1.15f, 0}));
+    // The spark at 10 units/s is 2.2 times as long as it is wide, along its motion.
+    EXPECT_GT(at(1, {1.4f, 0}).g, 0.3f) << Show(at(1, {1.4f, 0}));
+    EXPECT_GT(at(1, {-1.4f, 0}).g, 0.3f) << Show(at(1, {-1.4f, 0}));
+    EXPECT_LT(Brightness(at(1, {0, 1.4f})), 0.03f) << Show(at(1, {0, 1.4f}));
+    // Half-way into the fog: half blue, half the fog's colour.
+    const Vec4 fogged = at(2, {0, 0}), half = glm::mix(Vec4(0, 0, 1, 1), Vec4(rs.fogColor, 1), 0.5f);
+    EXPECT_NEAR(fogged.r, half.r, 0.08f) << Show(fogged);
+    EXPECT_NEAR(fogged.g, half.g, 0.08f) << Show(fogged);
+    EXPECT_LT(Brightness(at(3, {0, 0})), 0.03f) << Show(at(3, {0, 0}));
 }
 
 // The interface: rows are read the right way up, sprites fill as asked, nine-sliced corners stay

@@ -108,8 +108,8 @@ TEST_F(FinishSets, TheShootingSetHasItsTargetsOnMoversAndBulletsMeetOnlyTheRange
         EXPECT_LT(mover->point1->localPosition().x, mover->point2->localPosition().x);
         auto* box = t.GetComponent<BoxCollider>();
         ASSERT_NE(box, nullptr);
-        EXPECT_TRUE(box->isTrigger);
-        EXPECT_LT(box->size.z, 0.1f) << "thin: the bullets' sweep is what hits it";
+        EXPECT_TRUE(box->isTrigger());
+        EXPECT_LT(box->size().z, 0.1f) << "thin: the bullets' sweep is what hits it";
         EXPECT_EQ(t.gameObject()->layer(), FinishLayers::kTargetLayer);
     }
     for (int layer = 0; layer < 32; ++layer)

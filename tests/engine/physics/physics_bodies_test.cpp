@@ -10,13 +10,16 @@ namespace rr::test {
 namespace {
 
 // ---- Rigid bodies ------------------------------------------------------------------------------------
-// A box that stands still is not worked out again at each step; every way of moving or resizing
-// a static one must still reach the ray casts and the contacts at the next step.
+// A static box that stands still is not looked at by the steps; every way of moving, resizing or
+// changing one must still reach the ray casts and the contacts at the next step, also after a long
+// time standing still.
 TEST_F(PhysicsTest, AStaticBoxMovedThroughItsParentsOrResizedIsSeenAtTheNextStep) {
     struct Case {
         const char*                                                                   what;
         std::function<void(SceneObject& rail, SceneObject& gate, SceneObject& other)> change;
-        float distance; // of the gate's near face
+        float       distance;               // of the gate's near face
+        const char* seen  = "runner<-gate"; // the contact line when the runner steps in
+        int         times = 1;
     } cases[] = {
         {"nothing", [](SceneObject&, SceneObject&, SceneObject&) {}, 4.5f},
         {"parent moved",
@@ -24,26 +27,64 @@ TEST_F(PhysicsTest, AStaticBoxMovedThroughItsParentsOrResizedIsSeenAtTheNextStep
         {"parent scaled",
          [](SceneObject& rail, SceneObject&, SceneObject&) { rail.transform()->SetLocalScale(Vec3(1, 1, 2)); }, 9.0f},
         {"centre moved",
-         [](SceneObject&, SceneObject& gate, SceneObject&) { gate.GetComponent<BoxCollider>()->center.z = 1.0f; },
+         [](SceneObject&, SceneObject& gate, SceneObject&) {
+             gate.GetComponent<BoxCollider>()->SetCenter(Vec3(0, 0, 1));
+         },
          5.5f},
         {"grown",
-         [](SceneObject&, SceneObject& gate, SceneObject&) { gate.GetComponent<BoxCollider>()->size.z = 3.0f; }, 3.5f},
+         [](SceneObject&, SceneObject& gate, SceneObject&) {
+             gate.GetComponent<BoxCollider>()->SetSize(Vec3(1, 1, 3));
+         },
+         3.5f},
         {"new parent",
          [](SceneObject&, SceneObject& gate, SceneObject& other) {
              gate.transform()->SetParent(other.transform(), false);
          },
          14.5f},
+        {"new parent, which then moved",
+         [this](SceneObject&, SceneObject& gate, SceneObject& other) {
+             gate.transform()->SetParent(other.transform(), false);
+             Ticks(2);
+             other.transform()->Translate(Vec3(0, 0, 2));
+         },
+         16.5f},
+        {"parent given a parent",
+         [](SceneObject& rail, SceneObject&, SceneObject& other) {
+             rail.transform()->SetParent(other.transform(), false);
+         },
+         14.5f},
+        {"parent moved after a long time standing",
+         [this](SceneObject& rail, SceneObject&, SceneObject&) {
+             Ticks(300);
+             rail.transform()->Translate(Vec3(0, 0, 2));
+         },
+         6.5f},
+        {"switched off for a long time and on again",
+         [this](SceneObject&, SceneObject& gate, SceneObject&) {
+             gate.GetComponent<BoxCollider>()->SetEnabled(false);
+             Ticks(300);
+             gate.GetComponent<BoxCollider>()->SetEnabled(true);
+         },
+         4.5f},
+        {"no longer a trigger",
+         [](SceneObject&, SceneObject& gate, SceneObject&) { gate.GetComponent<BoxCollider>()->SetTrigger(false); },
+         4.5f, "runner<-gate", 0},
+        // The gate now moves with the rail's body: its contacts reach the rail too.
+        {"a rigid body on its parent",
+         [](SceneObject& rail, SceneObject&, SceneObject&) { rail.AddComponent<Rigidbody>()->isKinematic = true; },
+         4.5f, "rail<-runner", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SceneObject *rail = nullptr, *gate = nullptr, *other = nullptr, *runner = nullptr;
         LoadScene([&](Scene& s) {
-            rail  = s.CreateObject("rail");
+            rail = s.CreateObject("rail");
+            rail->AddComponent<ContactProbe>(&log);
             other = s.CreateObject("other");
             other->transform()->SetPosition(Vec3(0, 0, 10));
             gate = s.CreateObject("gate", rail->transform());
             gate->transform()->SetLocalPosition(Vec3(0, 0, 5));
-            gate->AddComponent<BoxCollider>()->isTrigger = true;
+            gate->AddComponent<BoxCollider>()->SetTrigger(true);
             gate->AddComponent<ContactProbe>(&log);
             runner = Box(s, "runner", Vec3(3, 0, 0), false, Body::Kinematic);
         });
@@ -57,7 +98,7 @@ TEST_F(PhysicsTest, AStaticBoxMovedThroughItsParentsOrResizedIsSeenAtTheNextStep
         log.lines.clear();
         runner->transform()->SetPosition(Vec3(0, 0, c.distance - 0.4f));
         Ticks(1);
-        EXPECT_EQ(log.Count("runner<-gate"), 1);
+        EXPECT_EQ(log.Count(c.seen), c.times);
         SceneTest::TearDown();
     }
 }
@@ -68,17 +109,17 @@ TEST_F(PhysicsTest, AKinematicPieceSwitchedToDynamicFallsAndComesToRestOnTheGrou
     LoadScene([&](Scene& s) {
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
-        ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
-        wall                                      = s.CreateObject("wall");
+        ground->AddComponent<BoxCollider>()->SetSize(Vec3(40, 1, 40));
+        wall = s.CreateObject("wall");
         wall->transform()->SetPosition(Vec3(0, 0, 8));
         for (int i = 0; i < 4; ++i) {
             SceneObject* p = s.CreateObject("piece" + std::to_string(i), wall->transform());
             p->transform()->SetLocalPosition(Vec3(-0.75f + 0.5f * i, 2.0f + 0.1f * i, 0));
             p->transform()->SetLocalEulerAngles(Vec3(0, 0, 20.0f * i));
-            p->AddComponent<BoxCollider>()->size = Vec3(0.5f, 0.5f, 0.5f);
-            auto* rb                             = p->AddComponent<Rigidbody>();
-            rb->isKinematic                      = true;
-            rb->useGravity                       = false;
+            p->AddComponent<BoxCollider>()->SetSize(Vec3(0.5f, 0.5f, 0.5f));
+            auto* rb        = p->AddComponent<Rigidbody>();
+            rb->isKinematic = true;
+            rb->useGravity  = false;
             pieces.push_back(rb);
         }
     });
@@ -115,8 +156,8 @@ TEST_F(PhysicsTest, ABodyOnAnInactiveObjectJoinsWhenItComesBackAndDropsPushesGiv
     LoadScene([&](Scene& s) {
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
-        ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
-        holder                                    = s.CreateObject("holder");
+        ground->AddComponent<BoxCollider>()->SetSize(Vec3(40, 1, 40));
+        holder = s.CreateObject("holder");
         holder->SetActive(false);
         for (float x : {-2.0f, 2.0f}) {
             SceneObject* p = s.CreateObject(x < 0 ? "pushed" : "still", holder->transform());
@@ -158,7 +199,7 @@ TEST_F(PhysicsTest, AWorldThatGoesGivesBackEveryPooledContact) {
     auto pile = [&](Scene& s) {
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
-        ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
+        ground->AddComponent<BoxCollider>()->SetSize(Vec3(40, 1, 40));
         Box(s, "gate", Vec3(0, 1, 0), true, Body::None);
         for (int i = 0; i < 6; ++i) {
             SceneObject* o = s.CreateObject("box" + std::to_string(i));
@@ -187,7 +228,7 @@ TEST_F(PhysicsTest, ABodyWithAShortSleepDelaySleepsSoonerAndAPushWakesIt) {
     LoadScene([&](Scene& s) {
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
-        ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
+        ground->AddComponent<BoxCollider>()->SetSize(Vec3(40, 1, 40));
         for (float x : {-3.0f, 3.0f}) {
             SceneObject* o = s.CreateObject(x < 0 ? "quick" : "slow");
             o->transform()->SetPosition(Vec3(x, 0.55f, 0)); // lands at once
@@ -214,11 +255,11 @@ TEST_F(PhysicsTest, BodiesWithOffsetOrSeveralBoxesLandOnTheirBoxes) {
     LoadScene([&](Scene& s) {
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
-        ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
+        ground->AddComponent<BoxCollider>()->SetSize(Vec3(40, 1, 40));
 
         raised = s.CreateObject("raised");
         raised->transform()->SetPosition(Vec3(-5, 3, 0));
-        raised->AddComponent<BoxCollider>()->center = Vec3(0, 0.5f, 0);
+        raised->AddComponent<BoxCollider>()->SetCenter(Vec3(0, 0.5f, 0));
         raised->AddComponent<Rigidbody>();
 
         cart = s.CreateObject("cart");
@@ -296,9 +337,9 @@ TEST_F(PhysicsLayerTest, BodiesOnLayersThatIgnoreEachOtherFallThroughEachOtherOn
     LoadScene([&](Scene& s) {
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
-        ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
-        low                                       = Falling(s, "low", 0.5f, 5);
-        high                                      = Falling(s, "high", 1.7f, 5);
+        ground->AddComponent<BoxCollider>()->SetSize(Vec3(40, 1, 40));
+        low   = Falling(s, "low", 0.5f, 5);
+        high  = Falling(s, "high", 1.7f, 5);
         other = Falling(s, "other", 3.0f, 6); // collides with layer 5: lands on the pile
     });
     RunUntil(4.0);

@@ -164,7 +164,7 @@ TEST_F(PhysicsTest, ATriggerRidingOnAFallingBodyFollowsItAndReportsWhatItFallsIn
     LoadScene([&](Scene& s) {
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
-        ground->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
+        ground->AddComponent<BoxCollider>()->SetSize(Vec3(40, 1, 40));
         Box(s, "zone", Vec3(0, 3.5f, 0), true, Body::None); // fallen through on the way down
         body = s.CreateObject("body");
         body->transform()->SetPosition(Vec3(0, 6, 0));
@@ -172,9 +172,9 @@ TEST_F(PhysicsTest, ATriggerRidingOnAFallingBodyFollowsItAndReportsWhatItFallsIn
         body->AddComponent<Rigidbody>();
         sensor = s.CreateObject("sensor", body->transform());
         sensor->transform()->SetLocalPosition(Vec3(0, 0, 0));
-        auto* box      = sensor->AddComponent<BoxCollider>();
-        box->isTrigger = true;
-        box->size      = Vec3(1.2f); // sticks out under the body's own box
+        auto* box = sensor->AddComponent<BoxCollider>();
+        box->SetTrigger(true);
+        box->SetSize(Vec3(1.2f)); // sticks out under the body's own box
         sensor->AddComponent<ContactProbe>(&log);
     });
     RunUntil(0.5);
@@ -199,7 +199,7 @@ TEST_F(PhysicsTest, ATriggerRidingOnAFallingBodyFollowsItAndReportsWhatItFallsIn
 TEST_F(PhysicsTest, ColliderInstantiatedOrDestroyedAtRunTimeJoinsAndLeavesAtOnce) {
     Template     bullet("Bullet", [&](SceneObject& root) {
         root.AddComponent<Rigidbody>()->isKinematic = true; // the body before its collider, this time
-        root.AddComponent<BoxCollider>()->isTrigger = true;
+        root.AddComponent<BoxCollider>()->SetTrigger(true);
         root.AddComponent<ContactProbe>(&log);
         root.SetLayer(2);
     });
@@ -265,9 +265,9 @@ TEST_F(PhysicsTest, TheObjectsScaleSizesItsCollider) {
         wall = s.CreateObject("wall", parent->transform());
         wall->transform()->SetPosition(Vec3(0, 0, 10));
         wall->transform()->SetLocalScale(Vec3(1, 1, 2)); // 4 deep in the world
-        auto* box   = wall->AddComponent<BoxCollider>();
-        box->size   = Vec3(1, 1, 1);
-        box->center = Vec3(0, 0, 0.25f); // a quarter of the local depth: one unit in the world
+        auto* box = wall->AddComponent<BoxCollider>();
+        box->SetSize(Vec3(1, 1, 1));
+        box->SetCenter(Vec3(0, 0, 0.25f)); // a quarter of the local depth: one unit in the world
     });
     Frame();
     RaycastHit hit;

@@ -44,7 +44,7 @@ struct PhysicsTest : SceneTest {
         SceneObject* o = s.CreateObject(name);
         o->transform()->SetPosition(pos);
         o->SetLayer(layer);
-        o->AddComponent<BoxCollider>()->isTrigger = trigger;
+        o->AddComponent<BoxCollider>()->SetTrigger(trigger);
         if (body != Body::None) {
             auto* rb        = o->AddComponent<Rigidbody>();
             rb->isKinematic = body == Body::Kinematic;

@@ -58,7 +58,7 @@ TEST_F(PhysicsRaycastTest, MaskAndLengthChooseTheHitsAndAllHitsComeFarthestFirst
     EXPECT_NEAR(hits[1].distance, 4.5f, 1e-4f);
     EXPECT_NEAR(hits[1].point.z, 4.5f, 1e-4f);
     EXPECT_NEAR(glm::distance(hits[1].normal, -kForward), 0.0f, 1e-5f);
-    EXPECT_TRUE(hits[1].collider->isTrigger);
+    EXPECT_TRUE(hits[1].collider->isTrigger());
 }
 
 TEST_F(PhysicsRaycastTest, DisabledInactiveAndSurroundingBoxesAreNotHit) {

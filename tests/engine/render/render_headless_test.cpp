@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -150,6 +151,77 @@ TEST_F(RenderParticles, NeverDrawFromTheGamesRandom) {
     Frames(30);
     EXPECT_GT(e->particleCount(), 0);
     EXPECT_EQ(Random::Range(0, 1000000), expected);
+}
+
+// Through the fog a blended particle turns to the fog's colour like a mesh and keeps its opacity;
+// an additive one is light and goes dark (adds nothing); out-of-range fog is clamped.
+struct FogCase {
+    const char*   name;
+    ParticleBlend blend;
+    float         fog;
+    Vec4          expected;
+};
+TEST(RenderParticleFog, BlendedTurnsToTheFogAdditiveFadesOut) {
+    const Vec4    smoke(0.2f, 0.2f, 0.2f, 0.5f);
+    const Vec3    fogColor(0.8f, 0.9f, 1.0f);
+    const FogCase cases[] = {
+        {"blended, clear", ParticleBlend::Alpha, 0.0f, smoke},
+        {"blended, half", ParticleBlend::Alpha, 0.5f, {0.5f, 0.55f, 0.6f, 0.5f}},
+        {"blended, all fog", ParticleBlend::Alpha, 1.0f, {0.8f, 0.9f, 1.0f, 0.5f}},
+        {"blended, past the end", ParticleBlend::Alpha, 3.0f, {0.8f, 0.9f, 1.0f, 0.5f}},
+        {"additive, clear", ParticleBlend::Additive, 0.0f, smoke},
+        {"additive, quarter", ParticleBlend::Additive, 0.25f, {0.15f, 0.15f, 0.15f, 0.5f}},
+        {"additive, all fog", ParticleBlend::Additive, 1.0f, {0.0f, 0.0f, 0.0f, 0.5f}},
+        {"additive, before the start", ParticleBlend::Additive, -1.0f, smoke},
+    };
+    for (const FogCase& c : cases) {
+        const Vec4 got = ParticleColorInFog(smoke, c.blend, c.fog, fogColor);
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], c.expected[k], 1e-5f) << c.name << " channel " << k;
+    }
+}
+
+// A far effect is drawn thinned: the share drawn grows with the particles' size on the screen, and
+// the thinned ones are made as much more opaque as covers a pixel as all of them would.
+TEST(RenderParticleThinning, ShareBySizeAndOpacityThatCoversTheSame) {
+    const struct {
+        float radius, share;
+    } shares[] = {{0.0f, kParticleLeastShare},
+                  {10.0f, kParticleLeastShare},
+                  {0.75f * kParticleFullRadius, 0.75f},
+                  {kParticleFullRadius, 1.0f},
+                  {10.0f * kParticleFullRadius, 1.0f}};
+    for (const auto& c : shares) EXPECT_FLOAT_EQ(ParticleDrawShare(c.radius), c.share) << "radius " << c.radius;
+
+    const struct {
+        float alpha, share;
+        int   all; // particles stacked on a pixel when all are drawn
+    } covers[] = {{0.5f, 1.0f, 4}, {0.5f, 0.5f, 4},  {0.2f, 0.5f, 6},
+                  {0.9f, 0.5f, 2}, {0.3f, 0.75f, 8}, {1.0f, 0.5f, 2}};
+    for (const auto& c : covers) {
+        const float thinned = ThinnedParticleAlpha(c.alpha, c.share);
+        const float whole   = 1.0f - std::pow(1.0f - c.alpha, static_cast<float>(c.all));
+        const float drawn   = 1.0f - std::pow(1.0f - thinned, c.share * static_cast<float>(c.all));
+        EXPECT_NEAR(drawn, whole, 1e-4f) << "alpha " << c.alpha << " share " << c.share;
+        EXPECT_GE(thinned, c.alpha);
+        EXPECT_LE(thinned, 1.0f);
+    }
+}
+
+// The ranks the thinning goes by are spread evenly over the emission: any stretch of an effect's
+// particles keeps its share, so a thinned column of smoke has no gaps.
+TEST_F(RenderParticles, RanksSpreadEvenlyOverTheEmission) {
+    ParticleEmitter* e = Spawn([](ParticleEmitter& p) {
+        p.looping = false, p.playOnAwake = false, p.rate = 0, p.maxParticles = 400, p.lifetime = 10;
+    });
+    e->Burst(400);
+    const std::vector<Particle>& ps = e->particles();
+    ASSERT_EQ(ps.size(), 400u);
+    for (float share : {0.5f, 0.3f, 0.8f})
+        for (size_t first = 0; first + 20 <= ps.size(); first += 20) {
+            int kept = 0;
+            for (size_t i = first; i < first + 20; ++i) kept += ps[i].rank < share ? 1 : 0;
+            EXPECT_NEAR(kept, 20.0f * share, 1.5f) << "share " << share << " from particle " << first;
+        }
 }
 
 // ---- Rich text ----------------------------------------------------------------------------------------

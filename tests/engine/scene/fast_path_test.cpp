@@ -425,15 +425,15 @@ TEST_F(RestTest, ABoxThatComesToRestFallsAsleepWhateverWayItIsTurned) {
     LoadScene([&](Scene& s) {
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
-        ground->AddComponent<BoxCollider>()->size = Vec3(60, 1, 60);
-        SceneObject* group                        = s.CreateObject("pieces");
+        ground->AddComponent<BoxCollider>()->SetSize(Vec3(60, 1, 60));
+        SceneObject* group = s.CreateObject("pieces");
         group->transform()->SetPosition(Vec3(0, 0, 3));
         group->transform()->SetEulerAngles(Vec3(0, 15, 0));
         for (size_t i = 0; i < std::size(tilts); ++i) {
             SceneObject* p = s.CreateObject("box" + std::to_string(i), group->transform());
             p->transform()->SetLocalPosition(Vec3(-8.0f + 4.0f * static_cast<float>(i), 0.6f, 0));
             p->transform()->SetLocalEulerAngles(tilts[i]);
-            p->AddComponent<BoxCollider>()->size = Vec3(0.6f, 0.3f, 0.4f);
+            p->AddComponent<BoxCollider>()->SetSize(Vec3(0.6f, 0.3f, 0.4f));
             boxes.push_back(p->AddComponent<Rigidbody>());
         }
     });

@@ -328,6 +328,73 @@ TEST_F(UiTest, AFadedOutWorldLabelIsLeftOutUnlessItCanBeHit) {
     EXPECT_VEC2_NEAR(*UiSystem::ElementCenter("hp"), centre);
 }
 
+// Left out, a faded-out label costs a pass nothing until something that can bring it back changes:
+// its group's alpha, its canvas's or group's switches, its object's active flag. Each step makes one
+// change and checks two passes after it; labels that came and went in between (their canvases'
+// places in the list moved) must not confuse what is left out.
+TEST_F(UiTest, ALabelLeftOutComesBackWithEveryChangeThatShowsIt) {
+    CanvasGroup *group = nullptr, *otherGroup = nullptr;
+    Canvas *     label = nullptr, *other = nullptr;
+    Scene*       scene     = nullptr;
+    auto         makeLabel = [&](Scene& s, const char* name, float x, CanvasGroup*& g) {
+        Canvas* c     = MakeCanvas(s, name);
+        c->renderMode = RenderMode::WorldSpace;
+        c->transform()->SetPosition({x, 0, 5});
+        c->transform()->SetLocalScale(Vec3(0.01f));
+        c->gameObject()->AddComponent<RectTransform>()->SetSizeDelta({200, 100});
+        g                 = c->gameObject()->AddComponent<CanvasGroup>();
+        RectTransform* hp = MakeRect(s, (std::string(name) + "hp").c_str(), c->transform(), {0, 0}, {1, 1},
+                                             {0.5f, 0.5f}, {0, 0}, {0, 0});
+        hp->gameObject()->AddComponent<Image>()->SetRaycastTarget(false);
+        return c;
+    };
+    LoadScene([&](Scene& s) {
+        scene = &s;
+        Input::SetScreenSize(540, 960);
+        SceneObject* camObj = s.CreateObject("Main Camera");
+        camObj->SetTag("MainCamera");
+        camObj->transform()->SetPosition({0, 0, -10});
+        camObj->AddComponent<Camera>();
+        MakeCanvas(s, "early"); // a canvas before the labels: it goes, and theirs move up the list
+        label = makeLabel(s, "label", 0.0f, group);
+        other = makeLabel(s, "other", 2.0f, otherGroup);
+    });
+    struct Step {
+        const char*           what;
+        std::function<void()> change;
+        bool                  shown; // the label, after the change
+    };
+    const Step steps[] = {
+        {"as made", [] {}, true},
+        {"faded out", [&] { group->alpha = 0.0f; }, false},
+        {"faded in", [&] { group->alpha = 0.5f; }, true},
+        {"out, its canvas disabled", [&] { group->alpha = 0.0f, label->SetEnabled(false); }, false},
+        {"faded in while disabled", [&] { group->alpha = 1.0f; }, false},
+        {"its canvas enabled", [&] { label->SetEnabled(true); }, true},
+        {"its object off", [&] { label->gameObject()->SetActive(false); }, false},
+        {"and on", [&] { label->gameObject()->SetActive(true); }, true},
+        {"out, then its group disabled", [&] { group->alpha = 0.0f, group->SetEnabled(false); }, true},
+        {"its group enabled", [&] { group->SetEnabled(true); }, false},
+        {"the other label out, a canvas before both destroyed",
+         [&] {
+             otherGroup->alpha = 0.0f;
+             Destroy(scene->Find("early")->GetComponent<Canvas>());
+         },
+         false},
+        {"the other faded in", [&] { otherGroup->alpha = 1.0f; }, false},
+        {"and this one", [&] { group->alpha = 1.0f; }, true},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        st.change();
+        for (int frame = 0; frame < 2; ++frame) {
+            Frame();
+            EXPECT_EQ(UiSystem::ElementCenter("labelhp").has_value(), st.shown) << "pass " << frame;
+        }
+    }
+    EXPECT_TRUE(UiSystem::ElementCenter("otherhp").has_value());
+}
+
 // The drawing order of the root canvases: world labels farthest first (labels at the same depth in
 // the order they were made), then the screen-space canvases by sorting order (ties: the order they
 // were made) over them.

@@ -35,12 +35,12 @@ protected:
             pm->pointForGun = muzzle->transform();
             pm->gunEffect   = Template("Flash", [](SceneObject&) {});
             pm->bullet      = Template("Bullet", [bulletSpeed](SceneObject& b) {
-                b.AddComponent<BoxCollider>()->isTrigger = true;
-                auto* body                               = b.AddComponent<Rigidbody>();
-                body->isKinematic                        = true;
-                auto* bullet                             = b.AddComponent<Bullet>();
-                bullet->speed                            = bulletSpeed;
-                bullet->effect                           = Template("Hit", [](SceneObject&) {});
+                b.AddComponent<BoxCollider>()->SetTrigger(true);
+                auto* body        = b.AddComponent<Rigidbody>();
+                body->isKinematic = true;
+                auto* bullet      = b.AddComponent<Bullet>();
+                bullet->speed     = bulletSpeed;
+                bullet->effect    = Template("Hit", [](SceneObject&) {});
             });
             runner          = pm;
 
@@ -55,9 +55,9 @@ protected:
                 move->point2      = s.CreateObject("P2", controller->transform())->transform();
                 SceneObject* face = s.CreateObject("Target", mover->transform());
                 face->transform()->SetLocalPosition({0.0f, 1.4f, 0.0f});
-                auto* box        = face->AddComponent<BoxCollider>();
-                box->isTrigger   = true;
-                box->size        = {1.0f, 1.0f, t.depth};
+                auto* box = face->AddComponent<BoxCollider>();
+                box->SetTrigger(true);
+                box->SetSize({1.0f, 1.0f, t.depth});
                 auto* target     = face->AddComponent<ShootTarget>();
                 target->HP       = t.hp;
                 target->animator = face->AddComponent<Animator>();
@@ -67,7 +67,7 @@ protected:
             }
             SceneObject* wall = s.CreateObject("Wall");
             wall->transform()->SetPosition({0.0f, 1.4f, 30.0f});
-            wall->AddComponent<BoxCollider>()->size = {40.0f, 10.0f, 1.0f};
+            wall->AddComponent<BoxCollider>()->SetSize({40.0f, 10.0f, 1.0f});
         });
     }
     void            ViewToShot() { Publish(MessageController::Create(runner.Get(), MessageService::viewToShot)); }

@@ -111,10 +111,10 @@ TEST_F(RacePlayer, AContactWithAnythingButTheFinishLineHandsNothingOver) {
             SceneObject* v = s.CreateObject(std::string("Volume") + tag);
             v->SetTag(tag);
             v->transform()->SetPosition({0.0f, 0.0f, 2.0f + static_cast<float>(s.objectCount()) * 0.01f});
-            auto* box      = v->AddComponent<BoxCollider>();
-            box->isTrigger = true;
-            box->center    = {0.0f, 1.0f, 0.2f};
-            box->size      = {3.0f, 2.0f, 0.4f};
+            auto* box = v->AddComponent<BoxCollider>();
+            box->SetTrigger(true);
+            box->SetCenter({0.0f, 1.0f, 0.2f});
+            box->SetSize({3.0f, 2.0f, 0.4f});
         }
     }});
     // Walked through by hand (no movement component), so only the controller hears the contacts.
@@ -267,8 +267,8 @@ TEST_F(RacePlayer, RunnerTemplatesCoverBothTypesInDistinctSkinsWithEverythingThe
         EXPECT_TRUE(body->isKinematic);
         auto* box = r->GetComponent<BoxCollider>();
         ASSERT_NE(box, nullptr);
-        EXPECT_FALSE(box->isTrigger);
-        EXPECT_FLOAT_EQ(box->center.z + box->size.z * 0.5f, RaceGeometry::runnerReach);
+        EXPECT_FALSE(box->isTrigger());
+        EXPECT_FLOAT_EQ(box->center().z + box->size().z * 0.5f, RaceGeometry::runnerReach);
         ASSERT_TRUE(m->stunEffect);
         EXPECT_FALSE(m->stunEffect->activeSelf());
         ASSERT_TRUE(m->gun);

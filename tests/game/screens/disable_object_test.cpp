@@ -29,7 +29,7 @@ TEST_F(DisableObjectTest, OnlyAColliderOnLayerSixSwitchesTheBoxOff) {
         LoadScene([&](Scene& s) {
             SceneObject* gate = s.CreateObject("Gate");
             box               = gate->AddComponent<BoxCollider>();
-            box->isTrigger    = true;
+            box->SetTrigger(true);
             gate->AddComponent<DisableObject>();
             mover = s.CreateObject("Mover");
             mover->SetLayer(c.layer);

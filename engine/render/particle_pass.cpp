@@ -1,0 +1,102 @@
+// Pass 5: the particles, after the scene they burn and splash in. Emitters far to near (within an
+// emitter the particles are not sorted: soft blended puffs of one effect read the same in any
+// order), the alpha-blended ones first, then the additive ones. A particle takes the fog the
+// meshes get at its depth, worked out here once for all its pixels (a billboard spans a sliver of
+// the fog's range); one the fog hides entirely, one wholly off the screen and one faded to
+// nothing are left out before they cost a vertex. A far blended effect, whose particles are
+// small on the screen, is thinned to a share of them, each more opaque: the finish line's fires
+// and smoke seen down the road all race cost about half the pixels and read the same.
+#include "engine/render/renderer_impl.h"
+
+namespace rr {
+namespace {
+// Fogged this far, a particle adds less than the rounding of the colour it lands on.
+constexpr float kFogHides = 1.0f - 0.5f / 255.0f;
+// Below this opacity a particle changes no pixel by a step of the 8-bit colour.
+constexpr float kFaded = 0.5f / 255.0f;
+// A spark's streak reaches out along its velocity up to this many times its size (the particle
+// vertex shader's stretch).
+constexpr float kSparkReach = 7.0f;
+} // namespace
+
+void Renderer::Impl::DrawParticlePass(Camera* cam, const Mat4& viewProj, const Mat4& proj, Vec3 camPos, Vec3 camFwd) {
+    const RenderSettings& rs = RenderSettings::Current();
+    const float fogStart = rs.fogStart, fogScale = rs.fog ? 1.0f / std::max(0.001f, rs.fogEnd - rs.fogStart) : 0.0f;
+    emitterOrder.clear();
+    for (ParticleEmitter* e : ParticleEmitter::All()) {
+        if (!e->gameObject() || e->particleCount() == 0 || !e->isActiveAndEnabled()) continue;
+        emitterOrder.push_back({glm::dot(e->transform()->position() - camPos, camFwd), e});
+    }
+    std::sort(emitterOrder.begin(), emitterOrder.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    particlesAlpha.clear();
+    particlesAdd.clear();
+    runsAlpha.clear();
+    runsAdd.clear();
+    const Vec2 halfScreen(0.5f * static_cast<float>(width), 0.5f * static_cast<float>(height));
+    const Vec2 pixelsPerUnit = Vec2(std::fabs(proj[0][0]), std::fabs(proj[1][1])) * halfScreen; // at depth 1
+    for (auto& [d, e] : emitterOrder) {
+        const bool  add   = e->blend == ParticleBlend::Additive;
+        auto&       list  = add ? particlesAdd : particlesAlpha;
+        auto&       runs  = add ? runsAdd : runsAlpha;
+        const float reach = e->shape == ParticleShape::Spark ? kSparkReach : 1.0f;
+        // A far blended effect is thinned (an additive one would need more light than a pixel
+        // holds to make up for the ones left out).
+        const float share =
+            add || d <= 0.0f ? 1.0f : ParticleDrawShare(0.25f * (e->startSize + e->endSize) * pixelsPerUnit.y / d);
+        if (runs.empty() || runs.back().shape != e->shape) runs.push_back({e->shape, list.size() / 4, 0});
+        for (const Particle& p : e->particles()) {
+            if (p.rank >= share || p.color.a < kFaded || p.size <= 0.0f) continue;
+            const float fog = std::clamp((glm::dot(p.position - camPos, camFwd) - fogStart) * fogScale, 0.0f, 1.0f);
+            if (fog >= kFogHides) continue;
+            // Where it lands on the screen: all of a billboard is at its centre's depth.
+            const Vec4 c = viewProj * Vec4(p.position, 1.0f);
+            if (c.w <= 0.0f) continue;
+            const Vec2 centre = (Vec2(c) / c.w + 1.0f) * halfScreen;
+            const Vec2 half   = 0.5f * p.size * pixelsPerUnit / c.w;
+            const Vec2 lo = glm::max(centre - half, Vec2(0.0f)), hi = glm::min(centre + half, 2.0f * halfScreen);
+            const Vec2 reachLo = centre - half * reach, reachHi = centre + half * reach;
+            if (reachHi.x < 0.0f || reachHi.y < 0.0f || reachLo.x > 2.0f * halfScreen.x ||
+                reachLo.y > 2.0f * halfScreen.y)
+                continue;
+            if (hi.x > lo.x && hi.y > lo.y) stats.particlePixels += static_cast<double>((hi.x - lo.x) * (hi.y - lo.y));
+            Vec4 color = ParticleColorInFog(p.color, e->blend, fog, rs.fogColor);
+            color.a    = ThinnedParticleAlpha(color.a, share);
+            list.insert(list.end(), 4, {Vec4(p.position, p.size), color, Vec4(p.velocity, p.rotation)});
+            ++runs.back().count;
+        }
+    }
+    stats.particles = static_cast<int>(particlesAlpha.size() + particlesAdd.size()) / 4;
+    if (!On(RenderPass::Particles)) particlesAlpha.clear(), particlesAdd.clear();
+    DrawParticles(particlesAlpha, runsAlpha, false, viewProj, cam);
+    DrawParticles(particlesAdd, runsAdd, true, viewProj, cam);
+}
+
+void Renderer::Impl::DrawParticles(const std::vector<ParticleInstance>& list, const std::vector<ParticleRun>& runs,
+                                   bool additive, const Mat4& viewProj, Camera* cam) {
+    if (list.empty()) return;
+    Vec3 right = glm::normalize(cam->transform()->right()), up = glm::normalize(cam->transform()->up()),
+         fwd = glm::normalize(cam->transform()->forward());
+    const Vec2 halfViewport(0.5f * static_cast<float>(width), 0.5f * static_cast<float>(height));
+    if (additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    EnsureBuffer(particleVbo, list.size() * sizeof(ParticleInstance), particleCapacity);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.size() * sizeof(ParticleInstance)), list.data());
+    glBindVertexArray(particleVao);
+    EnsureQuadIndices(list.size() / 4);
+    // In the list's order (far emitters first); each run with its shape's program.
+    for (const ParticleRun& run : runs) {
+        if (run.count == 0) continue;
+        const int k = static_cast<int>(run.shape);
+        glUseProgram(particleProg[k]);
+        glUniformMatrix4fv(pu[k].viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform3fv(pu[k].right, 1, &right[0]);
+        glUniform3fv(pu[k].up, 1, &up[0]);
+        glUniform3fv(pu[k].forward, 1, &fwd[0]);
+        glUniform2fv(pu[k].viewport, 1, &halfViewport[0]);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(run.first * 6 * sizeof(uint32_t)));
+        ++stats.drawCalls;
+    }
+}
+
+} // namespace rr
