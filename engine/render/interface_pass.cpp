@@ -216,7 +216,10 @@ void Renderer::Impl::PrepareUi(bool hideScene) {
     EnsureBuffer(uiVbo, ui.size() * sizeof(UiVertex), uiCapacity);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ui.size() * sizeof(UiVertex)), ui.data());
     uiPrepared = true;
-    if (ui.size() == uiDrawn) return;
+}
+
+void Renderer::Impl::HideSceneBehindUi() {
+    if (!uiPrepared || ui.size() == uiDrawn) return;
     // Depth only, at the near plane: the scene's depth test then fails there before shading.
     glUseProgram(uiSolidProg);
     glUniform2f(uiSolidScreen, static_cast<float>(width), static_cast<float>(height));

@@ -242,9 +242,12 @@ struct Renderer::Impl {
     };
     std::vector<PendingQuad> spriteQuads;
     std::vector<SpritePart>  spriteParts;
-    // Composes the list's plain stacks and uploads it; with `hideScene`, writes the depth of what
-    // it hides of the scene (nearer than anything), so the scene's pixels there are skipped.
+    // Composes the list's plain stacks and uploads it, with `hideScene` what it hides of the scene
+    // too, which HideSceneBehindUi (after the background, which writes depth everywhere, and
+    // before the rest of the scene) writes into the depth buffer nearer than anything, so the
+    // scene's pixels there are skipped.
     void PrepareUi(bool hideScene);
+    void HideSceneBehindUi();
     void FlushUi();
     const AtlasEntry& Sprite(const std::string& name);
 };
