@@ -206,11 +206,13 @@ void Renderer::Impl::PrepareUi(bool hideScene) {
     hideScene = hideScene && uiShortcuts;
     uiDrawn = ui.size();
     for (const UiPiece& p : uiPieces) {
-        const Vec2 lo = glm::max(p.lo, Vec2(0.0f)), hi = glm::min(p.hi, Vec2(Vec2(width, height)));
-        if (hi.x > lo.x && hi.y > lo.y) stats.uiPixels += static_cast<double>((hi.x - lo.x) * (hi.y - lo.y));
+        const Vec2 lo = glm::max(p.lo, Vec2(0.0f)), hi = glm::min(p.hi, Vec2(width, height));
+        if (!(hi.x > lo.x && hi.y > lo.y)) continue;
+        const double area = static_cast<double>((hi.x - lo.x) * (hi.y - lo.y));
+        stats.uiPixels += area;
         if (hideScene && p.plain && p.through <= kHidesScene) {
-            ui.insert(ui.end(), ui.begin() + p.first, ui.begin() + p.first + p.count);
-            stats.uiHiddenPixels += static_cast<double>((p.hi.x - p.lo.x) * (p.hi.y - p.lo.y));
+            for (uint32_t v = p.first; v < p.first + p.count; ++v) ui.push_back(ui[v]); // a copy for the depth
+            stats.uiHiddenPixels += area;
         }
     }
     EnsureBuffer(uiVbo, ui.size() * sizeof(UiVertex), uiCapacity);
