@@ -186,7 +186,7 @@ void BuildGround(Scene& scene, const LevelSpec& lv) {
     SceneObject* ground = scene.CreateObject("Ground");
     ground->transform()->SetPosition({centerX, 0.0f, centerZ});
     // The wall pieces fall onto this; the runners never touch it (their feet are at y = 0).
-    auto* floor   = ground->AddComponent<BoxCollider>();
+    auto* floor = ground->AddComponent<BoxCollider>();
     floor->SetSize({width, 1.0f, length});
     floor->SetCenter({0.0f, -0.5f, 0.0f});
     // The grass is the renderer's endless ground (see the sky settings below), not a mesh.

@@ -167,7 +167,7 @@ Fire* BuildFire(SceneObject& root, int index, const FireStageTuning& tuning) {
     SceneObject* obj = Node(root, "Fire" + std::to_string(index), kFireAt[static_cast<size_t>(index)],
                             {0.0f, 25.0f * Jitter(index, 3), 0.0f});
     obj->SetLayer(FinishLayers::kFireLayer);
-    auto* box      = obj->AddComponent<BoxCollider>();
+    auto* box = obj->AddComponent<BoxCollider>();
     box->SetTrigger(true);
     box->SetCenter({0.0f, 1.1f, 0.0f});
     box->SetSize({1.4f, 2.2f, 1.4f});

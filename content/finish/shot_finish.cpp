@@ -69,7 +69,7 @@ ShootTarget* BuildTarget(SceneObject& mover, int index, float post, int hp) {
     }
     Part(*hinge, "Back", Mesh::Cylinder(24), Rgb(0.4f, 0.28f, 0.18f), {0.0f, face, 0.035f}, {0.84f, 0.03f, 0.84f},
          {-90.0f, 0.0f, 0.0f});
-    auto* box      = hinge->AddComponent<BoxCollider>();
+    auto* box = hinge->AddComponent<BoxCollider>();
     box->SetTrigger(true);
     box->SetCenter({0.0f, face, 0.0f});
     box->SetSize({0.8f, 0.8f, 0.06f});
@@ -120,7 +120,7 @@ void BuildBackstop(SceneObject& root) {
     for (int i = 0; i < 9; ++i)
         Part(*back, "Bag" + std::to_string(i), Mesh::RoundedBox(0.4f), Rgb(0.78f, 0.7f, 0.5f),
              {-4.8f + 1.2f * static_cast<float>(i), 2.85f, 0.0f}, {1.1f, 0.35f, 0.6f});
-    auto* box      = back->AddComponent<BoxCollider>();
+    auto* box = back->AddComponent<BoxCollider>();
     box->SetTrigger(true);
     box->SetCenter({0.0f, 1.5f, 0.0f});
     box->SetSize({11.0f, 3.0f, 0.6f});
@@ -185,7 +185,7 @@ Template BulletTemplate(float speed, int damage) {
     return Template("Bullet", [speed, damage](SceneObject& root) {
         SetUpBulletLayer();
         root.SetLayer(FinishLayers::kBulletLayer);
-        auto* box           = root.AddComponent<BoxCollider>();
+        auto* box = root.AddComponent<BoxCollider>();
         box->SetTrigger(true);
         box->SetSize({0.08f, 0.08f, 0.2f});
         auto* body          = root.AddComponent<Rigidbody>();

@@ -220,7 +220,7 @@ void BuildRunner(SceneObject& root, const Look& look) {
     const float b = look.build;
 
     // Body: kinematic, so it is moved by its transform and reports entering the walls and lines.
-    auto* box         = root.AddComponent<BoxCollider>();
+    auto* box = root.AddComponent<BoxCollider>();
     box->SetCenter({0.0f, 0.9f, 0.0f});
     box->SetSize({0.7f, 1.8f, 2.0f * RaceGeometry::runnerReach});
     auto* body        = root.AddComponent<Rigidbody>();

@@ -19,7 +19,7 @@ Template CoinPlaceholderTemplate() {
 Template StopLineTemplate() {
     return Template("StopLine", [](SceneObject& root) {
         root.SetTag("StopLine");
-        auto* volume      = root.AddComponent<BoxCollider>();
+        auto* volume = root.AddComponent<BoxCollider>();
         volume->SetTrigger(true);
         volume->SetSize({RaceGeometry::laneWidth, 2.0f, RaceGeometry::lineDepth});
         volume->SetCenter({0.0f, 1.0f, RaceGeometry::lineDepth * 0.5f});
@@ -32,7 +32,7 @@ Template FinishLineTemplate() {
     return Template("FinishLine", [](SceneObject& root) {
         constexpr float W = RaceGeometry::laneWidth, D = RaceGeometry::finishDepth;
         root.SetTag("FinishLine");
-        auto* volume      = root.AddComponent<BoxCollider>();
+        auto* volume = root.AddComponent<BoxCollider>();
         volume->SetTrigger(true);
         volume->SetSize({W + 0.4f, 2.5f, D});
         volume->SetCenter({0.0f, 1.25f, D * 0.5f});

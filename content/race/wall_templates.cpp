@@ -314,7 +314,7 @@ Template WallTemplate(WallType type) {
         root.SetLayer(race::kWallLayer);
 
         // The one volume of the wall: the runners' ray casts see it and entering it is the contact.
-        auto* volume      = root.AddComponent<BoxCollider>();
+        auto* volume = root.AddComponent<BoxCollider>();
         volume->SetTrigger(true);
         volume->SetSize({RaceGeometry::laneWidth, RaceGeometry::wallHeight, RaceGeometry::wallDepth});
         volume->SetCenter({0.0f, RaceGeometry::wallHeight * 0.5f, RaceGeometry::wallDepth * 0.5f});

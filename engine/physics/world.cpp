@@ -43,7 +43,7 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
         if (want == ColliderMode::Off) return;
         r.mode = want;
         ++collidersOn;
-        r.rigidbody   = rb;
+        r.rigidbody = rb;
         if (rb) InsertInOrder(rb->m_rec->attached, &r, [](const PhysicsColliderRec* x) { return x->id; });
         r.trigger     = c->isTrigger();
         r.dynamicBody = dyn;
@@ -92,8 +92,8 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderRec& r) {
 // inserted in order along a line make a tree as deep as the line is long, each insertion walking
 // all of it (quadratic in the walls of a level at its first steps).
 void PhysicsWorld::Impl::JoinInBulk() {
-    bulk            = false;
-    const size_t n  = joining.size();
+    bulk              = false;
+    const size_t n    = joining.size();
     int          bits = 0;
     while ((size_t{1} << bits) < n) ++bits;
     for (size_t k = 0; k < (size_t{1} << bits); ++k) {
@@ -343,11 +343,11 @@ void PhysicsWorld::Impl::Step(float dt) {
             if (bp->pulled)
                 for (PhysicsColliderRec* part : bp->parts) RefreshBox(*part, true);
         for (PhysicsColliderRec* rp : riders) {
-                PhysicsColliderRec& r = *rp;
-                if (!r.rigidbody || !r.rigidbody->m_rec || !r.rigidbody->m_rec->pulled) continue;
-                RefreshBox(r, true);
-                PushStandalone(r, false);
-            }
+            PhysicsColliderRec& r = *rp;
+            if (!r.rigidbody || !r.rigidbody->m_rec || !r.rigidbody->m_rec->pulled) continue;
+            RefreshBox(r, true);
+            PushStandalone(r, false);
+        }
     }
 
     FindContacts();

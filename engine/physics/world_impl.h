@@ -1,7 +1,9 @@
 #pragma once
-// Inside the physics world (engine/physics/): the box maths, the bookkeeping records of colliders and
-// bodies, and the Bullet world with its sync, step and contacts (PhysicsWorld::Impl). Only the
-// physics sources include it; the files by thing:
+// Inside the physics world (engine/physics/): the bookkeeping records of colliders and bodies, and
+// the Bullet world with its sync, step and contacts (PhysicsWorld::Impl). Only the physics sources
+// include it; the files by thing:
+//   boxes.h         the box maths (overlaps, ray entry), conversions to Bullet, the layer matrix
+//   bullet_world.h  Bullet's world, island bookkeeping and broadphase as the physics runs them
 //   components.cpp  colliders and rigid bodies (the components)
 //   world.cpp       keeping Bullet in step with the scene, the physics step, trigger contacts,
 //                   install and the scene listener
@@ -18,13 +20,14 @@
 //   exactly, on the boxes: every collider is a box, so an oriented-box test is both exact and cheap,
 //   and it does not depend on Bullet's activation states (a kinematic object that moves into a
 //   static trigger must be seen whether or not Bullet thinks either of them is awake).
+#include "engine/physics/boxes.h"
+#include "engine/physics/bullet_world.h"
 #include "engine/physics/physics.h"
 
 #include "engine/core/log.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_shape.h"
 
-#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <LinearMath/btPoolAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -33,143 +36,12 @@
 
 namespace rr {
 
-// ---- Boxes -------------------------------------------------------------------------------------
-namespace physics_detail {
-
-struct Obb {
-    Vec3 c{0.0f};                        // centre
-    Vec3 u[3] = {kRight, kUp, kForward}; // unit axes
-    Vec3 e{0.0f};                        // half extents along the axes
-};
-
-inline Obb MakeObb(const Collider::WorldBox& b) {
-    Obb o;
-    o.c    = b.center;
-    o.u[0] = b.rotation * kRight;
-    o.u[1] = b.rotation * kUp;
-    o.u[2] = b.rotation * kForward;
-    o.e    = b.halfExtents;
-    return o;
-}
-
-// Separating-axis test of two oriented boxes (the 15 axes). Touching faces do not count as overlap.
-inline bool Overlap(const Obb& a, const Obb& b) {
-    constexpr float kEps = 1e-6f;
-    float           R[3][3], AbsR[3][3], AbsRe[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            R[i][j]     = glm::dot(a.u[i], b.u[j]);
-            AbsR[i][j]  = std::fabs(R[i][j]);
-            AbsRe[i][j] = AbsR[i][j] + kEps; // parallel edges make the cross axes degenerate
-        }
-    const Vec3  d    = b.c - a.c;
-    const float t[3] = {glm::dot(d, a.u[0]), glm::dot(d, a.u[1]), glm::dot(d, a.u[2])};
-    float       ra, rb;
-    for (int i = 0; i < 3; ++i) {
-        ra = a.e[i];
-        rb = b.e[0] * AbsR[i][0] + b.e[1] * AbsR[i][1] + b.e[2] * AbsR[i][2];
-        if (std::fabs(t[i]) >= ra + rb) return false;
-    }
-    for (int j = 0; j < 3; ++j) {
-        ra = a.e[0] * AbsR[0][j] + a.e[1] * AbsR[1][j] + a.e[2] * AbsR[2][j];
-        rb = b.e[j];
-        if (std::fabs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]) >= ra + rb) return false;
-    }
-    for (int i = 0; i < 3; ++i) {
-        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-        for (int j = 0; j < 3; ++j) {
-            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-            ra = a.e[i1] * AbsRe[i2][j] + a.e[i2] * AbsRe[i1][j];
-            rb = b.e[j1] * AbsRe[i][j2] + b.e[j2] * AbsRe[i][j1];
-            if (std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) >= ra + rb) return false;
-        }
-    }
-    return true;
-}
-
-// Where a ray (unit direction) enters a box, within [0, maxT]. A ray that starts inside gives no hit.
-inline bool RayEnter(const Obb& box, Vec3 origin, Vec3 dir, float maxT, float& tHit, Vec3& normal) {
-    const Vec3 p     = origin - box.c;
-    float      tNear = -std::numeric_limits<float>::infinity();
-    float      tFar  = std::numeric_limits<float>::infinity();
-    int        axis  = -1;
-    float      sign  = 1.0f;
-    for (int i = 0; i < 3; ++i) {
-        const float o = glm::dot(p, box.u[i]);
-        const float v = glm::dot(dir, box.u[i]);
-        if (std::fabs(v) < 1e-12f) {
-            if (o <= -box.e[i] || o >= box.e[i]) return false; // parallel and outside the slab
-            continue;
-        }
-        float t0 = (-box.e[i] - o) / v, t1 = (box.e[i] - o) / v;
-        float s = -1.0f; // entering through the negative face
-        if (t0 > t1) {
-            std::swap(t0, t1);
-            s = 1.0f;
-        }
-        if (t0 > tNear) {
-            tNear = t0;
-            axis  = i;
-            sign  = s;
-        }
-        tFar = std::min(tFar, t1);
-        if (tNear > tFar) return false;
-    }
-    if (axis < 0 || tNear < 0.0f || tNear > maxT) return false; // inside, behind or out of reach
-    tHit   = tNear;
-    normal = box.u[axis] * sign;
-    return true;
-}
-
-inline btVector3    ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
-inline Vec3         FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
-inline btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline Quat         FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
-inline btTransform  ToBt(Vec3 p, Quat q) { return btTransform(ToBt(q), ToBt(p)); }
-
-inline bool SamePose(Vec3 p0, Quat q0, Vec3 p1, Quat q1) {
-    // Equal rotations first: the dot of a unit quaternion with itself may round to just below the
-    // threshold, and an unmoved body must never count as moved (that wakes it at every step).
-    return SqrMagnitude(p0 - p1) < 1e-10f && (q0 == q1 || std::fabs(glm::dot(q0, q1)) > 1.0f - 1e-7f);
-}
-
-// Bullet boxes keep their margin inside the half extents; small boxes get a smaller margin so that
-// the box stays the size it was asked to be.
-inline std::unique_ptr<btBoxShape> MakeBox(Vec3 halfExtents) {
-    const float m   = std::min(0.04f, 0.25f * std::min({halfExtents.x, halfExtents.y, halfExtents.z}));
-    auto        box = std::make_unique<btBoxShape>(ToBt(halfExtents));
-    box->setMargin(m); // keeps the outer size
-    return box;
-}
-
-constexpr float kMinHalfExtent = 1e-4f;
-constexpr float kRayCap        = 10000.0f;
-
-// The layer collision matrix: bit b of row a says layers a and b collide. A change bumps the
-// version, so that every object takes its new filter at the next sync.
-struct LayerMatrix {
-    uint32_t rows[32];
-    uint32_t version = 1;
-    LayerMatrix() { std::fill(std::begin(rows), std::end(rows), ~0u); }
-};
-inline LayerMatrix& Layers() {
-    static LayerMatrix m;
-    return m;
-}
-inline bool InLayerRange(int layer) { return layer >= 0 && layer < 32; }
-// Bullet's filter group and mask of an object on `layer` (the pair filter below tests them).
-inline int FilterGroup(int layer) { return InLayerRange(layer) ? static_cast<int>(1u << layer) : -1; }
-inline int FilterMask(int layer) { return InLayerRange(layer) ? static_cast<int>(Layers().rows[layer]) : -1; }
-
-} // namespace physics_detail
-using namespace physics_detail;
-
 // ---- Bookkeeping records and the Bullet world ---------------------------------------------------
 enum class ColliderMode : uint8_t { Off, Standalone, InBody };
 
 namespace physics_detail {
-// Records side by side in memory: the sync walks every one of them at every physics step, in the
-// order they were made, and records scattered over the heap were a cache miss each. Blocks of
+// Records side by side in memory: the sync walks the records taking part at every physics step, in
+// the order they were made, and records scattered over the heap were a cache miss each. Blocks of
 // records are kept for the process (a free list of slots; a level has a few hundred at most).
 template <size_t Size, size_t Align> class RecordPool {
 public:
@@ -367,204 +239,6 @@ inline Vec3& GravitySetting() {
 } // namespace physics_detail
 using namespace physics_detail;
 
-namespace physics_detail {
-// Bullet's world with two passes that do nothing for our bodies left out:
-// - the motion prediction at the start of a step runs for every dynamic body, asleep or not; a
-//   sleeping body has no velocity (Bullet clears it when the island sleeps), so its prediction
-//   is its pose, and nothing reads it before the body wakes: a body woken by a contact gets its
-//   pose from the integration of that step, one woken by us is placed with both poses set.
-// - the predictive (continuous) contacts predict every awake body once more, only to compare the
-//   motion with its CCD threshold; with no threshold set there is nothing to compare.
-// The wall pieces asleep on the road are most of the bodies of a level.
-// And Bullet's passes over every object of the world (the boxes' refresh, the kinematic state,
-// the islands' tags) walk only the objects that are not static, in the world's own order: a
-// static object is asleep from the moment it joins (nothing wakes one but a forced activate), so
-// its box is never refreshed, and its island tag and companion are the same at every step. The
-// wall trigger volumes of a level are nearly all its static objects.
-class StepWorld : public btDiscreteDynamicsWorld {
-public:
-    StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
-              btCollisionConfiguration* config);
-
-    void addCollisionObject(btCollisionObject* o, int group, int mask) override;
-    void removeCollisionObject(btCollisionObject* o) override;
-    void removeRigidBody(btRigidBody* body) override;
-    void updateAabbs() override;
-
-    // The objects that are not static, in the order of the world's array.
-    const std::vector<btCollisionObject*>& Movers() {
-        if (!m_moversInOrder) {
-            std::sort(m_movers.begin(), m_movers.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
-                return a->getWorldArrayIndex() < b->getWorldArrayIndex();
-            });
-            m_moversInOrder = true;
-        }
-        return m_movers;
-    }
-
-protected:
-    void saveKinematicState(btScalar timeStep) override;
-    void predictUnconstraintMotion(btScalar timeStep) override {
-        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-            btRigidBody* body = m_nonStaticRigidBodies[i];
-            if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
-            body->applyDamping(timeStep);
-            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
-        }
-    }
-    void createPredictiveContacts(btScalar timeStep) override {
-        releasePredictiveContacts();
-        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-            btRigidBody* body = m_nonStaticRigidBodies[i];
-            if (body->getCcdSquareMotionThreshold() != btScalar(0))
-                createPredictiveContactsInternal(&body, 1, timeStep);
-            else body->setHitFraction(1.0f);
-        }
-    }
-
-private:
-    void                            Forget(btCollisionObject* o);
-    std::vector<btCollisionObject*> m_movers;
-    bool                            m_moversInOrder = true; // a removal moves the world's last object
-};
-
-// Bullet's island bookkeeping over the world's movers alone (the same tags, in the same order).
-class StepIslands : public btSimulationIslandManager {
-public:
-    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
-        int index = 0;
-        for (btCollisionObject* o : static_cast<StepWorld*>(world)->Movers()) {
-            if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
-            o->setCompanionId(-1);
-            o->setHitFraction(btScalar(1.));
-        }
-        initUnionFind(index);
-        findUnions(dispatcher, world);
-    }
-    void storeIslandActivationState(btCollisionWorld* world) override {
-        int index = 0;
-        for (btCollisionObject* o : static_cast<StepWorld*>(world)->Movers()) {
-            if (!o->isStaticOrKinematicObject()) {
-                o->setIslandTag(getUnionFind().find(index));
-                getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
-                o->setCompanionId(-1);
-                ++index;
-            } else {
-                o->setIslandTag(-1);
-                o->setCompanionId(-2);
-            }
-        }
-    }
-};
-
-inline StepWorld::StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
-                            btCollisionConfiguration* config)
-    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
-    // (The world frees its island manager as it made it: destructor, then btAlignedFree.)
-    m_islandManager->~btSimulationIslandManager();
-    btAlignedFree(m_islandManager);
-    m_islandManager = new (btAlignedAlloc(sizeof(StepIslands), 16)) StepIslands();
-    m_movers.reserve(256);
-}
-
-inline void StepWorld::addCollisionObject(btCollisionObject* o, int group, int mask) {
-    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
-    if (!o->isStaticObject()) {
-        m_movers.push_back(o); // (the last in the world's array)
-        return;
-    }
-    // What the island passes give a static object at every step.
-    o->setIslandTag(-1);
-    o->setCompanionId(-2);
-    o->setHitFraction(btScalar(1.));
-}
-
-inline void StepWorld::Forget(btCollisionObject* o) {
-    if (!o->isStaticObject()) std::erase(m_movers, o);
-    m_moversInOrder = false;
-}
-
-inline void StepWorld::removeCollisionObject(btCollisionObject* o) {
-    if (btRigidBody* body = btRigidBody::upcast(o)) return removeRigidBody(body);
-    Forget(o);
-    btCollisionWorld::removeCollisionObject(o);
-}
-
-inline void StepWorld::removeRigidBody(btRigidBody* body) {
-    Forget(body);
-    btDiscreteDynamicsWorld::removeRigidBody(body);
-}
-
-inline void StepWorld::updateAabbs() {
-    if (m_forceUpdateAllAabbs) return btDiscreteDynamicsWorld::updateAabbs();
-    for (btCollisionObject* o : Movers())
-        if (o->isActive()) updateSingleAabb(o);
-}
-
-inline void StepWorld::saveKinematicState(btScalar timeStep) {
-    for (btCollisionObject* o : Movers()) {
-        btRigidBody* body = btRigidBody::upcast(o);
-        if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
-            body->saveKinematicState(timeStep);
-    }
-}
-
-// Bullet's trees of boxes (one for what moved lately, one for what stands still) grow one
-// insertion at a time, and boxes inserted in order along a line (a level's walls, from the start
-// to the finish line) make a tree about as deep as the line is long: every box that moved walked
-// a good part of it at every step, and every insertion more of it at the load. Each tree is built
-// again from scratch (top-down) whenever it has doubled since it was last built.
-class StepBroadphase : public btDbvtBroadphase {
-public:
-    // Bullet also re-inserts 1 % of the still boxes at every step for a while after anything came
-    // to rest, a cost that grows with the level; one a step, as for the moving ones, is enough
-    // between the rebuilds.
-    StepBroadphase() { m_fupdates = 0; }
-
-    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
-                                   int group, int mask, btDispatcher* dispatcher) override {
-        btBroadphaseProxy* p =
-            btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher);
-        Rebuild(0);
-        return p;
-    }
-    void calculateOverlappingPairs(btDispatcher* dispatcher) override {
-        btDbvtBroadphase::calculateOverlappingPairs(dispatcher); // (moves what stood still to set 1)
-        Rebuild(1);
-    }
-
-private:
-    void Rebuild(int set) {
-        btDbvt& tree = m_sets[set];
-        if (tree.m_leaves < m_built[set]) m_built[set] = tree.m_leaves;
-        if (tree.m_leaves < 2 * m_built[set] + 64) return;
-        tree.optimizeTopDown(8); // (Bullet's default finishes groups of 128 bottom-up: a cube of 128 a group)
-        m_built[set] = tree.m_leaves;
-    }
-    int m_built[2] = {0, 0}; // leaves at the last build (or fewest since)
-};
-
-// Pools for contact manifolds and collision algorithms. Bullet's default of 4096 of each is
-// megabytes written through at every world's start; a level has a few hundred contacts at most,
-// and past the pool Bullet still works (it allocates).
-inline btDefaultCollisionConstructionInfo PoolSizes() {
-    btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
-    return info;
-}
-
-// The configuration (the pools and the collision algorithms' table) is the same for every world
-// and comes back whole when a world goes (its objects leave first, which frees every pair, its
-// algorithm and its manifold), so the worlds of a process share one instead of each writing
-// through a megabyte of fresh pools at its start.
-inline btDefaultCollisionConfiguration& SharedConfig() {
-    static btDefaultCollisionConfiguration config{PoolSizes()};
-    return config;
-}
-} // namespace physics_detail
-using namespace physics_detail;
-
 struct PhysicsWorld::Impl {
     PairFilter                          filter; // outlives the broadphase that calls it
     btDefaultCollisionConfiguration&    config = SharedConfig();
@@ -591,6 +265,11 @@ struct PhysicsWorld::Impl {
     // start of the next sync (many at once when something moves a parent of many).
     std::vector<PhysicsColliderRec*> woken;
     uint32_t                         layersSeen = 0; // the layer matrix's version the settled ones have
+    // A sync of this many records or more is a bulk one (a load): its new static colliders join
+    // Bullet at its end (JoinInBulk).
+    static constexpr size_t          kBulk = 256;
+    bool                             bulk  = false;
+    std::vector<PhysicsColliderRec*> joining;
 
     // Back onto the list at the next sync: a parked or settled collider that may take part again
     // or change.
@@ -612,6 +291,7 @@ struct PhysicsWorld::Impl {
     }
     // A transform that carries settled colliders moved (Transform::ReportMoves).
     static void OnTransformMoved(Transform& t);
+
     void Unpark(PhysicsBodyRec& b) {
         if (!b.parked) return;
         b.parked = false;
@@ -838,10 +518,6 @@ struct PhysicsWorld::Impl {
     void SyncCollider(PhysicsColliderRec& r);
     void Settle(PhysicsColliderRec& r);
     void JoinInBulk();
-    // A sync of this many records or more is a bulk one: its new static colliders join at its end.
-    static constexpr size_t          kBulk = 256;
-    bool                             bulk  = false;
-    std::vector<PhysicsColliderRec*> joining;
     void SyncBody(PhysicsBodyRec& b);
     void PlaceBody(PhysicsBodyRec& b, uint64_t stamp);
     void RebuildShape(PhysicsBodyRec& b);

@@ -41,7 +41,7 @@ void Component::SetEnabled(bool on) {
     m_enabled = on;
     SceneShape::EnabledChanged();
     if (!m_owner) return;
-    if (on) m_owner->m_scene->m_mayStart = true;
+    if (on) m_owner->m_scene->MayStart(this);
     m_owner->m_scene->Retick(this);
 }
 
@@ -78,8 +78,10 @@ void SceneObject::UpdateActiveInHierarchy() {
     const bool       on     = m_active && (!parent || parent->gameObject()->m_activeInHierarchy);
     if (on == m_activeInHierarchy) return; // nor does anything below change
     m_activeInHierarchy = on;
-    if (on) m_scene->m_mayStart = true;
-    for (auto& c : m_components) m_scene->Retick(c.get());
+    for (auto& c : m_components) {
+        if (on) m_scene->MayStart(c.get());
+        m_scene->Retick(c.get());
+    }
     for (Transform* child : m_transform.children()) child->gameObject()->UpdateActiveInHierarchy();
 }
 
@@ -95,6 +97,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c) {
 // ---- 2. Scene: creation, building, lookup -------------------------------------------------------------
 Scene::Scene(std::string name, int buildIndex) : m_name(std::move(name)), m_buildIndex(buildIndex) {
     m_components.reserve(1024);
+    m_componentOrders.reserve(1024);
     m_pendingDestroy.reserve(64);
 }
 
@@ -119,6 +122,7 @@ Scene::~Scene() {
         if (c)
             for (auto* l : Listeners()) l->OnComponentRemoved(c);
     m_components.clear();
+    m_componentOrders.clear();
     // Children before parents, so no transform outlives its parent's bookkeeping.
     while (!m_objects.empty()) m_objects.pop_back();
     SceneShape::StructureChanged();
@@ -128,6 +132,8 @@ Scene::~Scene() {
 SceneObject* Scene::CreateObject(std::string name, Transform* parent) {
     m_objects.push_back(std::make_unique<SceneObject>(this, std::move(name)));
     SceneObject* obj = m_objects.back().get();
+    obj->m_order     = m_nextObject++;
+    m_objectOrders.push_back(obj->m_order);
     if (parent) obj->transform()->SetParent(parent, false);
     return obj;
 }
@@ -135,6 +141,7 @@ SceneObject* Scene::CreateObject(std::string name, Transform* parent) {
 void Scene::ComponentAttached(Component* c) {
     c->m_order = m_nextOrder++;
     m_components.push_back(c);
+    m_componentOrders.push_back(c->m_order);
     // Room on the tick lists for every component that may enter them, made now: entering one
     // (a switch in a steady frame) then never allocates.
     for (int k = 0; k < 3; ++k) {
@@ -142,16 +149,13 @@ void Scene::ComponentAttached(Component* c) {
         std::vector<Component*>& list = TickList(k);
         if (++m_hooked[k] > list.capacity()) list.reserve(std::max(m_hooked[k], 2 * list.capacity()));
     }
-    // Being started only matters to the hooks: a component with none has nothing to start (and
-    // never ticks).
-    if (c->m_hooks & Component::kAllHooks) m_unstarted.push_back(c);
     for (auto* l : Listeners()) l->OnComponentAdded(c);
     if (m_buildDepth > 0) {
         m_awakeQueue.push_back(c);
         return;
     }
     c->m_awoken = true;
-    m_mayStart  = true;
+    MayStart(c);
     c->Awake();
 }
 
@@ -165,29 +169,29 @@ void Scene::EndBuild() {
         Component* c = m_awakeQueue[i];
         if (c->m_dying || c->m_awoken) continue;
         c->m_awoken = true;
+        MayStart(c); // what woke may start now
         c->Awake();
     }
     m_awakeQueue.resize(start);
-    m_mayStart = true; // what woke may start now
     SceneShape::StructureChanged();
 }
 
 SceneObject* Scene::Find(std::string_view name, bool includeInactive) const {
     for (auto& o : m_objects)
-        if (!o->m_dying && o->name() == name && (includeInactive || o->activeInHierarchy())) return o.get();
+        if (o && !o->m_dying && o->name() == name && (includeInactive || o->activeInHierarchy())) return o.get();
     return nullptr;
 }
 
 SceneObject* Scene::FindWithTag(std::string_view tag) const {
     for (auto& o : m_objects)
-        if (!o->m_dying && o->tag() == tag && o->activeInHierarchy()) return o.get();
+        if (o && !o->m_dying && o->tag() == tag && o->activeInHierarchy()) return o.get();
     return nullptr;
 }
 
 std::vector<SceneObject*> Scene::RootObjects() const {
     std::vector<SceneObject*> out;
     for (auto& o : m_objects)
-        if (!o->transform()->parent()) out.push_back(o.get());
+        if (o && !o->transform()->parent()) out.push_back(o.get());
     return out;
 }
 
@@ -233,10 +237,7 @@ void Scene::Forget(Component* c) {
     Retick(c);
     for (int k = 0; k < 3; ++k)
         if (c->m_hooks & kPassHooks[k]) --m_hooked[k];
-    if (c->m_hooks & Component::kAllHooks) {
-        auto it = std::find(m_unstarted.begin(), m_unstarted.end(), c);
-        if (it != m_unstarted.end()) *it = nullptr;
-    }
+    std::erase(m_mayStart, c);
 }
 
 // Calls `hook` on every member of a tick list in creation order. A hook may switch things: a
@@ -258,23 +259,45 @@ void Scene::RunFixedUpdates() {
     RunPass(m_fixedUpdaters, [](Component* c) { c->FixedUpdate(); });
 }
 
+// Starts what is ready among the components that may have become ready since the last pass, in
+// creation order. As in a walk over every component never started: one that a Start readies and
+// that comes later (and was there when the pass began) starts in this pass; one that comes
+// earlier, or was made during the pass, waits for the next.
 void Scene::RunStarts() {
-    // Nothing can have become ready to start unless something was woken, enabled or activated
-    // since the last pass.
-    if (!m_mayStart) return;
-    m_mayStart           = false;
-    const size_t n       = m_unstarted.size();
-    bool         started = false;
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = m_unstarted[i];
-        if (!c || c->m_started || !c->m_awoken || c->m_dying || !c->m_enabled) continue;
+    if (m_mayStart.empty()) return;
+    std::swap(m_starting, m_mayStart);
+    auto byOrder = [](const Component* a, const Component* b) { return a->m_order < b->m_order; };
+    std::sort(m_starting.begin(), m_starting.end(), byOrder);
+    m_starting.erase(std::unique(m_starting.begin(), m_starting.end()), m_starting.end());
+    const uint64_t madeBefore = m_nextOrder;
+    for (size_t i = 0; i < m_starting.size(); ++i) {
+        Component* c = m_starting[i];
+        if (c->m_started || !c->m_awoken || c->m_dying || !c->m_enabled) continue;
         if (!c->m_owner->activeInHierarchy()) continue;
-        c->m_started = true;
-        started      = true;
+        c->m_started         = true;
+        const size_t readied = m_mayStart.size();
         Retick(c);
         c->Start();
+        if (m_mayStart.size() > readied) StartLater(readied, c->m_order, madeBefore, i);
     }
-    if (started) std::erase_if(m_unstarted, [](const Component* c) { return !c || c->m_started; });
+    m_starting.clear();
+}
+
+// Moves the components readied from m_mayStart[from] on that come after `after` and were made
+// before `before` into this pass's list, behind place `at`.
+void Scene::StartLater(size_t from, uint64_t after, uint64_t before, size_t at) {
+    size_t kept = from;
+    for (size_t k = from; k < m_mayStart.size(); ++k) {
+        Component* c = m_mayStart[k];
+        if (c->m_order <= after || c->m_order >= before) {
+            m_mayStart[kept++] = c;
+            continue;
+        }
+        auto place = std::lower_bound(m_starting.begin() + static_cast<std::ptrdiff_t>(at) + 1, m_starting.end(), c,
+                                      [](const Component* a, const Component* b) { return a->m_order < b->m_order; });
+        if (place == m_starting.end() || *place != c) m_starting.insert(place, c);
+    }
+    m_mayStart.resize(kept);
 }
 
 void Scene::RunUpdates() {
@@ -314,10 +337,11 @@ void Scene::FireOnDestroy(Component* c) {
 void Scene::DestroyNow(Component* c) {
     FireOnDestroy(c);
     for (auto* l : Listeners()) l->OnComponentRemoved(c);
-    auto it = std::find(m_components.begin(), m_components.end(), c);
-    if (it != m_components.end()) {
-        *it        = nullptr;
-        m_hasHoles = true;
+    const auto at = static_cast<size_t>(
+        std::lower_bound(m_componentOrders.begin(), m_componentOrders.end(), c->m_order) - m_componentOrders.begin());
+    if (at < m_components.size() && m_components[at] == c) {
+        m_components[at] = nullptr;
+        ++m_holes;
         Forget(c);
     }
     auto& list = c->m_owner->m_components;
@@ -332,8 +356,12 @@ void Scene::DestroyNow(SceneObject* obj) {
     for (auto& c : obj->m_components) FireOnDestroy(c.get());
     while (!obj->m_components.empty()) DestroyNow(obj->m_components.back().get());
     obj->transform()->DetachFromParent();
-    auto it = std::find_if(m_objects.begin(), m_objects.end(), [obj](auto& p) { return p.get() == obj; });
-    if (it != m_objects.end()) m_objects.erase(it);
+    const auto at = static_cast<size_t>(std::lower_bound(m_objectOrders.begin(), m_objectOrders.end(), obj->m_order) -
+                                        m_objectOrders.begin());
+    if (at < m_objects.size() && m_objects[at].get() == obj) {
+        m_objects[at].reset();
+        ++m_objectHoles;
+    }
 }
 
 void Scene::ProcessDestroys() {
@@ -355,10 +383,29 @@ void Scene::ProcessDestroys() {
         else if (auto* c = dynamic_cast<Component*>(target)) DestroyNow(c);
     }
     m_pendingDestroy.clear();
-    if (m_hasHoles) {
-        for (auto* list : {&m_components, &m_unstarted})
-            list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
-        m_hasHoles = false;
+    if (m_objectHoles > 64 && 4 * m_objectHoles > m_objects.size()) {
+        size_t kept = 0;
+        for (size_t i = 0; i < m_objects.size(); ++i)
+            if (m_objects[i]) {
+                m_objects[kept]      = std::move(m_objects[i]);
+                m_objectOrders[kept] = m_objectOrders[i];
+                ++kept;
+            }
+        m_objects.resize(kept);
+        m_objectOrders.resize(kept);
+        m_objectHoles = 0;
+    }
+    if (m_holes > 64 && 4 * m_holes > m_components.size()) {
+        size_t kept = 0;
+        for (size_t i = 0; i < m_components.size(); ++i)
+            if (m_components[i]) {
+                m_components[kept]      = m_components[i];
+                m_componentOrders[kept] = m_componentOrders[i];
+                ++kept;
+            }
+        m_components.resize(kept);
+        m_componentOrders.resize(kept);
+        m_holes = 0;
     }
 }
 

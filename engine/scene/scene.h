@@ -47,7 +47,7 @@ public:
     SceneObject*              FindWithTag(std::string_view tag) const;
     template <class T> T*     FindObjectOfType(bool includeInactive = false) const;
     std::vector<SceneObject*> RootObjects() const;
-    size_t                    objectCount() const { return m_objects.size(); }
+    size_t                    objectCount() const { return m_objects.size() - m_objectHoles; }
 
     // ---- Building: components added in between get Awake together at EndBuild
     void BeginBuild() {
@@ -102,26 +102,37 @@ private:
 
     std::string                               m_name;
     int                                       m_buildIndex;
-    std::vector<std::unique_ptr<SceneObject>> m_objects;
+    std::vector<std::unique_ptr<SceneObject>> m_objects;      // creation order; nullptr = gone
+    std::vector<uint64_t>                     m_objectOrders; // as m_componentOrders, below
+    size_t                                    m_objectHoles = 0;
+    uint64_t                                  m_nextObject  = 0;
     std::vector<Component*>                   m_components; // creation order; nullptr = gone
+    // Each one's creation order beside it (also for the gone): a component is found by binary
+    // search, and the holes are closed only once they are a quarter of the list, so destroying a
+    // component costs the same in a scene of any size.
+    std::vector<uint64_t> m_componentOrders;
+    size_t                m_holes = 0;
     // The tick lists: the components that tick now and whose class declares the pass's hook, in
     // creation order (Retick keeps them).
     std::vector<Component*>  m_updaters, m_fixedUpdaters, m_guiDrawers;
     size_t                   m_hooked[3] = {}; // live components declaring each list's hook
     std::vector<Component*>& TickList(int k) { return k == 0 ? m_updaters : k == 1 ? m_fixedUpdaters : m_guiDrawers; }
-    // Those not started yet that declare any hook (creation order; nullptr = gone).
-    std::vector<Component*> m_unstarted;
-    uint64_t                m_nextOrder       = 0;
-    uint64_t                m_tickListChanges = 0; // entries and exits so far
-    // Something was woken, enabled or activated since the last Start pass: one may be ready now.
-    bool                               m_mayStart = false;
+    // Components not started yet (of a class with a hook) that were woken, enabled or had their
+    // object activated since the last Start pass: only these can have become ready to start, so
+    // the pass looks at them alone (in creation order), not at every component never started.
+    std::vector<Component*> m_mayStart, m_starting; // m_starting: the pass's own list
+    void                    MayStart(Component* c) {
+                           if (!c->m_started && (c->m_hooks & Component::kAllHooks)) m_mayStart.push_back(c);
+    }
+    void                               StartLater(size_t from, uint64_t after, uint64_t before, size_t at);
+    uint64_t                           m_nextOrder       = 0;
+    uint64_t                           m_tickListChanges = 0; // entries and exits so far
     std::vector<Component*>            m_awakeQueue;
     std::vector<std::function<void()>> m_beforeUpdates;
     std::vector<size_t>                m_buildStarts; // queue index where each open build began
     std::vector<Handle>                m_pendingDestroy;
     std::vector<Delayed>               m_delayedDestroy;
     int                                m_buildDepth  = 0;
-    bool                               m_hasHoles    = false;
     bool                               m_tearingDown = false;
     static inline Scene*               s_active      = nullptr;
 };

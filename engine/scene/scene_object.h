@@ -65,6 +65,7 @@ private:
     bool                                    m_active            = true;
     bool                                    m_dying             = false;
     bool                                    m_activeInHierarchy = true;
+    uint64_t                                m_order             = 0; // creation order in its scene
     Transform                               m_transform{this};
     std::vector<std::unique_ptr<Component>> m_components;
 };

@@ -111,8 +111,8 @@ private:
     Vec3                    m_localPosition{0.0f};
     Quat                    m_localRotation = QuatIdentity();
     Vec3                    m_localScale{1.0f};
-    uint64_t                m_stamp      = 0;
-    uint64_t                m_treeStamp  = 0;
+    uint64_t                m_stamp        = 0;
+    uint64_t                m_treeStamp    = 0;
     uint32_t                m_tracks       = 0; // TrackMoves less UntrackMoves
     uint32_t                m_trackedBelow = 0; // tracked transforms here and below
     mutable uint64_t        m_positionAt = 0, m_rotationAt = 0,

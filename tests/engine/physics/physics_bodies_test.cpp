@@ -17,7 +17,7 @@ TEST_F(PhysicsTest, AStaticBoxMovedThroughItsParentsOrResizedIsSeenAtTheNextStep
     struct Case {
         const char*                                                                   what;
         std::function<void(SceneObject& rail, SceneObject& gate, SceneObject& other)> change;
-        float       distance;                // of the gate's near face
+        float       distance;               // of the gate's near face
         const char* seen  = "runner<-gate"; // the contact line when the runner steps in
         int         times = 1;
     } cases[] = {
@@ -27,10 +27,15 @@ TEST_F(PhysicsTest, AStaticBoxMovedThroughItsParentsOrResizedIsSeenAtTheNextStep
         {"parent scaled",
          [](SceneObject& rail, SceneObject&, SceneObject&) { rail.transform()->SetLocalScale(Vec3(1, 1, 2)); }, 9.0f},
         {"centre moved",
-         [](SceneObject&, SceneObject& gate, SceneObject&) { gate.GetComponent<BoxCollider>()->SetCenter(Vec3(0, 0, 1)); },
+         [](SceneObject&, SceneObject& gate, SceneObject&) {
+             gate.GetComponent<BoxCollider>()->SetCenter(Vec3(0, 0, 1));
+         },
          5.5f},
         {"grown",
-         [](SceneObject&, SceneObject& gate, SceneObject&) { gate.GetComponent<BoxCollider>()->SetSize(Vec3(1, 1, 3)); }, 3.5f},
+         [](SceneObject&, SceneObject& gate, SceneObject&) {
+             gate.GetComponent<BoxCollider>()->SetSize(Vec3(1, 1, 3));
+         },
+         3.5f},
         {"new parent",
          [](SceneObject&, SceneObject& gate, SceneObject& other) {
              gate.transform()->SetParent(other.transform(), false);
@@ -61,8 +66,8 @@ TEST_F(PhysicsTest, AStaticBoxMovedThroughItsParentsOrResizedIsSeenAtTheNextStep
              gate.GetComponent<BoxCollider>()->SetEnabled(true);
          },
          4.5f},
-        {"no longer a trigger", [](SceneObject&, SceneObject& gate,
-                                   SceneObject&) { gate.GetComponent<BoxCollider>()->SetTrigger(false); },
+        {"no longer a trigger",
+         [](SceneObject&, SceneObject& gate, SceneObject&) { gate.GetComponent<BoxCollider>()->SetTrigger(false); },
          4.5f, "runner<-gate", 0},
         // The gate now moves with the rail's body: its contacts reach the rail too.
         {"a rigid body on its parent",
@@ -105,16 +110,16 @@ TEST_F(PhysicsTest, AKinematicPieceSwitchedToDynamicFallsAndComesToRestOnTheGrou
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
         ground->AddComponent<BoxCollider>()->SetSize(Vec3(40, 1, 40));
-        wall                                      = s.CreateObject("wall");
+        wall = s.CreateObject("wall");
         wall->transform()->SetPosition(Vec3(0, 0, 8));
         for (int i = 0; i < 4; ++i) {
             SceneObject* p = s.CreateObject("piece" + std::to_string(i), wall->transform());
             p->transform()->SetLocalPosition(Vec3(-0.75f + 0.5f * i, 2.0f + 0.1f * i, 0));
             p->transform()->SetLocalEulerAngles(Vec3(0, 0, 20.0f * i));
             p->AddComponent<BoxCollider>()->SetSize(Vec3(0.5f, 0.5f, 0.5f));
-            auto* rb                             = p->AddComponent<Rigidbody>();
-            rb->isKinematic                      = true;
-            rb->useGravity                       = false;
+            auto* rb        = p->AddComponent<Rigidbody>();
+            rb->isKinematic = true;
+            rb->useGravity  = false;
             pieces.push_back(rb);
         }
     });
@@ -152,7 +157,7 @@ TEST_F(PhysicsTest, ABodyOnAnInactiveObjectJoinsWhenItComesBackAndDropsPushesGiv
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
         ground->AddComponent<BoxCollider>()->SetSize(Vec3(40, 1, 40));
-        holder                                    = s.CreateObject("holder");
+        holder = s.CreateObject("holder");
         holder->SetActive(false);
         for (float x : {-2.0f, 2.0f}) {
             SceneObject* p = s.CreateObject(x < 0 ? "pushed" : "still", holder->transform());
@@ -333,8 +338,8 @@ TEST_F(PhysicsLayerTest, BodiesOnLayersThatIgnoreEachOtherFallThroughEachOtherOn
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
         ground->AddComponent<BoxCollider>()->SetSize(Vec3(40, 1, 40));
-        low                                       = Falling(s, "low", 0.5f, 5);
-        high                                      = Falling(s, "high", 1.7f, 5);
+        low   = Falling(s, "low", 0.5f, 5);
+        high  = Falling(s, "high", 1.7f, 5);
         other = Falling(s, "other", 3.0f, 6); // collides with layer 5: lands on the pile
     });
     RunUntil(4.0);

@@ -172,7 +172,7 @@ TEST_F(PhysicsTest, ATriggerRidingOnAFallingBodyFollowsItAndReportsWhatItFallsIn
         body->AddComponent<Rigidbody>();
         sensor = s.CreateObject("sensor", body->transform());
         sensor->transform()->SetLocalPosition(Vec3(0, 0, 0));
-        auto* box      = sensor->AddComponent<BoxCollider>();
+        auto* box = sensor->AddComponent<BoxCollider>();
         box->SetTrigger(true);
         box->SetSize(Vec3(1.2f)); // sticks out under the body's own box
         sensor->AddComponent<ContactProbe>(&log);
@@ -265,7 +265,7 @@ TEST_F(PhysicsTest, TheObjectsScaleSizesItsCollider) {
         wall = s.CreateObject("wall", parent->transform());
         wall->transform()->SetPosition(Vec3(0, 0, 10));
         wall->transform()->SetLocalScale(Vec3(1, 1, 2)); // 4 deep in the world
-        auto* box   = wall->AddComponent<BoxCollider>();
+        auto* box = wall->AddComponent<BoxCollider>();
         box->SetSize(Vec3(1, 1, 1));
         box->SetCenter(Vec3(0, 0, 0.25f)); // a quarter of the local depth: one unit in the world
     });

@@ -426,7 +426,7 @@ TEST_F(RestTest, ABoxThatComesToRestFallsAsleepWhateverWayItIsTurned) {
         SceneObject* ground = s.CreateObject("ground");
         ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
         ground->AddComponent<BoxCollider>()->SetSize(Vec3(60, 1, 60));
-        SceneObject* group                        = s.CreateObject("pieces");
+        SceneObject* group = s.CreateObject("pieces");
         group->transform()->SetPosition(Vec3(0, 0, 3));
         group->transform()->SetEulerAngles(Vec3(0, 15, 0));
         for (size_t i = 0; i < std::size(tilts); ++i) {

@@ -48,7 +48,8 @@ TEST(TransformMovesTest, EveryWayOfMovingATrackedTransformIsReportedAndNothingEl
              o.b->transform()->SetParent(o.a->transform());
          },
          [](Objects& o) { o.a->transform()->Translate(Vec3(1, 0, 0)); }, true},
-        {"tracked twice, untracked once", [](Objects& o) { o.c->transform()->TrackMoves(), o.c->transform()->UntrackMoves(); },
+        {"tracked twice, untracked once",
+         [](Objects& o) { o.c->transform()->TrackMoves(), o.c->transform()->UntrackMoves(); },
          [](Objects& o) { o.b->transform()->Translate(Vec3(1, 0, 0)); }, true},
         {"untracked", [](Objects& o) { o.c->transform()->UntrackMoves(); },
          [](Objects& o) { o.a->transform()->Translate(Vec3(1, 0, 0)); }, false},

@@ -44,10 +44,10 @@ protected:
                 obj->transform()->SetPosition(at[i].position);
                 obj->SetLayer(kFireLayer);
                 obj->AddComponent<BoxCollider>()->SetTrigger(true);
-                auto* fire                                  = obj->AddComponent<Fire>();
-                fire->hp                                    = at[i].hp;
-                fire->damage                                = at[i].damage;
-                fire->cooldown                              = at[i].cooldown;
+                auto* fire     = obj->AddComponent<Fire>();
+                fire->hp       = at[i].hp;
+                fire->damage   = at[i].damage;
+                fire->cooldown = at[i].cooldown;
                 for (int k = 0; k < 3; ++k) {
                     SceneObject* flames = s.CreateObject("Flames" + std::to_string(k), obj->transform());
                     flames->SetActive(k == 0);

@@ -36,11 +36,11 @@ protected:
             pm->gunEffect   = Template("Flash", [](SceneObject&) {});
             pm->bullet      = Template("Bullet", [bulletSpeed](SceneObject& b) {
                 b.AddComponent<BoxCollider>()->SetTrigger(true);
-                auto* body                               = b.AddComponent<Rigidbody>();
-                body->isKinematic                        = true;
-                auto* bullet                             = b.AddComponent<Bullet>();
-                bullet->speed                            = bulletSpeed;
-                bullet->effect                           = Template("Hit", [](SceneObject&) {});
+                auto* body        = b.AddComponent<Rigidbody>();
+                body->isKinematic = true;
+                auto* bullet      = b.AddComponent<Bullet>();
+                bullet->speed     = bulletSpeed;
+                bullet->effect    = Template("Hit", [](SceneObject&) {});
             });
             runner          = pm;
 
@@ -55,7 +55,7 @@ protected:
                 move->point2      = s.CreateObject("P2", controller->transform())->transform();
                 SceneObject* face = s.CreateObject("Target", mover->transform());
                 face->transform()->SetLocalPosition({0.0f, 1.4f, 0.0f});
-                auto* box        = face->AddComponent<BoxCollider>();
+                auto* box = face->AddComponent<BoxCollider>();
                 box->SetTrigger(true);
                 box->SetSize({1.0f, 1.0f, t.depth});
                 auto* target     = face->AddComponent<ShootTarget>();

@@ -111,7 +111,7 @@ TEST_F(RacePlayer, AContactWithAnythingButTheFinishLineHandsNothingOver) {
             SceneObject* v = s.CreateObject(std::string("Volume") + tag);
             v->SetTag(tag);
             v->transform()->SetPosition({0.0f, 0.0f, 2.0f + static_cast<float>(s.objectCount()) * 0.01f});
-            auto* box      = v->AddComponent<BoxCollider>();
+            auto* box = v->AddComponent<BoxCollider>();
             box->SetTrigger(true);
             box->SetCenter({0.0f, 1.0f, 0.2f});
             box->SetSize({3.0f, 2.0f, 0.4f});

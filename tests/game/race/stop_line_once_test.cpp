@@ -23,20 +23,20 @@ protected:
         LoadScene([this, runner](Scene& s) {
             SceneObject* line = s.CreateObject("StopLine");
             line->transform()->SetPosition({0.0f, 0.0f, 5.0f});
-            volume            = line->AddComponent<BoxCollider>();
+            volume = line->AddComponent<BoxCollider>();
             volume->SetTrigger(true);
             volume->SetSize({3.0f, 2.0f, 0.3f});
             volume->SetCenter({0.0f, 1.0f, 0.15f});
-            once              = line->AddComponent<StopLineOnce>();
+            once = line->AddComponent<StopLineOnce>();
 
             SceneObject* root = s.CreateObject("Mover");
             if (runner) root->AddComponent<PlayerModel>();
-            SceneObject* bodyObj                         = s.CreateObject("Body", root->transform());
+            SceneObject* bodyObj = s.CreateObject("Body", root->transform());
             bodyObj->AddComponent<BoxCollider>()->SetCenter({0.0f, 0.9f, 0.0f});
-            auto* body                                   = bodyObj->AddComponent<Rigidbody>();
-            body->isKinematic                            = true;
-            body->useGravity                             = false;
-            mover                                        = root->transform();
+            auto* body        = bodyObj->AddComponent<Rigidbody>();
+            body->isKinematic = true;
+            body->useGravity  = false;
+            mover             = root->transform();
         });
         Frame();
     }
