@@ -67,6 +67,13 @@ struct ParticleInstance {
     Vec4 velRot;
 };
 
+// A particle that is drawn, as it lands on the screen (pixels, clipped to it), with its fog.
+struct ParticleOnScreen {
+    const Particle* particle;
+    Vec2            lo, hi;
+    float           fog;
+};
+
 // Particles of one shape next to each other in a list (counted in particles), drawn with that
 // shape's program.
 struct ParticleRun {
@@ -131,6 +138,7 @@ struct Renderer::Impl {
     std::vector<Vec4>                               shadows; // four vertices per blob
     std::vector<ParticleInstance>                   particlesAlpha, particlesAdd; // four per particle
     std::vector<ParticleRun>                        runsAlpha, runsAdd;
+    std::vector<ParticleOnScreen>                   onScreen; // one emitter's
     std::vector<std::pair<float, ParticleEmitter*>> emitterOrder;
     std::vector<UiVertex>                           ui;
     std::vector<UiPiece>                            uiPieces; // what `ui` holds, shape by shape
