@@ -258,12 +258,15 @@ std::vector<double> ShotTimes() {
 //     is median(whole) − median(without it), per phase: without_<pass>_<phase>_ms; bare_<phase>_ms
 //     is the frame with none of them. The frames of one turn are neighbours, so the load of the
 //     machine falls on all alike.
+//   RAMRUN_BENCH_NO_UI_SHORTCUTS=1: the interface drawn without its shortcuts, layer by layer
+//     (Renderer::SetInterfaceShortcuts), to measure what they save.
 //   RAMRUN_BENCH_SHOT=DIR saves the frames at the game times of RAMRUN_BENCH_SHOT_AT (default
 //     5.6,8.3,24.5,31) as DIR/game-T.png; RAMRUN_BENCH_SECONDS=S ends each play at game time S.
 void BM_GameFrame(benchmark::State& state) {
-    const bool   breakdown = std::getenv("RAMRUN_BENCH_BREAKDOWN") != nullptr;
-    const char*  shotDir   = std::getenv("RAMRUN_BENCH_SHOT");
-    const double endTime   = std::getenv("RAMRUN_BENCH_SECONDS") ? std::atof(std::getenv("RAMRUN_BENCH_SECONDS")) : 1e9;
+    const bool   breakdown     = std::getenv("RAMRUN_BENCH_BREAKDOWN") != nullptr;
+    const bool   noUiShortcuts = std::getenv("RAMRUN_BENCH_NO_UI_SHORTCUTS") != nullptr;
+    const char*  shotDir       = std::getenv("RAMRUN_BENCH_SHOT");
+    const double endTime = std::getenv("RAMRUN_BENCH_SECONDS") ? std::atof(std::getenv("RAMRUN_BENCH_SECONDS")) : 1e9;
     const std::vector<double> shotTimes = ShotTimes();
     const int                 skippable = static_cast<int>(kSkippable.size());
     const int                 turns     = breakdown ? 2 + skippable : 1;
@@ -296,6 +299,7 @@ void BM_GameFrame(benchmark::State& state) {
         if (!window) return state.SkipWithError(error.c_str());
         window->SetUserInput(false);
         Renderer& renderer = *window->renderer();
+        renderer.SetInterfaceShortcuts(!noUiShortcuts);
 
         Phase        phase = Phase::Menu;
         Subscription hub   = Messages().Subscribe([&](const MessageController& m) {

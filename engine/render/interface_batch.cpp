@@ -121,10 +121,10 @@ void SplitSprite(const SpriteCells& cells, UiRect texels, float minCell, std::ve
     while (level + 1 < cells.levels.size() && static_cast<float>(SpriteCells::kCell << level) < minCell) ++level;
     const SpriteCells::Level& map  = cells.levels[level];
     const float               size = static_cast<float>(SpriteCells::kCell << level);
-    const int cx0 = std::clamp(static_cast<int>(std::floor(texels.lo.x / size)), 0, map.cols - 1);
-    const int cx1 = std::clamp(static_cast<int>(std::ceil(texels.hi.x / size)), cx0 + 1, map.cols);
-    const int cy0 = std::clamp(static_cast<int>(std::floor(texels.lo.y / size)), 0, map.rows - 1);
-    const int cy1 = std::clamp(static_cast<int>(std::ceil(texels.hi.y / size)), cy0 + 1, map.rows);
+    const int                 cx0  = std::clamp(static_cast<int>(std::floor(texels.lo.x / size)), 0, map.cols - 1);
+    const int                 cx1  = std::clamp(static_cast<int>(std::ceil(texels.hi.x / size)), cx0 + 1, map.cols);
+    const int                 cy0  = std::clamp(static_cast<int>(std::floor(texels.lo.y / size)), 0, map.rows - 1);
+    const int                 cy1  = std::clamp(static_cast<int>(std::ceil(texels.hi.y / size)), cy0 + 1, map.rows);
     // Runs of one kind (and colour) along each row of cells; a run just like one of the row above
     // makes that one taller.
     std::vector<SpritePart> row, open;
@@ -164,8 +164,7 @@ bool Overlaps(const UiPiece& a, const UiPiece& b) {
     return a.lo.x < b.hi.x && b.lo.x < a.hi.x && a.lo.y < b.hi.y && b.lo.y < a.hi.y;
 }
 bool Contains(const UiPiece& outer, const UiPiece& inner) {
-    return outer.lo.x <= inner.lo.x && outer.lo.y <= inner.lo.y && outer.hi.x >= inner.hi.x &&
-           outer.hi.y >= inner.hi.y;
+    return outer.lo.x <= inner.lo.x && outer.lo.y <= inner.lo.y && outer.hi.x >= inner.hi.x && outer.hi.y >= inner.hi.y;
 }
 } // namespace
 

@@ -55,7 +55,7 @@ void SubtractRects(UiRect outer, const std::vector<UiRect>& holes, std::vector<U
 // cost of a sprite pixel) or textured; judged with a texel's margin, since bilinear sampling
 // reaches that far. Coarser levels (cells twice as wide each) keep a small sprite's parts few.
 struct SpriteCells {
-    static constexpr int kCell = 4; // texels, at level 0
+    static constexpr int     kCell  = 4; // texels, at level 0
     static constexpr uint8_t kClear = 0, kPlain = 1, kTextured = 2;
     struct Level {
         int                   cols = 0, rows = 0;

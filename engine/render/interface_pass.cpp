@@ -35,8 +35,8 @@ void Renderer::Impl::EmitQuad(Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, uint32_t c
     }
     UiPiece piece;
     piece.first = static_cast<uint32_t>(ui.size()), piece.count = 6;
-    piece.lo = glm::min(glm::min(v[0], v[1]), glm::min(v[2], v[3]));
-    piece.hi = glm::max(glm::max(v[0], v[1]), glm::max(v[2], v[3]));
+    piece.lo      = glm::min(glm::min(v[0], v[1]), glm::min(v[2], v[3]));
+    piece.hi      = glm::max(glm::max(v[0], v[1]), glm::max(v[2], v[3]));
     piece.plain   = mode == kModeSolid && cmd.rotation == 0.0f;
     piece.through = 1.0f - static_cast<float>(color >> 24) / 255.0f;
     uiPieces.push_back(piece);
@@ -173,8 +173,13 @@ void Renderer::Impl::SplitSpritePiece(const AtlasEntry& e, Vec2 p0, Vec2 p1, Vec
         spriteQuads.push_back({p0, p1, uvTL, uvBR, color, kModeSprite});
         return;
     }
-    const Vec2 per = screen / span; // pixels per texel
-    SplitSprite(e.cells, tex, kMinCell / std::min(per.x, per.y), spriteParts);
+    // Pixels per texel. A piece stretched along one axis (a nine-slice edge) has its parts run
+    // the length of it, so its cells can be as fine across it as the art is: the texture is then
+    // needed only along its anti-aliased rim.
+    const Vec2  per = screen / span;
+    const float lo = std::min(per.x, per.y), hi = std::max(per.x, per.y);
+    const float perCell = hi >= 4.0f * lo ? hi : lo;
+    SplitSprite(e.cells, tex, kMinCell / perCell, spriteParts);
     // Texel x runs right from p0.x, texel y down from p1.y; the piece's own edges are kept exact.
     auto x = [&](float t) { return t == tex.lo.x ? p0.x : t == tex.hi.x ? p1.x : p0.x + (t - tex.lo.x) * per.x; };
     auto y = [&](float t) { return t == tex.lo.y ? p1.y : t == tex.hi.y ? p0.y : p1.y - (t - tex.lo.y) * per.y; };
@@ -204,7 +209,7 @@ void Renderer::Impl::PrepareUi(bool hideScene) {
     if (ui.empty() || uiPrepared) return;
     if (uiShortcuts) uiMerger.Merge(ui, uiPieces);
     hideScene = hideScene && uiShortcuts;
-    uiDrawn = ui.size();
+    uiDrawn   = ui.size();
     for (const UiPiece& p : uiPieces) {
         const Vec2 lo = glm::max(p.lo, Vec2(0.0f)), hi = glm::min(p.hi, Vec2(width, height));
         if (!(hi.x > lo.x && hi.y > lo.y)) continue;

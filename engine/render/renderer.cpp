@@ -419,7 +419,7 @@ void Renderer::Render() {
     // The sky covers every pixel, so then only depth needs clearing.
     glClear((cam && rs.skyGradient) ? GL_DEPTH_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
     // The interface is made first: what its panels hide of the scene is left out of the scene.
-    const UiDrawList* ui = m->uiOverride ? m->uiOverride : UiSystem::instance() ? &UiSystem::drawList() : nullptr;
+    const UiDrawList* ui     = m->uiOverride ? m->uiOverride : UiSystem::instance() ? &UiSystem::drawList() : nullptr;
     const bool        drawUi = ui && m->On(RenderPass::Interface);
     if (drawUi) {
         for (const UiDrawCmd& cmd : ui->cmds) m->AppendUi(cmd);

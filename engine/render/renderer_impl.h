@@ -143,9 +143,9 @@ struct Renderer::Impl {
     std::vector<UiVertex>                           ui;
     std::vector<UiPiece>                            uiPieces; // what `ui` holds, shape by shape
     PlainStackMerger                                uiMerger;
-    size_t                                          uiDrawn    = 0;     // of `ui`: the rest hides the scene
-    bool                                            uiPrepared = false; // composed and uploaded
-    bool                                            uiShortcuts = true; // Renderer::SetInterfaceShortcuts
+    size_t                                          uiDrawn     = 0;     // of `ui`: the rest hides the scene
+    bool                                            uiPrepared  = false; // composed and uploaded
+    bool                                            uiShortcuts = true;  // Renderer::SetInterfaceShortcuts
     std::vector<GlyphQuad>                          glyphs;
     std::unordered_map<std::string, AtlasEntry>     atlas;
     AtlasEntry                                      white;
@@ -254,9 +254,9 @@ struct Renderer::Impl {
     // too, which HideSceneBehindUi (after the background, which writes depth everywhere, and
     // before the rest of the scene) writes into the depth buffer nearer than anything, so the
     // scene's pixels there are skipped.
-    void PrepareUi(bool hideScene);
-    void HideSceneBehindUi();
-    void FlushUi();
+    void              PrepareUi(bool hideScene);
+    void              HideSceneBehindUi();
+    void              FlushUi();
     const AtlasEntry& Sprite(const std::string& name);
 };
 

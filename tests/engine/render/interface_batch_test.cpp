@@ -25,10 +25,10 @@ TEST(InterfaceCompose, OneLayerBlendsAsTheTwo) {
         Vec4 top, under, dst;
     } cases[] = {
         {{0.12f, 0.16f, 0.36f, 0.96f}, {0.04f, 0.05f, 0.14f, 0.84f}, {0.9f, 0.3f, 0.1f, 1.0f}}, // a board on the shade
-        {{1, 1, 1, 0.06f}, {0.12f, 0.16f, 0.36f, 0.99f}, {0.2f, 0.2f, 0.2f, 1.0f}},           // a stripe on it
-        {{0.2f, 0.84f, 0.36f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.35f}, {0.5f, 0.6f, 0.7f, 0.5f}},    // opaque on top
-        {{1, 0, 0, 0.0f}, {0, 0, 1, 0.5f}, {0, 1, 0, 1.0f}},                                  // an invisible top
-        {{1, 0, 0, 0.0f}, {0, 0, 1, 0.0f}, {0, 1, 0, 0.25f}},                                 // both invisible
+        {{1, 1, 1, 0.06f}, {0.12f, 0.16f, 0.36f, 0.99f}, {0.2f, 0.2f, 0.2f, 1.0f}},             // a stripe on it
+        {{0.2f, 0.84f, 0.36f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.35f}, {0.5f, 0.6f, 0.7f, 0.5f}},      // opaque on top
+        {{1, 0, 0, 0.0f}, {0, 0, 1, 0.5f}, {0, 1, 0, 1.0f}},                                    // an invisible top
+        {{1, 0, 0, 0.0f}, {0, 0, 1, 0.0f}, {0, 1, 0, 0.25f}},                                   // both invisible
     };
     for (const auto& c : cases) {
         const Vec4 twice = Blend(c.top, Blend(c.under, c.dst));
@@ -56,12 +56,16 @@ TEST(InterfaceSubtract, RectsCoverExactlyWhatTheHolesLeave) {
     for (const auto& c : cases) {
         SubtractRects(outer, c.holes, out);
         EXPECT_EQ(out.size(), c.rects) << c.name;
-        auto inside = [](const UiRect& r, Vec2 p) { return p.x > r.lo.x && p.x < r.hi.x && p.y > r.lo.y && p.y < r.hi.y; };
+        auto inside = [](const UiRect& r, Vec2 p) {
+            return p.x > r.lo.x && p.x < r.hi.x && p.y > r.lo.y && p.y < r.hi.y;
+        };
         for (float y = 0.5f; y < 80.0f; y += 1.0f)
             for (float x = 0.5f; x < 100.0f; x += 1.0f) {
                 const Vec2 p(x, y);
-                const bool hole = std::any_of(c.holes.begin(), c.holes.end(), [&](const UiRect& h) { return inside(h, p); });
-                const long covered = std::count_if(out.begin(), out.end(), [&](const UiRect& r) { return inside(r, p); });
+                const bool hole =
+                    std::any_of(c.holes.begin(), c.holes.end(), [&](const UiRect& h) { return inside(h, p); });
+                const long covered =
+                    std::count_if(out.begin(), out.end(), [&](const UiRect& r) { return inside(r, p); });
                 ASSERT_EQ(covered, hole ? 0 : 1) << c.name << " at " << x << ", " << y;
             }
     }
@@ -84,7 +88,8 @@ void Build(const std::vector<Layer>& layers, std::vector<UiVertex>& vertices, st
         p.plain = l.plain, p.through = 1.0f - l.color.a;
         pieces.push_back(p);
         const uint32_t c = PackColor(l.color);
-        for (Vec2 v : {l.rect.lo, Vec2(l.rect.hi.x, l.rect.lo.y), l.rect.hi, l.rect.lo, l.rect.hi, Vec2(l.rect.lo.x, l.rect.hi.y)})
+        for (Vec2 v : {l.rect.lo, Vec2(l.rect.hi.x, l.rect.lo.y), l.rect.hi, l.rect.lo, l.rect.hi,
+                       Vec2(l.rect.lo.x, l.rect.hi.y)})
             vertices.push_back({v, Vec2(0.0f), c, l.plain ? kModeSolid : kModeSprite});
     }
 }
@@ -119,14 +124,20 @@ TEST(InterfacePlainStacks, ComposedListDrawsTheSamePicture) {
          {{screen, shade}, {{{5, 10}, {55, 70}}, board}, {{{8, 20}, {52, 30}}, stripe}},
          true,
          0.16f * 0.04f * 0.94f},
-        {"two panels side by side", {{screen, shade}, {{{5, 10}, {25, 30}}, board}, {{{35, 10}, {55, 30}}, board}}, true, 0.16f * 0.04f},
+        {"two panels side by side",
+         {{screen, shade}, {{{5, 10}, {25, 30}}, board}, {{{35, 10}, {55, 30}}, board}},
+         true,
+         0.16f * 0.04f},
         {"a label between the shade and the panel over it",
          {{screen, shade}, {{{0, 12}, {30, 20}}, Vec4(1), false}, {{{5, 10}, {55, 70}}, board}},
          false,
          0.04f},
         {"a panel over the shade's edge", {{{{0, 0}, {60, 50}}, shade}, {{{5, 40}, {55, 70}}, board}}, false, 0.04f},
         {"a turned panel", {{screen, shade}, {{{5, 10}, {55, 70}}, board, false}}, false, 0.04f},
-        {"a panel over part of another", {{screen, shade}, {{{5, 10}, {40, 40}}, board}, {{{20, 20}, {55, 60}}, board}}, true, 0.04f},
+        {"a panel over part of another",
+         {{screen, shade}, {{{5, 10}, {40, 40}}, board}, {{{20, 20}, {55, 60}}, board}},
+         true,
+         0.04f},
     };
     std::vector<UiVertex> vertices;
     std::vector<UiPiece>  pieces;
@@ -136,15 +147,14 @@ TEST(InterfacePlainStacks, ComposedListDrawsTheSamePicture) {
         const std::vector<Vec4> before = Draw(vertices, pieces, 60, 90);
         EXPECT_EQ(merger.Merge(vertices, pieces), c.merges) << c.name;
         const std::vector<Vec4> after = Draw(vertices, pieces, 60, 90);
-        float worst = 0.0f;
+        float                   worst = 0.0f;
         for (size_t i = 0; i < before.size(); ++i)
             worst = std::max(worst, glm::compMax(glm::abs(before[i] - after[i])));
         EXPECT_LE(worst * 255.0f, 2.01f) << c.name;
         // The last layer's share of what is under the whole stack.
         const Layer& last = c.layers.back();
-        const auto   it   = std::find_if(pieces.begin(), pieces.end(), [&](const UiPiece& p) {
-            return p.lo == last.rect.lo && p.hi == last.rect.hi;
-        });
+        const auto   it   = std::find_if(pieces.begin(), pieces.end(),
+                                         [&](const UiPiece& p) { return p.lo == last.rect.lo && p.hi == last.rect.hi; });
         ASSERT_NE(it, pieces.end()) << c.name;
         EXPECT_NEAR(it->through, c.through, 1e-3f) << c.name;
     }
@@ -171,7 +181,8 @@ TEST_P(InterfaceSpriteCells, PartsMatchTheArt) {
     SplitSprite(cells, c.texels, c.minCell, parts);
     auto texel = [&](int x, int y) {
         x = std::clamp(x, 0, art.width - 1), y = std::clamp(y, 0, art.height - 1);
-        const uint8_t* p = &art.rgba[(static_cast<size_t>(y) * static_cast<size_t>(art.width) + static_cast<size_t>(x)) * 4];
+        const uint8_t* p =
+            &art.rgba[(static_cast<size_t>(y) * static_cast<size_t>(art.width) + static_cast<size_t>(x)) * 4];
         return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
                (static_cast<uint32_t>(p[3]) << 24);
     };
@@ -208,9 +219,9 @@ TEST_P(InterfaceSpriteCells, PartsMatchTheArt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sprites, InterfaceSpriteCells,
-                         ::testing::Values(SpriteCase{"panel", {{0, 0}, {96, 96}}, 4},         // whole, finest cells
-                                           SpriteCase{"panel", {{32, 0}, {64, 32}}, 4},        // a nine-slice edge
-                                           SpriteCase{"panel", {{0, 0}, {32, 32}}, 16},        // a corner, coarse cells
+                         ::testing::Values(SpriteCase{"panel", {{0, 0}, {96, 96}}, 4},  // whole, finest cells
+                                           SpriteCase{"panel", {{32, 0}, {64, 32}}, 4}, // a nine-slice edge
+                                           SpriteCase{"panel", {{0, 0}, {32, 32}}, 16}, // a corner, coarse cells
                                            SpriteCase{"coin", {{0, 0}, {128, 128}}, 8},
                                            SpriteCase{"star", {{10.5f, 3.25f}, {117, 100.5f}}, 4}, // off the cell grid
                                            SpriteCase{"bar", {{0, 0}, {64, 32}}, 4}));

@@ -38,9 +38,11 @@ protected:
             cam->AddComponent<Camera>();
             for (int i = 0; i < 6; ++i) {
                 SceneObject* box = s.CreateObject("Box");
-                box->transform()->SetPosition({static_cast<float>(i % 3) * 3.0f - 3.0f, 1.0f + static_cast<float>(i / 3) * 3.0f, 2.0f});
+                box->transform()->SetPosition(
+                    {static_cast<float>(i % 3) * 3.0f - 3.0f, 1.0f + static_cast<float>(i / 3) * 3.0f, 2.0f});
                 box->transform()->SetLocalScale(Vec3(2.5f));
-                box->AddComponent<MeshRenderer>(Mesh::Box(), Vec4(i % 2 ? 1.0f : 0.1f, 0.9f, i % 3 ? 0.2f : 1.0f, 1.0f));
+                box->AddComponent<MeshRenderer>(Mesh::Box(),
+                                                Vec4(i % 2 ? 1.0f : 0.1f, 0.9f, i % 3 ? 0.2f : 1.0f, 1.0f));
             }
         });
     }
@@ -112,8 +114,8 @@ TEST_F(InterfacePassTest, ShortcutsDrawTheSamePicture) {
     Draw(true); // glyphs rasterised, buffers at their size
     const FrameImage without = Draw(false);
     ASSERT_EQ(stats.uiHiddenPixels, 0.0);
-    const double plainPixels = stats.uiPixels;
-    const FrameImage with    = Draw(true);
+    const double     plainPixels = stats.uiPixels;
+    const FrameImage with        = Draw(true);
     // The board hides the scene behind it (the picture below says nothing was lost by that).
     EXPECT_GT(stats.uiHiddenPixels, 0.5 * 480.0 * 470.0);
     // Each covered pixel of a stack blended once: far fewer than layer by layer.
