@@ -256,8 +256,9 @@ std::vector<double> ShotTimes() {
 //   RAMRUN_BENCH_BREAKDOWN=1: frame by frame in turn, the whole frame and the frame without each
 //     pass (the sky and ground, opaque, shadows, transparent, particles, interface); a pass's cost
 //     is median(whole) − median(without it), per phase: without_<pass>_<phase>_ms; bare_<phase>_ms
-//     is the frame with none of them. The frames of one turn are neighbours, so the load of the
-//     machine falls on all alike.
+//     is the frame with none of them, no_ui_shortcuts_<phase>_ms the whole frame with the
+//     interface drawn without its shortcuts (Renderer::SetInterfaceShortcuts). The frames of one
+//     turn are neighbours, so the load of the machine falls on all alike.
 //   RAMRUN_BENCH_NO_UI_SHORTCUTS=1: the interface drawn without its shortcuts, layer by layer
 //     (Renderer::SetInterfaceShortcuts), to measure what they save.
 //   RAMRUN_BENCH_SHOT=DIR saves the frames at the game times of RAMRUN_BENCH_SHOT_AT (default
@@ -269,9 +270,11 @@ void BM_GameFrame(benchmark::State& state) {
     const double endTime = std::getenv("RAMRUN_BENCH_SECONDS") ? std::atof(std::getenv("RAMRUN_BENCH_SECONDS")) : 1e9;
     const std::vector<double> shotTimes = ShotTimes();
     const int                 skippable = static_cast<int>(kSkippable.size());
-    const int                 turns     = breakdown ? 2 + skippable : 1;
-    // [turn][phase]: turn 0 the whole frame, turn k without kSkippable[k - 1], the last with none
-    // of them (the bare frame: the clear, the swap and the frame loop).
+    const int                 bare = skippable + 1, plainUi = skippable + 2;
+    const int                 turns = breakdown ? 3 + skippable : 1;
+    // [turn][phase]: turn 0 the whole frame, turn k without kSkippable[k - 1], then the frame with
+    // none of them (the bare frame: the clear, the swap and the frame loop), then the whole frame
+    // with the interface drawn without its shortcuts.
     std::vector<std::array<std::vector<double>, kPhases>> ms(static_cast<size_t>(turns));
     std::vector<double>                                   whole;
     long                                                  drawCalls = 0, culled = 0, particles = 0, frames = 0;
@@ -299,7 +302,6 @@ void BM_GameFrame(benchmark::State& state) {
         if (!window) return state.SkipWithError(error.c_str());
         window->SetUserInput(false);
         Renderer& renderer = *window->renderer();
-        renderer.SetInterfaceShortcuts(!noUiShortcuts);
 
         Phase        phase = Phase::Menu;
         Subscription hub   = Messages().Subscribe([&](const MessageController& m) {
@@ -317,7 +319,8 @@ void BM_GameFrame(benchmark::State& state) {
                 shotDir && shot < shotTimes.size() && Time::timeAsDouble() + dt + 1e-9 >= shotTimes[shot];
             if (shotDue) turn = 0; // a screenshot shows the whole frame
             for (size_t k = 0; k < kSkippable.size(); ++k)
-                renderer.SetPassEnabled(kSkippable[k], turn != static_cast<int>(k) + 1 && turn != skippable + 1);
+                renderer.SetPassEnabled(kSkippable[k], turn != static_cast<int>(k) + 1 && turn != bare);
+            renderer.SetInterfaceShortcuts(!noUiShortcuts && turn != plainUi);
             const int  counted = static_cast<int>(phase); // a frame counts for the phase it starts in
             const auto t0      = std::chrono::steady_clock::now();
             if (hook) hook(Time::timeAsDouble() + dt * Time::timeScale());
@@ -364,7 +367,8 @@ void BM_GameFrame(benchmark::State& state) {
         state.counters[phaseName + "_frames"] =
             static_cast<double>(ms[0][static_cast<size_t>(p)].size()) / static_cast<double>(state.iterations());
         for (int t = 1; t < turns; ++t)
-            state.counters[(t > skippable
+            state.counters[(t == plainUi ? std::string("no_ui_shortcuts")
+                            : t == bare
                                 ? std::string("bare")
                                 : std::string("without_") + RenderPassName(kSkippable[static_cast<size_t>(t - 1)])) +
                            "_" + phaseName + "_ms"] = Median(ms[static_cast<size_t>(t)][static_cast<size_t>(p)]);

@@ -158,9 +158,10 @@ void Renderer::Impl::AppendSprite(const UiDrawCmd& cmd) {
 
 void Renderer::Impl::SplitSpritePiece(const AtlasEntry& e, Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, uint32_t color,
                                       const UiDrawCmd& cmd) {
-    // Below this a piece is one quad, and no part is drawn narrower than kMinCell pixels: each
-    // triangle costs llvmpipe a set-up, and each tile it cuts more than a tile it fills.
-    constexpr float kSplitArea = 1024.0f, kMinCell = 16.0f;
+    // Below this a piece is one quad, and no part is drawn narrower than kMinCell pixels: llvmpipe
+    // spends about as much on each triangle in each tile it cuts as on a thousand pixels of
+    // texture, so a part must save more than that.
+    constexpr float kSplitArea = 4096.0f, kMinCell = 32.0f;
     const Vec2      uvSize = e.uv1 - e.uv0, screen = p1 - p0;
     if (!uiShortcuts || e.cells.levels.empty() || screen.x * screen.y < kSplitArea || uvSize.x <= 0.0f ||
         uvSize.y <= 0.0f) {
