@@ -267,7 +267,9 @@ void Scene::RunStarts() {
     if (m_mayStart.empty()) return;
     std::swap(m_starting, m_mayStart);
     auto byOrder = [](const Component* a, const Component* b) { return a->m_order < b->m_order; };
-    std::sort(m_starting.begin(), m_starting.end(), byOrder);
+    // Mostly in order already (a build wakes its components in creation order).
+    if (!std::is_sorted(m_starting.begin(), m_starting.end(), byOrder))
+        std::sort(m_starting.begin(), m_starting.end(), byOrder);
     m_starting.erase(std::unique(m_starting.begin(), m_starting.end()), m_starting.end());
     const uint64_t madeBefore = m_nextOrder;
     for (size_t i = 0; i < m_starting.size(); ++i) {
