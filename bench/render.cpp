@@ -249,8 +249,9 @@ std::vector<double> ShotTimes() {
 
 // The game as a player sees it: one play of bench/game_run.txt per iteration, in a fresh data
 // folder (no progress from the play before), at 1/60 s frames. Reports the median frame over the
-// play and per phase (menu_ms, race_ms, stage_ms, result_ms) and the means of draw calls, culled
-// renderers and particles.
+// play and per phase (menu_ms, race_ms, stage_ms, result_ms), the whole frames each phase holds
+// (menu_frames ...), and the means of draw calls, culled renderers, particles and renderers painted
+// into the ground.
 //   RAMRUN_BENCH_BREAKDOWN=1: frame by frame in turn, the whole frame and the frame without each
 //     pass (the sky and ground, opaque, shadows, transparent, particles, interface); a pass's cost
 //     is median(whole) − median(without it), per phase: without_<pass>_<phase>_ms; bare_<phase>_ms
@@ -271,6 +272,7 @@ void BM_GameFrame(benchmark::State& state) {
     std::vector<double>                                   whole;
     long                                                  drawCalls = 0, culled = 0, particles = 0, frames = 0;
     double                                                particlePixels = 0.0, cpuMs = 0.0, mainCpuMs = 0.0;
+    long                                                  painted = 0;
     bench::SilenceLog();
     for (auto _ : state) {
         char dataDir[] = "/tmp/ramrun-bench-XXXXXX";
@@ -330,6 +332,7 @@ void BM_GameFrame(benchmark::State& state) {
             whole.push_back(frameMs);
             const RenderStats& st = renderer.stats();
             drawCalls += st.drawCalls, culled += st.culled, particles += st.particles, ++frames;
+            painted += st.painted;
             particlePixels += st.particlePixels;
         }
         cpuMs += ProcessCpuMs() - cpu0;
@@ -350,6 +353,9 @@ void BM_GameFrame(benchmark::State& state) {
     for (int p = 0; p < kPhases; ++p) {
         const std::string phaseName       = kPhaseNames[static_cast<size_t>(p)];
         state.counters[phaseName + "_ms"] = Median(ms[0][static_cast<size_t>(p)]);
+        // How many of the play's whole frames each phase holds: what the median is made of.
+        state.counters[phaseName + "_frames"] =
+            static_cast<double>(ms[0][static_cast<size_t>(p)].size()) / static_cast<double>(state.iterations());
         for (int t = 1; t < turns; ++t)
             state.counters[(t > skippable
                                 ? std::string("bare")
@@ -365,6 +371,8 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["draw_calls"] = static_cast<double>(drawCalls) / n;
     state.counters["culled"]     = static_cast<double>(culled) / n;
     state.counters["particles"]  = static_cast<double>(particles) / n;
+    // Roads painted into the ground by the background pass rather than drawn as meshes.
+    state.counters["painted"] = static_cast<double>(painted) / n;
     // In screens: 1.0 is as many pixels as the screen has.
     state.counters["particle_screens"] = particlePixels / n / (1080.0 * 1920.0);
 }

@@ -135,31 +135,21 @@ bool Renderer::Impl::Init(std::string& error) {
 
     glGenBuffers(1, &instanceVbo);
 
-    // The sky grid: kSkyCols × kSkyRows vertices, colours rewritten every frame.
+    // The background: triangles of the sky, the ground and the patches on it, made every frame.
     glGenVertexArrays(1, &skyVao);
     glGenBuffers(1, &skyVbo);
-    glGenBuffers(1, &skyIbo);
     glBindVertexArray(skyVao);
     glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
-    glBufferData(GL_ARRAY_BUFFER, kSkyCols * kSkyRows * sizeof(SkyVertex), nullptr, GL_STREAM_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SkyVertex),
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SkyVertex),
                           reinterpret_cast<void*>(offsetof(SkyVertex, ndc)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(SkyVertex),
                           reinterpret_cast<void*>(offsetof(SkyVertex, color)));
-    std::vector<uint16_t> skyIndices;
-    for (int r = 0; r + 1 < kSkyRows; ++r)
-        for (int c = 0; c + 1 < kSkyCols; ++c) {
-            auto at = [](int rr, int cc) { return static_cast<uint16_t>(rr * kSkyCols + cc); };
-            skyIndices.insert(skyIndices.end(),
-                              {at(r, c), at(r, c + 1), at(r + 1, c + 1), at(r, c), at(r + 1, c + 1), at(r + 1, c)});
-        }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(skyIndices.size() * sizeof(uint16_t)),
-                 skyIndices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     sky.resize(kSkyCols * kSkyRows);
+    boxMesh   = Mesh::Box()->id();
+    planeMesh = Mesh::Plane()->id();
 
     // The shadow and particle billboards: four vertices each (the vertex shader takes its corner
     // from gl_VertexID), two triangles each from the shared quad index buffer.
@@ -371,8 +361,8 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &g.vbo);
         glDeleteBuffers(1, &g.ibo);
     }
-    GLuint bufs[] = {m->instanceVbo, m->quadIbo, m->shadowVbo, m->particleVbo, m->uiVbo, m->skyVbo, m->skyIbo};
-    glDeleteBuffers(7, bufs);
+    GLuint bufs[] = {m->instanceVbo, m->quadIbo, m->shadowVbo, m->particleVbo, m->uiVbo, m->skyVbo};
+    glDeleteBuffers(6, bufs);
     GLuint vaos[] = {m->shadowVao, m->particleVao, m->skyVao, m->uiVao};
     glDeleteVertexArrays(4, vaos);
     GLuint tex[] = {m->atlasTex, m->glyphTex};
@@ -408,6 +398,7 @@ void Renderer::SetUiDrawList(const UiDrawList* list) { m->uiOverride = list; }
 
 const RenderStats& Renderer::stats() const { return m->stats; }
 void               Renderer::SetPassTiming(bool on) { m->passTiming = on; }
+void               Renderer::SetPaintFlatOnGround(bool on) { m->paintFlatOnGround = on; }
 void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
                   if (pass != RenderPass::Count) m->passOn[static_cast<int>(pass)] = on;
 }

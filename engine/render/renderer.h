@@ -41,6 +41,7 @@ struct RenderStats {
     int drawCalls     = 0; // this frame
     int meshInstances = 0; // drawn
     int culled        = 0; // mesh renderers left out: wholly outside the view
+    int painted       = 0; // of those drawn, lying flat on the ground and painted into it
     int particles     = 0;
     // Screen pixels the particle billboards cover, summed over the particles (in view, in front
     // of the camera): the particles' share of the frame's fill.
@@ -78,6 +79,10 @@ public:
     void SetPassTiming(bool on);
     // Leaves a pass out of the frame (for measuring what it costs; Clear always runs).
     void SetPassEnabled(RenderPass pass, bool on);
+    // On (the default), opaque boxes and planes lying flat on the endless ground (roads, their
+    // tops at most a few hundredths above it) are painted into the ground by the background
+    // pass, which then counts them; off, they are drawn as meshes like everything else.
+    void SetPaintFlatOnGround(bool on);
 
     void Render() override;
     void EndGUI() override;

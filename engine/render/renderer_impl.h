@@ -2,14 +2,15 @@
 // Inside the renderer (engine/render/): its GPU state (Renderer::Impl) and the kinds it batches.
 // Only the renderer's sources include it; one file per part of the frame:
 //   renderer.cpp          set-up (shaders, the sprite atlas, mesh uploads), pass timing, the Renderer
-//   background_pass.cpp   1. the sky gradient and the endless ground
+//   background_pass.cpp   1. the sky gradient and the endless ground, with what lies flat on it
 //   scene_pass.cpp        2.-4. opaque renderers, blob shadows, transparent renderers (one walk of the
 //                         scene fills all three, so they share a file)
 //   particle_pass.cpp     5. particles
 //   interface_pass.cpp    6. the interface draw list
 //
 // The window mode's renderer. Each frame (Render hook):
-//   1. the sky gradient and the endless ground (or the camera's background colour); 2. the opaque
+//   1. the sky gradient and the endless ground (or the camera's background colour), the tops of
+//   boxes and planes lying flat on the ground (roads) painted into it; 2. the opaque
 //   renderers in view, one instanced draw per mesh kind, nearest first; 3. blob shadows on the
 //   ground; 4. transparent renderers back to front; 5. particles (alpha-blended, then additive);
 //   6. the interface draw list.
@@ -17,7 +18,9 @@
 //
 // Measured on llvmpipe (the software rasteriser CI and the benchmark run on), which decides most
 // choices here: a pass costs by the pixels it touches whatever its shader does, tiles cut by many
-// triangle edges cost more than whole ones, and a texture fetch about doubles a pixel's cost.
+// triangle edges cost more than whole ones, and a texture fetch about doubles a pixel's cost. A
+// pixel the depth test turns away costs nearly as much as one drawn: what saves time is not
+// sending a triangle over pixels something else covers.
 //
 // The view is left-handed: Camera::viewMatrix mirrors x, which turns counter-clockwise model
 // triangles clockwise on screen, so the front face is GL_CW (objects with a mirroring scale of
@@ -41,6 +44,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 namespace rr {
@@ -59,6 +63,13 @@ struct ParticleInstance {
     Vec4 posSize;
     Vec4 color;
     Vec4 velRot;
+};
+
+// A particle that is drawn, as it lands on the screen (pixels, clipped to it), with its fog.
+struct ParticleOnScreen {
+    const Particle* particle;
+    Vec2            lo, hi;
+    float           fog;
 };
 
 // Particles of one shape next to each other in a list (counted in particles), drawn with that
@@ -138,6 +149,7 @@ struct Renderer::Impl {
     std::vector<Vec4>                               shadows; // four vertices per blob
     std::vector<ParticleInstance>                   particlesAlpha, particlesAdd; // four per particle
     std::vector<ParticleRun>                        runsAlpha, runsAdd;
+    std::vector<ParticleOnScreen>                   onScreen; // one emitter's
     std::vector<std::pair<float, ParticleEmitter*>> emitterOrder;
     std::vector<UiVertex>                           ui;
     std::vector<GlyphQuad>                          glyphs;
@@ -151,23 +163,58 @@ struct Renderer::Impl {
         GLint viewProj, toLight, lightColor, skyAmbient, groundAmbient, camPos, camForward, fogColor, fog;
     } mu{}, muVertexFog{};
     GLint  shViewProj = -1, shCam = -1, shForward = -1, shFog = -1;
-    GLuint skyVbo = 0, skyIbo = 0;
+    GLuint skyVbo = 0;
     // Rows are dense enough for the ground's fog, which changes fastest toward the horizon; the
     // colour hardly changes along a row. Few, wide cells: llvmpipe fills whole tiles of a big
     // triangle far faster than tiles cut by many edges (a 9 × 65 grid cost half as much again).
     static constexpr int kSkyCols = 3, kSkyRows = 33;
     struct SkyVertex {
-        Vec2 ndc;
+        Vec3 ndc; // z: the depth written
         Vec3 color;
     };
-    std::vector<SkyVertex> sky;
+    std::vector<SkyVertex> sky;        // the grid of sample rows, kSkyCols to a row
+    std::vector<Vec3>      skyProbes;  // per sample row, each patch's colour at the screen's middle
+    std::vector<float>     bandRows;   // the heights (NDC) between which the background is drawn
+    std::vector<SkyVertex> background; // its triangles
+    size_t                 backgroundCapacity = 0;
+    // A face of a box or plane lying flat on the endless ground (a road): painted into the
+    // background with the ground, at its own depth, rather than drawn over the ground as a mesh,
+    // so its pixels are shaded once.
+    struct GroundPatch {
+        Vec3           color, emissive;
+        Vec3           normal; // its plane: dot(normal, p) = offset
+        float          offset = 0.0f;
+        Vec2           outline[8]; // on screen (NDC), convex, clipped by the near and far planes
+        int            corners = 0;
+        float          yMin = 0.0f, yMax = 0.0f;
+        const GpuMesh* mesh    = nullptr; // on one face of each: to draw it as a mesh after all
+        bool           flipped = false;
+        MeshInstance   inst;
+        float          farDepth = 0.0f;
+    };
+    std::vector<GroundPatch> patches;
+    bool                     paintFlatOnGround = true;
+    uint32_t                 boxMesh = 0, planeMesh = 0;
     // What the lit passes share: the light, the ambient and the fog.
     struct Lighting {
         Vec3 toLight, lightColor, skyAmbient, groundAmbient, fog;
     };
-    void DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camForward, const Lighting& lit);
+    // Takes an opaque box or plane lying flat on the ground as a patch of it; false leaves it to
+    // the opaque pass.
+    bool AddGroundPatch(const MeshInstance& inst, const Mesh& mesh, const GpuMesh* gm, bool flipped, float farDepth,
+                        const Mat4& viewProj, Vec3 camPos);
+    // Draws the background with the patches painted in; false when they could not be (they
+    // overlap on screen): the background is then drawn without them.
+    bool DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camForward, const Lighting& lit);
     // Packs the rows of the sky grid that are needed to the front of `sky`; returns how many.
-    int  MergeSkyRows();
+    int MergeSkyRows();
+    // The background's triangles between the rows of `bandRows`, with the patches painted in or
+    // without them; false if they overlap.
+    bool BuildBands(const std::function<SkyVertex(Vec2)>& skyAt, const std::function<SkyVertex(size_t, Vec2)>& patchAt,
+                    bool withPatches);
+    // Files an opaque instance in its mesh kind's bucket for this frame.
+    void AddOpaque(const GpuMesh* gm, uint64_t key, bool flipped, bool vertexFog, float farDepth,
+                   const MeshInstance& inst);
     void SetLighting(GLuint prog, const Uniforms& u, const Mat4& viewProj, Vec3 camPos, Vec3 camForward,
                      const Lighting& lit);
 

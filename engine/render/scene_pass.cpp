@@ -54,6 +54,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     activeBuckets.clear();
     transparent.clear();
     shadows.clear();
+    patches.clear();
     for (MeshRenderer* r : MeshRenderer::All()) {
         if (!r->mesh || !r->gameObject() || !r->isActiveAndEnabled()) continue;
         const GpuMesh*   gm = Upload(r->mesh);
@@ -85,21 +86,12 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         if (r->transparent) {
             transparent.push_back({depth, key, inst});
         } else {
-            inst.color.a         = 1.0f;
-            const bool vertexFog = 2.0f * radius < kVertexFogSpan * fogRange;
-            Bucket&    b         = buckets[(key << 1) | (vertexFog ? 1u : 0u)];
-            if (b.instances.empty()) {
-                b.mesh      = gm;
-                b.flipped   = flipped;
-                b.vertexFog = vertexFog;
-                b.order.clear();
-                activeBuckets.push_back(&b);
-            }
+            inst.color.a = 1.0f;
             // Opaque things go nearest first so the depth test turns away what they hide; by
             // the far side of their bounds, so that the ground, reaching from under the camera
             // to the horizon, comes after what stands on it.
-            b.order.push_back({depth + radius, static_cast<uint32_t>(b.instances.size())});
-            b.instances.push_back(inst);
+            if (!AddGroundPatch(inst, *r->mesh, gm, flipped, depth + radius, viewProj, camPos))
+                AddOpaque(gm, key, flipped, 2.0f * radius < kVertexFogSpan * fogRange, depth + radius, inst);
         }
         ++stats.meshInstances;
     }
@@ -115,13 +107,20 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     SetLighting(meshProg, mu, viewProj, camPos, camFwd, lit);
     SetLighting(meshVertexFogProg, muVertexFog, viewProj, camPos, camFwd, lit);
 
-    // 1. The sky (and the endless ground) over the whole screen with no depth test: llvmpipe
-    // shades such a pass far cheaper than a depth-tested one behind the scene, even though the
-    // scene then covers most of it.
+    // 1. The sky, the endless ground and what lies flat on it, over the whole screen with no
+    // depth test: llvmpipe shades such a pass far cheaper than a depth-tested one behind the
+    // scene, even though the scene then covers most of it.
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
-    if (rs.skyGradient && On(RenderPass::Background)) DrawBackground(viewProj, camPos, camFwd, lit);
+    // Patches the background could not paint are drawn as meshes; with the background pass left
+    // out (measuring) they go with it.
+    const bool painted = rs.skyGradient && On(RenderPass::Background) && DrawBackground(viewProj, camPos, camFwd, lit);
+    if (!painted && On(RenderPass::Background))
+        for (const GroundPatch& p : patches)
+            if (p.mesh)
+                AddOpaque(p.mesh, (static_cast<uint64_t>(p.mesh->keep->id()) << 1) | (p.flipped ? 1u : 0u), p.flipped,
+                          false, p.farDepth, p.inst);
     EndPass(RenderPass::Background);
 
     // 2. Opaque: each mesh kind is one instanced draw, so the order is front to back within a
@@ -200,6 +199,20 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+}
+
+void Renderer::Impl::AddOpaque(const GpuMesh* gm, uint64_t key, bool flipped, bool vertexFog, float farDepth,
+                               const MeshInstance& inst) {
+    Bucket& b = buckets[(key << 1) | (vertexFog ? 1u : 0u)];
+    if (b.instances.empty()) {
+        b.mesh      = gm;
+        b.flipped   = flipped;
+        b.vertexFog = vertexFog;
+        b.order.clear();
+        activeBuckets.push_back(&b);
+    }
+    b.order.push_back({farDepth, static_cast<uint32_t>(b.instances.size())});
+    b.instances.push_back(inst);
 }
 
 void Renderer::Impl::SetLighting(GLuint prog, const Uniforms& u, const Mat4& viewProj, Vec3 camPos, Vec3 camForward,

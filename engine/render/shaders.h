@@ -71,15 +71,16 @@ void main() { o_color = vec4(mix(v_color.rgb, u_fogColor, clamp(v_fog, 0.0, 1.0)
 #endif
 )";
 
-// The sky: a coarse grid over the screen whose vertex colours the CPU works out from the view
-// ray's elevation; drawn first, over the whole screen, with no depth test.
+// The sky and the ground: bands over the screen whose vertex colours (and depths, for what is
+// painted on the ground) the CPU works out from the view ray; drawn first, over the whole
+// screen, its depth written and not tested.
 inline constexpr const char* kSkyVS = R"(#version 300 es
-layout(location = 0) in vec2 a_ndc;
+layout(location = 0) in vec3 a_ndc;
 layout(location = 1) in vec3 a_color;
 out vec3 v_color;
 void main() {
     v_color = a_color;
-    gl_Position = vec4(a_ndc, 1.0, 1.0);
+    gl_Position = vec4(a_ndc, 1.0);
 }
 )";
 

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -234,6 +235,79 @@ TEST_F(RenderWindowTest, EndlessGroundFadesIntoTheFogAndMeshesStandOnIt) {
     EXPECT_FALSE(Dominant(under, 0)) << Show(under);
 }
 
+// Roads lying flat on the endless ground are painted into it by the background pass: the frame
+// must look as it does with them drawn as meshes (but for rounding along their edges and in the
+// fog's gradient) — lit, fogged, their sides that face the camera, hiding what lies below them,
+// under what stands on them — whether they reach behind the camera, off the screen's side, turn
+// about their up axis or the view rolls. Roads that overlap on screen are drawn as meshes.
+TEST_F(RenderWindowTest, RoadsPaintedIntoTheGroundLookAsDrawnAsMeshes) {
+    struct Road {
+        MeshPtr mesh;
+        Vec3    pos, scale;
+        float   turn; // degrees about the up axis
+    };
+    const MeshPtr box = Mesh::Box(), plane = Mesh::Plane();
+    const struct Case {
+        const char*       name;
+        std::vector<Road> roads;
+        float             roll;
+        Vec3              sunk; // a red box below the first road
+        int               painted;
+    } cases[] = {
+        {"two lanes from behind the camera into the fog",
+         {{box, {-1.2f, -0.04f, 60}, {2.0f, 0.08f, 160}, 0}, {box, {1.2f, -0.04f, 60}, {2.0f, 0.08f, 160}, 0}},
+         0,
+         {-1.2f, -0.4f, 3},
+         2},
+        {"a plane turned across the view, off the screen's side",
+         {{plane, {1.5f, 0.0f, 12}, {3.0f, 1.0f, 40}, 25}},
+         0,
+         {1.5f, -0.4f, 12},
+         1},
+        {"a lane under a rolling view", {{box, {0.5f, -0.04f, 30}, {2.5f, 0.08f, 90}, -8}}, 1, {0, -0.4f, 4}, 1},
+        {"crossing roads: drawn as meshes",
+         {{box, {0, -0.04f, 20}, {2.0f, 0.08f, 60}, 0}, {box, {0, -0.03f, 8}, {30.0f, 0.06f, 2.0f}, 0}},
+         0,
+         {0, -0.4f, 4},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadScene([&](Scene& s) {
+            AddCamera(s)->transform()->SetEulerAngles({15.0f, 0.0f, c.roll});
+            SceneObject* light = s.CreateObject("Light");
+            light->transform()->SetEulerAngles({50.0f, 20.0f, 0.0f});
+            light->AddComponent<Light>();
+            for (const Road& r : c.roads)
+                AddMesh(s, "Road", r.mesh, r.pos, {0.3f, 0.32f, 0.4f, 1}, r.scale)
+                    ->transform()
+                    ->SetEulerAngles({0.0f, r.turn, 0.0f});
+            AddMesh(s, "Standing", Mesh::Box(), {0.5f, 0.5f, 5}, {0.1f, 0.2f, 0.95f, 1});
+            AddMesh(s, "Sunk", Mesh::Box(), c.sunk, {0.95f, 0.1f, 0.1f, 1}, {0.8f, 0.5f, 0.8f});
+        });
+        RenderSettings& rs = RenderSettings::Current();
+        rs.groundPlane     = true;
+        rs.fog = true, rs.fogStart = 15.0f, rs.fogEnd = 70.0f;
+        window->renderer()->SetPaintFlatOnGround(false);
+        const FrameImage meshes = Draw();
+        window->renderer()->SetPaintFlatOnGround(true);
+        const FrameImage painted = Draw();
+        EXPECT_EQ(window->renderer()->stats().painted, c.painted);
+        int off = 0, far = 0; // pixels a little and far off
+        for (size_t i = 0; i < painted.rgba.size(); i += 4) {
+            int d = 0;
+            for (size_t k = 0; k < 3; ++k) d = std::max(d, std::abs(painted.rgba[i + k] - meshes.rgba[i + k]));
+            off += d > 3;
+            far += d > 16;
+        }
+        std::string       err;
+        const std::string stem = OutPath("ramrun_painted_" + std::to_string(&c - cases));
+        EXPECT_TRUE(painted.SavePng(stem + ".png", err) && meshes.SavePng(stem + "_meshes.png", err)) << err;
+        EXPECT_LT(off, kW * kH / 100);
+        EXPECT_LT(far, 100); // the odd pixel along an edge
+    }
+}
+
 // Additive sparks show as bright points where the emitter is; the simulation ran in Update.
 TEST_F(RenderWindowTest, ParticlesAreDrawnAtTheEmitter) {
     ParticleEmitter* emitter = nullptr;
@@ -334,6 +408,27 @@ TEST_F(RenderWindowTest, ParticlesKeepTheirShapeAndTakeTheFog) {
     EXPECT_NEAR(fogged.r, half.r, 0.08f) << Show(fogged);
     EXPECT_NEAR(fogged.g, half.g, 0.08f) << Show(fogged);
     EXPECT_LT(Brightness(at(3, {0, 0})), 0.03f) << Show(at(3, {0, 0}));
+}
+
+// Forty faint puffs on one spot stack forty deep: half of them are drawn, each more opaque, and
+// the spot is as white as all forty would make it.
+TEST_F(RenderWindowTest, ADeepCloudIsDrawnThinnedAndCoversTheSame) {
+    ParticleEmitter* cloud = nullptr;
+    LoadScene([&](Scene& s) {
+        AddCamera(s)->backgroundColor = {0, 0, 0, 1};
+        SceneObject* o                = s.CreateObject("Cloud");
+        o->transform()->SetPosition({0, 3, 5});
+        cloud          = o->AddComponent<ParticleEmitter>();
+        cloud->looping = false, cloud->playOnAwake = false, cloud->rate = 0, cloud->radius = 0;
+        cloud->speed = 0, cloud->speedJitter = 0, cloud->gravity = 0, cloud->lifetime = 100, cloud->lifetimeJitter = 0;
+        cloud->startColor = cloud->endColor = {1, 1, 1, 0.05f};
+        cloud->startSize = cloud->endSize = 2.0f;
+    });
+    RenderSettings::Current().skyGradient = false;
+    cloud->Burst(40);
+    const Vec4 spot = Around(Draw(), ScreenOf(cloud->particles().at(0).position));
+    EXPECT_NEAR(window->renderer()->stats().particles, 40.0f * kParticleLeastShare, 1.0f);
+    EXPECT_NEAR(Brightness(spot), 1.0f - std::pow(0.95f, 40.0f), 0.04f) << Show(spot);
 }
 
 // The interface: rows are read the right way up, sprites fill as asked, nine-sliced corners stay
