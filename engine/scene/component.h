@@ -104,6 +104,9 @@ private:
     // and bodies, the animators), so that what is switched off costs them nothing until it is
     // switched on again. Game code has its own hooks and does not override this.
     virtual void                       OnSwitched() {}
+    // Called by the object when its layer changes: for the systems that read the layer into their
+    // own records (the physics' collision filter) instead of asking for it at every step.
+    virtual void                       OnLayerChanged() {}
     void                               SetSleeping(bool on);
     SceneObject*                       m_owner       = nullptr;
     bool                               m_enabled     = true;

@@ -73,6 +73,13 @@ void SceneObject::SetActive(bool on) {
     UpdateActiveInHierarchy();
 }
 
+void SceneObject::SetLayer(int layer) {
+    if (layer == m_layer) return;
+    m_layer = layer;
+    for (auto& c : m_components)
+        if (c) c->OnLayerChanged();
+}
+
 void SceneObject::UpdateActiveInHierarchy() {
     const Transform* parent = m_transform.parent();
     const bool       on     = m_active && (!parent || parent->gameObject()->m_activeInHierarchy);
