@@ -251,7 +251,8 @@ std::vector<double> ShotTimes() {
 // folder (no progress from the play before), at 1/60 s frames. Reports the median frame over the
 // play and per phase (menu_ms, race_ms, stage_ms, result_ms), the whole frames each phase holds
 // (menu_frames ...), and the means of draw calls, culled renderers, particles and renderers painted
-// into the ground.
+// into the ground; particle_screens, ui_screens and ui_hidden_screens are the pixels the particles
+// and the interface cover and those of the scene the interface hides, in screens.
 //   RAMRUN_BENCH_BREAKDOWN=1: frame by frame in turn, the whole frame and the frame without each
 //     pass (the sky and ground, opaque, shadows, transparent, particles, interface); a pass's cost
 //     is median(whole) − median(without it), per phase: without_<pass>_<phase>_ms; bare_<phase>_ms
@@ -272,6 +273,7 @@ void BM_GameFrame(benchmark::State& state) {
     std::vector<double>                                   whole;
     long                                                  drawCalls = 0, culled = 0, particles = 0, frames = 0;
     double                                                particlePixels = 0.0, cpuMs = 0.0, mainCpuMs = 0.0;
+    double                                                uiPixels = 0.0, uiHiddenPixels = 0.0;
     long                                                  painted = 0;
     bench::SilenceLog();
     for (auto _ : state) {
@@ -334,6 +336,7 @@ void BM_GameFrame(benchmark::State& state) {
             drawCalls += st.drawCalls, culled += st.culled, particles += st.particles, ++frames;
             painted += st.painted;
             particlePixels += st.particlePixels;
+            uiPixels += st.uiPixels, uiHiddenPixels += st.uiHiddenPixels;
         }
         cpuMs += ProcessCpuMs() - cpu0;
         mainCpuMs += ProcessCpuMs(RUSAGE_THREAD) - main0;
@@ -375,6 +378,9 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["painted"] = static_cast<double>(painted) / n;
     // In screens: 1.0 is as many pixels as the screen has.
     state.counters["particle_screens"] = particlePixels / n / (1080.0 * 1920.0);
+    // The interface's shapes, and what of the scene its near-opaque panels hide, in screens.
+    state.counters["ui_screens"]        = uiPixels / n / (1080.0 * 1920.0);
+    state.counters["ui_hidden_screens"] = uiHiddenPixels / n / (1080.0 * 1920.0);
 }
 // One play is about 2,200 frames; --benchmark_repetitions=N gives the medians of N plays.
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -1,5 +1,5 @@
 // Pass 6: the interface draw list as textured quads in one batch: sprites (nine-sliced, filled,
-// clipped), glyphs and untextured runs.
+// clipped), glyphs and untextured runs; plain stacks composed first (interface_batch.h).
 #include "engine/render/renderer_impl.h"
 
 namespace rr {
@@ -33,6 +33,13 @@ void Renderer::Impl::EmitQuad(Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, uint32_t c
             p      = pivot + Vec2(d.x * c - d.y * s, d.x * s + d.y * c);
         }
     }
+    UiPiece piece;
+    piece.first = static_cast<uint32_t>(ui.size()), piece.count = 6;
+    piece.lo = glm::min(glm::min(v[0], v[1]), glm::min(v[2], v[3]));
+    piece.hi = glm::max(glm::max(v[0], v[1]), glm::max(v[2], v[3]));
+    piece.plain   = mode == kModeSolid && cmd.rotation == 0.0f;
+    piece.through = 1.0f - static_cast<float>(color >> 24) / 255.0f;
+    uiPieces.push_back(piece);
     const int order[6] = {0, 1, 2, 0, 2, 3};
     for (int k : order) ui.push_back({v[k], uv[k], color, mode});
     ++stats.uiQuads;
@@ -83,12 +90,17 @@ void Renderer::Impl::AppendSprite(const UiDrawCmd& cmd) {
             Vec2 d = p - pivot;
             return pivot + Vec2(d.x * rc - d.y * rsn, d.x * rsn + d.y * rc);
         };
+        UiPiece fan;
+        fan.first = static_cast<uint32_t>(ui.size()), fan.lo = Vec2(1e30f), fan.hi = Vec2(-1e30f);
         for (int k = 0; k + 1 < n; ++k) {
             Vec2 a = edge(start - angles[k]), b = edge(start - angles[k + 1]);
-            ui.push_back({rot(c), uvAt(c), color, kModeSprite});
-            ui.push_back({rot(a), uvAt(a), color, kModeSprite});
-            ui.push_back({rot(b), uvAt(b), color, kModeSprite});
+            for (Vec2 p : {c, a, b}) {
+                ui.push_back({rot(p), uvAt(p), color, kModeSprite});
+                fan.lo = glm::min(fan.lo, rot(p)), fan.hi = glm::max(fan.hi, rot(p));
+            }
         }
+        fan.count = static_cast<uint32_t>(ui.size()) - fan.first;
+        uiPieces.push_back(fan);
         ++stats.uiQuads;
         return;
     }
@@ -106,13 +118,22 @@ void Renderer::Impl::AppendSprite(const UiDrawCmd& cmd) {
     }
 
     const uint32_t middleColor = e.solidMiddle ? PackColor(cmd.color * e.middle) : color;
-    auto           piece       = [&](Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, bool middle) {
+    spriteQuads.clear();
+    auto piece = [&](Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, bool middle) {
         if (!ClipQuad(p0, p1, uvTL, uvBR, fillLo, fillHi)) return;
-        if (middle && e.solidMiddle) EmitQuad(p0, p1, uvTL, uvBR, middleColor, kModeSolid, cmd);
-        else EmitQuad(p0, p1, uvTL, uvBR, color, kModeSprite, cmd);
+        if (middle && e.solidMiddle) spriteQuads.push_back({p0, p1, uvTL, uvBR, middleColor, kModeSolid});
+        else SplitSpritePiece(e, p0, p1, uvTL, uvBR, color, cmd);
+    };
+    // The sprite's pieces do not overlap: its plain parts first, then those that need the
+    // texture, so each kind is one run.
+    auto emit = [&] {
+        for (float mode : {kModeSolid, kModeSprite})
+            for (const PendingQuad& q : spriteQuads)
+                if (q.mode == mode) EmitQuad(q.p0, q.p1, q.uvTL, q.uvBR, q.color, q.mode, cmd);
     };
     if (e.border <= 0) {
         piece(lo, hi, e.uv0, e.uv1, true);
+        emit();
         return;
     }
     // Nine-slice: corners keep their shape; the border scales with the screen like the canvas.
@@ -132,6 +153,39 @@ void Renderer::Impl::AppendSprite(const UiDrawCmd& cmd) {
         piece(Vec2(xs[c], ys[r + 1]), Vec2(xs[c + 1], ys[r]), Vec2(us[c], vs[r]), Vec2(us[c + 1], vs[r + 1]),
               cell == 4);
     }
+    emit();
+}
+
+void Renderer::Impl::SplitSpritePiece(const AtlasEntry& e, Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, uint32_t color,
+                                      const UiDrawCmd& cmd) {
+    // Below this a piece is one quad, and no part is drawn narrower than kMinCell pixels: each
+    // triangle costs llvmpipe a set-up, and each tile it cuts more than a tile it fills.
+    constexpr float kSplitArea = 1024.0f, kMinCell = 16.0f;
+    const Vec2      uvSize = e.uv1 - e.uv0, screen = p1 - p0;
+    if (!uiShortcuts || e.cells.levels.empty() || screen.x * screen.y < kSplitArea || uvSize.x <= 0.0f ||
+        uvSize.y <= 0.0f) {
+        spriteQuads.push_back({p0, p1, uvTL, uvBR, color, kModeSprite});
+        return;
+    }
+    const UiRect tex{(uvTL - e.uv0) / uvSize * e.size, (uvBR - e.uv0) / uvSize * e.size};
+    const Vec2   span = tex.hi - tex.lo;
+    if (!(span.x > 0.0f && span.y > 0.0f)) {
+        spriteQuads.push_back({p0, p1, uvTL, uvBR, color, kModeSprite});
+        return;
+    }
+    const Vec2 per = screen / span; // pixels per texel
+    SplitSprite(e.cells, tex, kMinCell / std::min(per.x, per.y), spriteParts);
+    // Texel x runs right from p0.x, texel y down from p1.y; the piece's own edges are kept exact.
+    auto x = [&](float t) { return t == tex.lo.x ? p0.x : t == tex.hi.x ? p1.x : p0.x + (t - tex.lo.x) * per.x; };
+    auto y = [&](float t) { return t == tex.lo.y ? p1.y : t == tex.hi.y ? p0.y : p1.y - (t - tex.lo.y) * per.y; };
+    for (const SpritePart& part : spriteParts) {
+        const Vec2 a = part.texels.lo, b = part.texels.hi;
+        const Vec2 uvA = e.uv0 + a / e.size * uvSize, uvB = e.uv0 + b / e.size * uvSize;
+        const Vec2 q0(x(a.x), y(b.y)), q1(x(b.x), y(a.y));
+        if (part.kind == SpriteCells::kPlain)
+            spriteQuads.push_back({q0, q1, uvA, uvB, PackColor(cmd.color * UnpackColor(part.color)), kModeSolid});
+        else spriteQuads.push_back({q0, q1, uvA, uvB, color, kModeSprite});
+    }
 }
 
 void Renderer::Impl::AppendText(const UiDrawCmd& cmd) {
@@ -146,8 +200,51 @@ void Renderer::Impl::AppendUi(const UiDrawCmd& cmd) {
     else AppendSprite(cmd);
 }
 
+void Renderer::Impl::PrepareUi(bool hideScene) {
+    if (ui.empty() || uiPrepared) return;
+    if (uiShortcuts) uiMerger.Merge(ui, uiPieces);
+    hideScene = hideScene && uiShortcuts;
+    uiDrawn = ui.size();
+    for (const UiPiece& p : uiPieces) {
+        const Vec2 lo = glm::max(p.lo, Vec2(0.0f)), hi = glm::min(p.hi, Vec2(width, height));
+        if (!(hi.x > lo.x && hi.y > lo.y)) continue;
+        const double area = static_cast<double>((hi.x - lo.x) * (hi.y - lo.y));
+        stats.uiPixels += area;
+        if (hideScene && p.plain && p.through <= kHidesScene) {
+            for (uint32_t v = p.first; v < p.first + p.count; ++v) ui.push_back(ui[v]); // a copy for the depth
+            stats.uiHiddenPixels += area;
+        }
+    }
+    EnsureBuffer(uiVbo, ui.size() * sizeof(UiVertex), uiCapacity);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ui.size() * sizeof(UiVertex)), ui.data());
+    uiPrepared = true;
+}
+
+void Renderer::Impl::HideSceneBehindUi() {
+    if (!uiPrepared || ui.size() == uiDrawn) return;
+    // Depth only, at the near plane: the scene's depth test then fails there before shading.
+    glUseProgram(uiSolidProg);
+    glUniform2f(uiSolidScreen, static_cast<float>(width), static_cast<float>(height));
+    glBindVertexArray(uiVao);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    glDepthRangef(0.0f, 0.0f);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(uiDrawn), static_cast<GLsizei>(ui.size() - uiDrawn));
+    ++stats.drawCalls;
+    glDepthRangef(0.0f, 1.0f);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_DEPTH_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindVertexArray(0);
+}
+
 void Renderer::Impl::FlushUi() {
     if (ui.empty()) return;
+    PrepareUi(false);
     // Glyphs rasterised since the last upload.
     if (text.dirtyBegin() < text.dirtyEnd()) {
         glActiveTexture(GL_TEXTURE1);
@@ -168,15 +265,13 @@ void Renderer::Impl::FlushUi() {
     glUniform2f(uiScreen, static_cast<float>(width), static_cast<float>(height));
     GLuint bound = uiProg;
     glActiveTexture(GL_TEXTURE0);
-    EnsureBuffer(uiVbo, ui.size() * sizeof(UiVertex), uiCapacity);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ui.size() * sizeof(UiVertex)), ui.data());
     glBindVertexArray(uiVao);
     // One draw per run of sprites, glyphs or plain quads, each with its texture, in the list's order.
     size_t begin = 0;
-    while (begin < ui.size()) {
+    while (begin < uiDrawn) {
         const float mode = ui[begin].mode;
         size_t      end  = begin;
-        while (end < ui.size() && ui[end].mode == mode) ++end;
+        while (end < uiDrawn && ui[end].mode == mode) ++end;
         const GLuint prog = mode == kModeSolid ? uiSolidProg : uiProg;
         if (prog != bound) glUseProgram(bound = prog);
         if (mode != kModeSolid) {
@@ -189,6 +284,8 @@ void Renderer::Impl::FlushUi() {
     }
     glBindVertexArray(0);
     ui.clear();
+    uiPieces.clear();
+    uiPrepared = false;
 }
 
 } // namespace rr

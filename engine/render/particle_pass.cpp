@@ -3,9 +3,10 @@
 // order), the alpha-blended ones first, then the additive ones. A particle takes the fog the
 // meshes get at its depth, worked out here once for all its pixels (a billboard spans a sliver of
 // the fog's range); one the fog hides entirely, one wholly off the screen and one faded to
-// nothing are left out before they cost a vertex. A far blended effect, whose particles are
-// small on the screen, is thinned to a share of them, each more opaque: the finish line's fires
-// and smoke seen down the road all race cost about half the pixels and read the same.
+// nothing are left out before they cost a vertex. A blended effect far away (its particles small
+// on the screen) or stacked deep (steam, smoke, a fire's flames) is thinned to a share of its
+// particles, each more opaque: the finish line's fires seen down the road all race and the
+// steam and smoke at the fire hose cost about half the pixels and read the same.
 #include "engine/render/renderer_impl.h"
 
 namespace rr {
@@ -39,27 +40,45 @@ void Renderer::Impl::DrawParticlePass(Camera* cam, const Mat4& viewProj, const M
         auto&       list  = add ? particlesAdd : particlesAlpha;
         auto&       runs  = add ? runsAdd : runsAlpha;
         const float reach = e->shape == ParticleShape::Spark ? kSparkReach : 1.0f;
-        // A far blended effect is thinned (an additive one would need more light than a pixel
-        // holds to make up for the ones left out).
-        const float share =
-            add || d <= 0.0f ? 1.0f : ParticleDrawShare(0.25f * (e->startSize + e->endSize) * pixelsPerUnit.y / d);
-        if (runs.empty() || runs.back().shape != e->shape) runs.push_back({e->shape, list.size() / 4, 0});
+        // What of it is drawn, where it lands and how much of the screen it covers.
+        onScreen.clear();
+        Vec2   boundsLo(2.0f * halfScreen), boundsHi(0.0f);
+        double covered = 0.0;
         for (const Particle& p : e->particles()) {
-            if (p.rank >= share || p.color.a < kFaded || p.size <= 0.0f) continue;
+            if (p.color.a < kFaded || p.size <= 0.0f) continue;
             const float fog = std::clamp((glm::dot(p.position - camPos, camFwd) - fogStart) * fogScale, 0.0f, 1.0f);
             if (fog >= kFogHides) continue;
-            // Where it lands on the screen: all of a billboard is at its centre's depth.
+            // All of a billboard is at its centre's depth.
             const Vec4 c = viewProj * Vec4(p.position, 1.0f);
             if (c.w <= 0.0f) continue;
-            const Vec2 centre = (Vec2(c) / c.w + 1.0f) * halfScreen;
-            const Vec2 half   = 0.5f * p.size * pixelsPerUnit / c.w;
-            const Vec2 lo = glm::max(centre - half, Vec2(0.0f)), hi = glm::min(centre + half, 2.0f * halfScreen);
+            const Vec2 centre  = (Vec2(c) / c.w + 1.0f) * halfScreen;
+            const Vec2 half    = 0.5f * p.size * pixelsPerUnit / c.w;
             const Vec2 reachLo = centre - half * reach, reachHi = centre + half * reach;
             if (reachHi.x < 0.0f || reachHi.y < 0.0f || reachLo.x > 2.0f * halfScreen.x ||
                 reachLo.y > 2.0f * halfScreen.y)
                 continue;
-            if (hi.x > lo.x && hi.y > lo.y) stats.particlePixels += static_cast<double>((hi.x - lo.x) * (hi.y - lo.y));
-            Vec4 color = ParticleColorInFog(p.color, e->blend, fog, rs.fogColor);
+            const Vec2 lo = glm::max(centre - half, Vec2(0.0f)), hi = glm::min(centre + half, 2.0f * halfScreen);
+            onScreen.push_back({&p, lo, hi, fog});
+            if (hi.x <= lo.x || hi.y <= lo.y) continue;
+            covered += static_cast<double>((hi.x - lo.x) * (hi.y - lo.y));
+            boundsLo = glm::min(boundsLo, lo), boundsHi = glm::max(boundsHi, hi);
+        }
+        // A blended effect is thinned when it is far (small on the screen) or stacks deep; an
+        // additive one never (it would need more light than a pixel holds to make up for the
+        // ones left out).
+        float share = 1.0f;
+        if (!add) {
+            if (d > 0.0f) share = ParticleDrawShare(0.25f * (e->startSize + e->endSize) * pixelsPerUnit.y / d);
+            const Vec2 bounds = glm::max(boundsHi - boundsLo, Vec2(0.0f));
+            share             = std::min(share, ParticleStackShare(covered, static_cast<double>(bounds.x * bounds.y)));
+        }
+        if (runs.empty() || runs.back().shape != e->shape) runs.push_back({e->shape, list.size() / 4, 0});
+        for (const ParticleOnScreen& s : onScreen) {
+            const Particle& p = *s.particle;
+            if (p.rank >= share) continue;
+            stats.particlePixels +=
+                static_cast<double>(std::max(0.0f, s.hi.x - s.lo.x) * std::max(0.0f, s.hi.y - s.lo.y));
+            Vec4 color = ParticleColorInFog(p.color, e->blend, s.fog, rs.fogColor);
             color.a    = ThinnedParticleAlpha(color.a, share);
             list.insert(list.end(), 4, {Vec4(p.position, p.size), color, Vec4(p.velocity, p.rotation)});
             ++runs.back().count;

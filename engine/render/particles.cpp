@@ -145,6 +145,12 @@ float ParticleDrawShare(float radiusPixels) {
     return std::clamp(radiusPixels / kParticleFullRadius, kParticleLeastShare, 1.0f);
 }
 
+float ParticleStackShare(double coveredPixels, double boundsPixels) {
+    if (coveredPixels <= 0.0) return 1.0f;
+    const double share = static_cast<double>(kParticleStackDepth) * std::max(0.0, boundsPixels) / coveredPixels;
+    return static_cast<float>(std::clamp(share, static_cast<double>(kParticleLeastShare), 1.0));
+}
+
 float ThinnedParticleAlpha(float alpha, float share) {
     if (share >= 1.0f) return alpha;
     return 1.0f - std::pow(std::clamp(1.0f - alpha, 0.0f, 1.0f), 1.0f / std::max(share, 1e-3f));

@@ -119,6 +119,12 @@ Vec4 ParticleColorInFog(Vec4 color, ParticleBlend blend, float fog, Vec3 fogColo
 // smallest.
 inline constexpr float kParticleFullRadius = 40.0f, kParticleLeastShare = 0.5f;
 float                  ParticleDrawShare(float radiusPixels);
+// Close up, a cloud whose particles stack many deep (steam, smoke, a fire's flames) reads the same
+// with fewer of them, each more opaque: the share of them drawn when they cover `coveredPixels`
+// (summed over the particles) inside `boundsPixels` of screen, so that they stack no more than
+// kParticleStackDepth deep, and no less than kParticleLeastShare.
+inline constexpr float kParticleStackDepth = 3.0f;
+float                  ParticleStackShare(double coveredPixels, double boundsPixels);
 // The opacity that makes `share` of a blended effect's particles cover a pixel as all of them,
 // each `alpha`, would: n of them let through (1 - alpha)^n, share × n of these (1 - alpha)^n too.
 float ThinnedParticleAlpha(float alpha, float share);

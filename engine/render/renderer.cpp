@@ -246,6 +246,7 @@ bool Renderer::Impl::BuildAtlas(std::string& error) {
             e.solidMiddle = same;
             if (same) e.middle = Vec4(first[0], first[1], first[2], first[3]) / 255.0f;
         }
+        e.cells = MakeSpriteCells(art.rgba.data(), art.width, art.height);
         if (name == "white") {
             // Sample the middle only: a plain quad must be exactly its colour.
             Vec2 c = (e.uv0 + e.uv1) * 0.5f;
@@ -403,6 +404,8 @@ void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
                   if (pass != RenderPass::Count) m->passOn[static_cast<int>(pass)] = on;
 }
 
+void Renderer::SetInterfaceShortcuts(bool on) { m->uiShortcuts = on; }
+
 void Renderer::Render() {
     m->stats = RenderStats{};
     m->BeginPasses();
@@ -415,11 +418,16 @@ void Renderer::Render() {
     glDepthMask(GL_TRUE);
     // The sky covers every pixel, so then only depth needs clearing.
     glClear((cam && rs.skyGradient) ? GL_DEPTH_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+    // The interface is made first: what its panels hide of the scene is left out of the scene.
+    const UiDrawList* ui = m->uiOverride ? m->uiOverride : UiSystem::instance() ? &UiSystem::drawList() : nullptr;
+    const bool        drawUi = ui && m->On(RenderPass::Interface);
+    if (drawUi) {
+        for (const UiDrawCmd& cmd : ui->cmds) m->AppendUi(cmd);
+        m->PrepareUi(cam != nullptr);
+    }
     m->EndPass(RenderPass::Clear);
     if (cam) m->DrawScene(cam);
-
-    const UiDrawList* ui = m->uiOverride ? m->uiOverride : UiSystem::instance() ? &UiSystem::drawList() : nullptr;
-    if (ui && m->On(RenderPass::Interface)) DrawUi(*ui);
+    if (drawUi) m->FlushUi();
     m->EndPass(RenderPass::Interface);
 }
 

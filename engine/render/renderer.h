@@ -47,6 +47,9 @@ struct RenderStats {
     // of the camera): the particles' share of the frame's fill.
     double particlePixels = 0.0;
     int    uiQuads        = 0;
+    // Screen pixels the interface's shapes cover, summed (once plain stacks are composed), and
+    // those of them behind which the scene is not drawn (near-opaque panels over it).
+    double uiPixels = 0.0, uiHiddenPixels = 0.0;
     // Wall-clock ms of each pass of the last frame, with SetPassTiming on (else 0).
     float passMs[static_cast<int>(RenderPass::Count)] = {};
 };
@@ -79,6 +82,11 @@ public:
     void SetPassTiming(bool on);
     // Leaves a pass out of the frame (for measuring what it costs; Clear always runs).
     void SetPassEnabled(RenderPass pass, bool on);
+    // The interface's shortcuts (on by default): plain quads stacked on plain quads drawn as one
+    // layer, the scene behind near-opaque panels left out, sprites drawn as their plain and
+    // textured parts without their clear ones. Off, every layer and sprite is drawn whole: the
+    // picture to compare with, and the cost to measure against.
+    void SetInterfaceShortcuts(bool on);
     // On (the default), opaque boxes and planes lying flat on the endless ground (roads, their
     // tops at most a few hundredths above it) are painted into the ground by the background
     // pass, which then counts them; off, they are drawn as meshes like everything else.

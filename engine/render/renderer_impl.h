@@ -6,14 +6,15 @@
 //   scene_pass.cpp        2.-4. opaque renderers, blob shadows, transparent renderers (one walk of the
 //                         scene fills all three, so they share a file)
 //   particle_pass.cpp     5. particles
-//   interface_pass.cpp    6. the interface draw list
+//   interface_pass.cpp    6. the interface draw list (interface_batch.cpp: its plain stacks composed)
 //
 // The window mode's renderer. Each frame (Render hook):
 //   1. the sky gradient and the endless ground (or the camera's background colour), the tops of
 //   boxes and planes lying flat on the ground (roads) painted into it; 2. the opaque
 //   renderers in view, one instanced draw per mesh kind, nearest first; 3. blob shadows on the
 //   ground; 4. transparent renderers back to front; 5. particles (alpha-blended, then additive);
-//   6. the interface draw list.
+//   6. the interface draw list. The list is made before the scene is drawn: where its near-opaque
+//   panels hide the scene, their depth goes in first and the scene's pixels there are skipped.
 // The GUI labels follow at the end of the GUI pass (EndGUI), before ImGui's windows.
 //
 // Measured on llvmpipe (the software rasteriser CI and the benchmark run on), which decides most
@@ -32,6 +33,7 @@
 #include "engine/input/input.h"
 #include "engine/render/gl_common.h"
 #include "engine/render/gui.h"
+#include "engine/render/interface_batch.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_settings.h"
@@ -65,6 +67,13 @@ struct ParticleInstance {
     Vec4 velRot;
 };
 
+// A particle that is drawn, as it lands on the screen (pixels, clipped to it), with its fog.
+struct ParticleOnScreen {
+    const Particle* particle;
+    Vec2            lo, hi;
+    float           fog;
+};
+
 // Particles of one shape next to each other in a list (counted in particles), drawn with that
 // shape's program.
 struct ParticleRun {
@@ -74,13 +83,6 @@ struct ParticleRun {
 // One program per shape: a branch in the pixel shader (even on a flat value) made llvmpipe shade
 // a particle's pixels about three times as slowly as the shape's own code does.
 inline constexpr int kParticleShapes = 3;
-
-struct UiVertex {
-    Vec2     pos;
-    Vec2     uv;
-    uint32_t color; // RGBA8
-    float    mode;  // 0 atlas, 1 glyphs: which texture its draw binds; 2 solid: no texture at all
-};
 
 struct GpuMesh {
     GLuint  vao = 0, vbo = 0, ibo = 0;
@@ -111,15 +113,9 @@ struct AtlasEntry {
     // plain quad of that colour, with no texture fetch (half the cost of a sprite pixel).
     bool solidMiddle = false;
     Vec4 middle{1.0f};
+    // Which of its cells are clear, plain or need the texture (interface_batch.h).
+    SpriteCells cells;
 };
-
-inline constexpr float kModeSprite = 0.0f, kModeGlyph = 1.0f, kModeSolid = 2.0f;
-
-inline uint32_t PackColor(Vec4 c) {
-    c      = glm::clamp(c, Vec4(0.0f), Vec4(1.0f));
-    auto b = [](float v) { return static_cast<uint32_t>(std::lround(v * 255.0f)); };
-    return b(c.r) | (b(c.g) << 8) | (b(c.b) << 16) | (b(c.a) << 24);
-}
 
 } // namespace render_detail
 using namespace render_detail;
@@ -142,8 +138,14 @@ struct Renderer::Impl {
     std::vector<Vec4>                               shadows; // four vertices per blob
     std::vector<ParticleInstance>                   particlesAlpha, particlesAdd; // four per particle
     std::vector<ParticleRun>                        runsAlpha, runsAdd;
+    std::vector<ParticleOnScreen>                   onScreen; // one emitter's
     std::vector<std::pair<float, ParticleEmitter*>> emitterOrder;
     std::vector<UiVertex>                           ui;
+    std::vector<UiPiece>                            uiPieces; // what `ui` holds, shape by shape
+    PlainStackMerger                                uiMerger;
+    size_t                                          uiDrawn    = 0;     // of `ui`: the rest hides the scene
+    bool                                            uiPrepared = false; // composed and uploaded
+    bool                                            uiShortcuts = true; // Renderer::SetInterfaceShortcuts
     std::vector<GlyphQuad>                          glyphs;
     std::unordered_map<std::string, AtlasEntry>     atlas;
     AtlasEntry                                      white;
@@ -237,6 +239,23 @@ struct Renderer::Impl {
     void AppendSprite(const UiDrawCmd& cmd);
     void AppendText(const UiDrawCmd& cmd);
     void EmitQuad(Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, uint32_t color, float mode, const UiDrawCmd& cmd);
+    // A piece of a sprite, as its plain and textured parts (its clear ones left out), kept in
+    // `spriteQuads` until the whole sprite is in: then its plain parts go first.
+    void SplitSpritePiece(const AtlasEntry& e, Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, uint32_t color,
+                          const UiDrawCmd& cmd);
+    struct PendingQuad {
+        Vec2     p0, p1, uvTL, uvBR;
+        uint32_t color;
+        float    mode;
+    };
+    std::vector<PendingQuad> spriteQuads;
+    std::vector<SpritePart>  spriteParts;
+    // Composes the list's plain stacks and uploads it, with `hideScene` what it hides of the scene
+    // too, which HideSceneBehindUi (after the background, which writes depth everywhere, and
+    // before the rest of the scene) writes into the depth buffer nearer than anything, so the
+    // scene's pixels there are skipped.
+    void PrepareUi(bool hideScene);
+    void HideSceneBehindUi();
     void FlushUi();
     const AtlasEntry& Sprite(const std::string& name);
 };

@@ -122,6 +122,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
                 AddOpaque(p.mesh, (static_cast<uint64_t>(p.mesh->keep->id()) << 1) | (p.flipped ? 1u : 0u), p.flipped,
                           false, p.farDepth, p.inst);
     EndPass(RenderPass::Background);
+    HideSceneBehindUi(); // what the interface's near-opaque panels cover is not drawn
 
     // 2. Opaque: each mesh kind is one instanced draw, so the order is front to back within a
     // kind, and between kinds by their median far depth.

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -407,6 +408,27 @@ TEST_F(RenderWindowTest, ParticlesKeepTheirShapeAndTakeTheFog) {
     EXPECT_NEAR(fogged.r, half.r, 0.08f) << Show(fogged);
     EXPECT_NEAR(fogged.g, half.g, 0.08f) << Show(fogged);
     EXPECT_LT(Brightness(at(3, {0, 0})), 0.03f) << Show(at(3, {0, 0}));
+}
+
+// Forty faint puffs on one spot stack forty deep: half of them are drawn, each more opaque, and
+// the spot is as white as all forty would make it.
+TEST_F(RenderWindowTest, ADeepCloudIsDrawnThinnedAndCoversTheSame) {
+    ParticleEmitter* cloud = nullptr;
+    LoadScene([&](Scene& s) {
+        AddCamera(s)->backgroundColor = {0, 0, 0, 1};
+        SceneObject* o                = s.CreateObject("Cloud");
+        o->transform()->SetPosition({0, 3, 5});
+        cloud          = o->AddComponent<ParticleEmitter>();
+        cloud->looping = false, cloud->playOnAwake = false, cloud->rate = 0, cloud->radius = 0;
+        cloud->speed = 0, cloud->speedJitter = 0, cloud->gravity = 0, cloud->lifetime = 100, cloud->lifetimeJitter = 0;
+        cloud->startColor = cloud->endColor = {1, 1, 1, 0.05f};
+        cloud->startSize = cloud->endSize = 2.0f;
+    });
+    RenderSettings::Current().skyGradient = false;
+    cloud->Burst(40);
+    const Vec4 spot = Around(Draw(), ScreenOf(cloud->particles().at(0).position));
+    EXPECT_NEAR(window->renderer()->stats().particles, 40.0f * kParticleLeastShare, 1.0f);
+    EXPECT_NEAR(Brightness(spot), 1.0f - std::pow(0.95f, 40.0f), 0.04f) << Show(spot);
 }
 
 // The interface: rows are read the right way up, sprites fill as asked, nine-sliced corners stay

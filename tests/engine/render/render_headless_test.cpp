@@ -180,8 +180,9 @@ TEST(RenderParticleFog, BlendedTurnsToTheFogAdditiveFadesOut) {
     }
 }
 
-// A far effect is drawn thinned: the share drawn grows with the particles' size on the screen, and
-// the thinned ones are made as much more opaque as covers a pixel as all of them would.
+// A far effect is drawn thinned: the share drawn grows with the particles' size on the screen; a
+// cloud stacked deep is thinned too; the thinned ones are made as much more opaque as covers a
+// pixel as all of them would.
 TEST(RenderParticleThinning, ShareBySizeAndOpacityThatCoversTheSame) {
     const struct {
         float radius, share;
@@ -191,6 +192,15 @@ TEST(RenderParticleThinning, ShareBySizeAndOpacityThatCoversTheSame) {
                   {kParticleFullRadius, 1.0f},
                   {10.0f * kParticleFullRadius, 1.0f}};
     for (const auto& c : shares) EXPECT_FLOAT_EQ(ParticleDrawShare(c.radius), c.share) << "radius " << c.radius;
+
+    // Stacked deep, a cloud is thinned to kParticleStackDepth deep; no cover, nothing to thin.
+    const struct {
+        double covered, bounds;
+        float  share;
+    } stacks[] = {{0.0, 0.0, 1.0f},        {1000.0, 1000.0, 1.0f}, {3000.0, 1000.0, 1.0f},
+                  {4000.0, 1000.0, 0.75f}, {6000.0, 1000.0, 0.5f}, {60000.0, 1000.0, kParticleLeastShare}};
+    for (const auto& c : stacks)
+        EXPECT_FLOAT_EQ(ParticleStackShare(c.covered, c.bounds), c.share) << c.covered << " in " << c.bounds;
 
     const struct {
         float alpha, share;

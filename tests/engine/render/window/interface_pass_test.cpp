@@ -1,0 +1,133 @@
+// The interface pass in a real window (Xvfb under `make test`): its shortcuts (plain stacks drawn
+// as one layer, the scene behind near-opaque panels left out, sprites drawn as their plain and
+// textured parts) give the picture the pass gives without them, over a lit scene.
+#include "engine/camera/camera.h"
+#include "engine/platform/window.h"
+#include "engine/render/imgui_layer.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/draw_list.h"
+#include "tests/support/scene_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace rr {
+namespace {
+
+constexpr int kW = 540, kH = 960;
+
+class InterfacePassTest : public test::SceneTest {
+protected:
+    void SetUp() override {
+        RenderSettings::Reset();
+        WindowConfig cfg;
+        cfg.width = kW, cfg.height = kH, cfg.vsync = false;
+        std::string error;
+        window = Window::Open(cfg, error);
+        ASSERT_TRUE(window) << error;
+        // Bright boxes where the panels will be, so whatever of them shows through counts.
+        LoadScene([](Scene& s) {
+            SceneObject* cam = s.CreateObject("Main Camera");
+            cam->SetTag("MainCamera");
+            cam->transform()->SetPosition({0.0f, 4.0f, -10.0f});
+            cam->transform()->SetEulerAngles({15.0f, 0.0f, 0.0f});
+            cam->AddComponent<Camera>();
+            for (int i = 0; i < 6; ++i) {
+                SceneObject* box = s.CreateObject("Box");
+                box->transform()->SetPosition({static_cast<float>(i % 3) * 3.0f - 3.0f, 1.0f + static_cast<float>(i / 3) * 3.0f, 2.0f});
+                box->transform()->SetLocalScale(Vec3(2.5f));
+                box->AddComponent<MeshRenderer>(Mesh::Box(), Vec4(i % 2 ? 1.0f : 0.1f, 0.9f, i % 3 ? 0.2f : 1.0f, 1.0f));
+            }
+        });
+    }
+    void TearDown() override {
+        if (window) window->renderer()->SetUiDrawList(nullptr);
+        window.reset();
+        ImGuiLayer::Uninstall();
+        RenderSettings::Reset();
+        test::SceneTest::TearDown();
+    }
+    FrameImage Draw(bool shortcuts) {
+        window->renderer()->SetInterfaceShortcuts(shortcuts);
+        window->PumpEvents();
+        Frame();
+        FrameImage img = window->renderer()->ReadPixels();
+        stats          = window->renderer()->stats();
+        window->Swap();
+        return img;
+    }
+    std::unique_ptr<Window> window;
+    RenderStats             stats;
+};
+
+UiDrawCmd Sprite(Vec2 lo, Vec2 hi, const char* name, Vec4 color) {
+    UiDrawCmd c;
+    c.min = lo, c.max = hi, c.sprite = name, c.color = color;
+    return c;
+}
+UiDrawCmd Label(Vec2 lo, Vec2 hi, const char* text, float size) {
+    UiDrawCmd c;
+    c.kind = UiDrawCmd::Kind::Text, c.min = lo, c.max = hi, c.text = text, c.fontSize = size;
+    return c;
+}
+
+// A win screen in small: the shade, a board with striped rows and labels, a button with its
+// shadow and shine, pictures large and small, a half-filled panel, a see-through panel, a
+// clipped row and a turned bar.
+UiDrawList WinScreen() {
+    UiDrawList l;
+    auto       add = [&](UiDrawCmd c) -> UiDrawCmd& { return l.cmds.emplace_back(std::move(c)); };
+    add(Sprite({0, 0}, {kW, kH}, "white", {0.04f, 0.05f, 0.14f, 0.84f}));
+    add(Label({20, 860}, {520, 940}, "LEVEL COMPLETE!", 48));
+    add(Sprite({150, 740}, {390, 840}, "star", {1.0f, 0.8f, 0.2f, 1.0f}));
+    add(Sprite({30, 250}, {510, 720}, "panel", {0.12f, 0.16f, 0.36f, 0.96f}));
+    for (int k = 0; k < 5; ++k) {
+        const float y = 270.0f + 80.0f * static_cast<float>(k);
+        add(Sprite({42, y}, {498, y + 40}, "white", {1, 1, 1, 0.06f}));
+        add(Label({60, y}, {400, y + 40}, "9999. FRANK", 26));
+        add(Sprite({440, y + 4}, {472, y + 36}, "coin", {1, 1, 1, 1}));
+    }
+    UiDrawCmd& clipped = add(Sprite({42, 690}, {498, 740}, "panel", {0.12f, 0.5f, 0.26f, 0.92f}));
+    clipped.clip = true, clipped.clipMin = {42, 262}, clipped.clipMax = {498, 712};
+    add(Sprite({130, 52}, {410, 142}, "panel", {0.06f, 0.42f, 0.16f, 1.0f}));
+    add(Sprite({130, 60}, {410, 150}, "panel", {0.2f, 0.84f, 0.36f, 1.0f}));
+    add(Sprite({150, 110}, {390, 140}, "panel", {1, 1, 1, 0.18f}));
+    add(Label({130, 60}, {410, 150}, "CONTINUE", 44));
+    UiDrawCmd& filled = add(Sprite({380, 160}, {520, 240}, "panel", {0.9f, 0.5f, 0.1f, 1.0f}));
+    filled.fill = FillMethod::Vertical, filled.fillAmount = 0.45f;
+    add(Sprite({20, 150}, {160, 240}, "panel", {0.3f, 0.3f, 0.9f, 0.6f})); // the scene shows through
+    add(Sprite({170, 150}, {370, 250}, "coin", {1, 1, 1, 1}));
+    UiDrawCmd& turned = add(Sprite({200, 200}, {340, 220}, "white", {1, 1, 0, 0.8f}));
+    turned.rotation   = 30.0f;
+    return l;
+}
+
+TEST_F(InterfacePassTest, ShortcutsDrawTheSamePicture) {
+    const UiDrawList list = WinScreen();
+    window->renderer()->SetUiDrawList(&list);
+    Draw(true); // glyphs rasterised, buffers at their size
+    const FrameImage without = Draw(false);
+    ASSERT_EQ(stats.uiHiddenPixels, 0.0);
+    const double plainPixels = stats.uiPixels;
+    const FrameImage with    = Draw(true);
+    // The board hides the scene behind it (the picture below says nothing was lost by that).
+    EXPECT_GT(stats.uiHiddenPixels, 0.5 * 480.0 * 470.0);
+    // Each covered pixel of a stack blended once: far fewer than layer by layer.
+    EXPECT_LT(stats.uiPixels, plainPixels - 0.8 * 480.0 * 470.0);
+
+    ASSERT_EQ(with.rgba.size(), without.rgba.size());
+    int worst = 0, worstAt = 0;
+    for (size_t i = 0; i < with.rgba.size(); ++i) {
+        if (i % 4 == 3) continue; // the frame is shown opaque
+        const int d = std::abs(static_cast<int>(with.rgba[i]) - static_cast<int>(without.rgba[i]));
+        if (d > worst) worst = d, worstAt = static_cast<int>(i / 4);
+    }
+    EXPECT_LE(worst, 3) << "at x " << worstAt % kW << ", y from the top " << worstAt / kW;
+}
+
+} // namespace
+} // namespace rr
