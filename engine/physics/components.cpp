@@ -12,6 +12,7 @@ Collider::~Collider() {
 // A parked or settled collider may take part again or leave (the world's list of colliders to
 // sync, world_impl.h).
 void Collider::OnSwitched() { Changed(); }
+void Collider::OnLayerChanged() { Changed(); }
 
 void Collider::Changed() {
     if (m_rec)

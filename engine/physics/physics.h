@@ -66,6 +66,7 @@ protected:
 private:
     friend class PhysicsWorld;
     void                OnSwitched() override;
+    void                OnLayerChanged() override; // its collision filter
     bool                m_trigger    = false;
     PhysicsColliderRec* m_rec        = nullptr;
     mutable Rigidbody*  m_attached   = nullptr;

@@ -206,9 +206,15 @@ bool Renderer::Impl::BuildBands(const std::function<SkyVertex(Vec2)>&         sk
         }
         std::sort(pieces.begin(), pieces.end(),
                   [](const Piece& a, const Piece& b) { return a.top.x + a.bottom.x < b.top.x + b.bottom.x; });
-        for (size_t i = 1; i < pieces.size(); ++i)
-            if (pieces[i - 1].top.y > pieces[i].top.x + kEps || pieces[i - 1].bottom.y > pieces[i].bottom.x + kEps)
+        for (size_t i = 1; i < pieces.size(); ++i) {
+            Piece &a = pieces[i - 1], &b = pieces[i];
+            if (a.top.y > b.top.x + kEps || a.bottom.y > b.bottom.x + kEps)
                 return false; // overlapping on screen: which is on top is the depth test's to say
+            // Faces that meet (a road's top and its side) share the edge exactly: no pixel
+            // between them is left undrawn.
+            if (b.top.x - a.top.y < kEps) b.top.x = a.top.y;
+            if (b.bottom.x - a.bottom.y < kEps) b.bottom.x = a.bottom.y;
+        }
         // The ground between the patches, and beyond them to the screen's sides (or past them, to
         // where a patch reaches): cut at the grid's columns where they lie wholly inside it.
         float left = -1.0f, right = 1.0f;

@@ -173,7 +173,10 @@ void main() {
     float inv = abs(det) > 1e-12 ? 1.0 / det : 0.0;
     v_centre = centre.xy * toPixels + u_halfViewport;
 #if PARTICLE_SHAPE == 0
-    v_toCorner = vec4(abs(inv)); // a round puff is the same turned any way: 1 / its radius squared
+    // A round puff is the same turned any way: its opacity at d pixels off its centre is
+    // alpha (1 - d² / r²)², which is (s - d² s / r²)² with s = √alpha, one product fewer a pixel.
+    float s = sqrt(a_color.a);
+    v_toCorner = vec4(s * abs(inv), s, 0.0, 0.0);
 #else
     v_toCorner = vec4(sy.y, -sy.x, -sx.y, sx.x) * inv;
 #endif
@@ -191,18 +194,18 @@ out vec4 o_color;
 void main() {
     highp vec2 d = gl_FragCoord.xy - v_centre;
 #if PARTICLE_SHAPE == 0
-    float a = max(1.0 - dot(d, d) * v_toCorner.x, 0.0);
-    a = a * a;
+    float t = max(v_toCorner.y - dot(d, d) * v_toCorner.x, 0.0);
+    o_color = vec4(v_color.rgb, t * t);
 #else
     vec2 c = vec2(dot(d, v_toCorner.xy), dot(d, v_toCorner.zw));
-#endif
 #if PARTICLE_SHAPE == 1
     vec2 e = abs(c);
     float a = 1.0 - smoothstep(0.8, 1.0, max(e.x, e.y));
-#elif PARTICLE_SHAPE == 2
+#else
     float a = max(1.0 - dot(c, c), 0.0);
 #endif
     o_color = vec4(v_color.rgb, v_color.a * a);
+#endif
 }
 )";
 

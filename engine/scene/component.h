@@ -104,16 +104,20 @@ private:
     // and bodies, the animators), so that what is switched off costs them nothing until it is
     // switched on again. Game code has its own hooks and does not override this.
     virtual void                       OnSwitched() {}
+    // Called by the object when its layer changes: for the systems that read the layer into their
+    // own records (the physics' collision filter) instead of asking for it at every step.
+    virtual void                       OnLayerChanged() {}
     void                               SetSleeping(bool on);
-    SceneObject*                       m_owner    = nullptr;
-    bool                               m_enabled  = true;
-    bool                               m_awoken   = false;
-    bool                               m_started  = false;
-    bool                               m_dying    = false;
-    bool                               m_ticking  = false; // on the tick lists of its hooks
-    bool                               m_sleeping = false; // off them while enabled (Sleep)
-    unsigned char                      m_hooks    = kAllHooks;
-    uint64_t                           m_order    = 0; // creation order in its scene: the order of every pass
+    SceneObject*                       m_owner       = nullptr;
+    bool                               m_enabled     = true;
+    bool                               m_awoken      = false;
+    bool                               m_started     = false;
+    bool                               m_dying       = false;
+    bool                               m_ticking     = false; // on the tick lists of its hooks
+    bool                               m_sleeping    = false; // off them while enabled (Sleep)
+    bool                               m_startQueued = false; // on the scene's list for the next Start pass
+    unsigned char                      m_hooks       = kAllHooks;
+    uint64_t                           m_order       = 0; // creation order in its scene: the order of every pass
     std::vector<std::function<void()>> m_onDestroy;
 };
 

@@ -73,6 +73,13 @@ void SceneObject::SetActive(bool on) {
     UpdateActiveInHierarchy();
 }
 
+void SceneObject::SetLayer(int layer) {
+    if (layer == m_layer) return;
+    m_layer = layer;
+    for (auto& c : m_components)
+        if (c) c->OnLayerChanged();
+}
+
 void SceneObject::UpdateActiveInHierarchy() {
     const Transform* parent = m_transform.parent();
     const bool       on     = m_active && (!parent || parent->gameObject()->m_activeInHierarchy);
@@ -237,7 +244,7 @@ void Scene::Forget(Component* c) {
     Retick(c);
     for (int k = 0; k < 3; ++k)
         if (c->m_hooks & kPassHooks[k]) --m_hooked[k];
-    std::erase(m_mayStart, c);
+    if (c->m_startQueued) std::erase(m_mayStart, c);
 }
 
 // Calls `hook` on every member of a tick list in creation order. A hook may switch things: a
@@ -263,15 +270,28 @@ void Scene::RunFixedUpdates() {
 // creation order. As in a walk over every component never started: one that a Start readies and
 // that comes later (and was there when the pass began) starts in this pass; one that comes
 // earlier, or was made during the pass, waits for the next.
+void Scene::MayStart(Component* c) {
+    if (c->m_started || c->m_startQueued || !(c->m_hooks & Component::kAllHooks)) return;
+    c->m_startQueued = true;
+    m_mayStart.push_back(c);
+}
+
 void Scene::RunStarts() {
     if (m_mayStart.empty()) return;
     std::swap(m_starting, m_mayStart);
     auto byOrder = [](const Component* a, const Component* b) { return a->m_order < b->m_order; };
-    std::sort(m_starting.begin(), m_starting.end(), byOrder);
-    m_starting.erase(std::unique(m_starting.begin(), m_starting.end()), m_starting.end());
+    if (8 * m_starting.size() > m_components.size()) {
+        // Many (a level's first frame): in creation order straight from the scene's list.
+        m_starting.clear();
+        for (Component* c : m_components)
+            if (c && c->m_startQueued) m_starting.push_back(c);
+    } else if (!std::is_sorted(m_starting.begin(), m_starting.end(), byOrder)) {
+        std::sort(m_starting.begin(), m_starting.end(), byOrder);
+    }
     const uint64_t madeBefore = m_nextOrder;
     for (size_t i = 0; i < m_starting.size(); ++i) {
-        Component* c = m_starting[i];
+        Component* c     = m_starting[i];
+        c->m_startQueued = false;
         if (c->m_started || !c->m_awoken || c->m_dying || !c->m_enabled) continue;
         if (!c->m_owner->activeInHierarchy()) continue;
         c->m_started         = true;

@@ -120,10 +120,8 @@ private:
     // Components not started yet (of a class with a hook) that were woken, enabled or had their
     // object activated since the last Start pass: only these can have become ready to start, so
     // the pass looks at them alone (in creation order), not at every component never started.
-    std::vector<Component*> m_mayStart, m_starting; // m_starting: the pass's own list
-    void                    MayStart(Component* c) {
-                           if (!c->m_started && (c->m_hooks & Component::kAllHooks)) m_mayStart.push_back(c);
-    }
+    std::vector<Component*>            m_mayStart, m_starting; // m_starting: the pass's own list
+    void                               MayStart(Component* c);
     void                               StartLater(size_t from, uint64_t after, uint64_t before, size_t at);
     uint64_t                           m_nextOrder       = 0;
     uint64_t                           m_tickListChanges = 0; // entries and exits so far

@@ -27,7 +27,7 @@ public:
     void               SetTag(std::string t) { m_tag = std::move(t); }
     bool               CompareTag(std::string_view t) const { return m_tag == t; }
     int                layer() const { return m_layer; }
-    void               SetLayer(int layer) { m_layer = layer; }
+    void               SetLayer(int layer); // tells its components (OnLayerChanged)
     Scene*             scene() const { return m_scene; }
 
     // ---- Activation

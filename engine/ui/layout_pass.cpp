@@ -16,7 +16,9 @@ void UiSystem::State::Collect() {
     tints.clear();
     roots.clear();
 
-    std::erase_if(canvases, [](const Ref<Canvas>& r) { return !r; });
+    // A canvas that went is taken out where it goes (OnComponentRemoved, DropScene); this is for one
+    // that went unseen, and only after components came or went.
+    if (stale) std::erase_if(canvases, [](const Ref<Canvas>& r) { return !r; });
     if (planAt != SceneShape::structure() || planOf.size() != canvases.size()) MakePlan();
     ++pass;
     reuse        = lastSwitches == SceneShape::switches() && planAt == SceneShape::structure();
@@ -28,6 +30,7 @@ void UiSystem::State::Collect() {
     size_t kept = 0;
     for (const uint32_t i : live) {
         Canvas* c = canvases[i].Get();
+        if (!c) continue; // gone: out of the list at the next change
         if (!c->isActiveAndEnabled() || !c->isRootCanvas()) {
             Park(i, false);
             continue;

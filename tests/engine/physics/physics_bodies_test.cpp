@@ -374,5 +374,25 @@ TEST_F(PhysicsLayerTest, IgnoredLayersReportNoTriggerContactsAndAChangeTakesEffe
     EXPECT_EQ(log.Count("gate<-runner"), 2);
 }
 
+// A static gate parks in the sync once it stands still; a layer given to it later must still
+// reach the contacts at the next step (here: to a layer the runner's ignores, and back).
+TEST_F(PhysicsLayerTest, AStaticGatePutOnAnotherLayerAfterStandingStillIsFilteredByItsNewLayer) {
+    SceneObject *gate = nullptr, *runner = nullptr;
+    Physics::IgnoreLayerCollision(5, 6);
+    LoadScene([&](Scene& s) {
+        gate   = Box(s, "gate", Vec3(0, 0, 0), true, Body::None, 6);
+        runner = Box(s, "runner", Vec3(0, 0, 4.0f), false, Body::Kinematic, 6);
+    });
+    Ticks(300);
+    gate->SetLayer(5);
+    runner->transform()->SetPosition(Vec3(0, 0, 0.5f));
+    Ticks(2);
+    EXPECT_EQ(log.Count("runner<-gate"), 0);
+
+    gate->SetLayer(6);
+    Ticks(2);
+    EXPECT_EQ(log.Count("runner<-gate"), 1);
+}
+
 } // namespace
 } // namespace rr::test

@@ -144,6 +144,14 @@ TEST_F(WallLabelWindowTest, LabelsShowAsTheyDidWhereverTheCameraGoes) {
              camera->SetEnabled(f % 30 < 15);
          }},
         {"moved during the pass, before the labels read it", true, [](int) {}},
+        {"labels destroyed in and out of reach as it passes", false,
+         [this](int f) {
+             MoveCamera(static_cast<float>(f));
+             if (f == 48 || f == 80)
+                 for (SceneObject* root : SceneManager::activeScene()->RootObjects())
+                     if (root->name() == "Canvas" && static_cast<int>(root->transform()->position().z) % 12 == f % 12)
+                         Destroy(root);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
