@@ -103,7 +103,7 @@ private:
     // systems that keep their own lists of the components that take part (the physics' colliders
     // and bodies, the animators), so that what is switched off costs them nothing until it is
     // switched on again. Game code has its own hooks and does not override this.
-    virtual void                       OnSwitched() {}
+    virtual void OnSwitched() {}
     // Called by the object when its layer changes: for the systems that read the layer into their
     // own records (the physics' collision filter) instead of asking for it at every step.
     virtual void                       OnLayerChanged() {}
