@@ -210,6 +210,28 @@ std::vector<Component*>::iterator PlaceOf(std::vector<Component*>& list, uint64_
     return std::lower_bound(list.begin(), list.end(), order,
                             [orderOf](const Component* c, uint64_t o) { return orderOf(c) < o; });
 }
+
+// The place of creation order `order` in a list's orders (the scene's objects or components, gaps
+// included, so the orders stay sorted).
+size_t IndexOf(const std::vector<uint64_t>& orders, uint64_t order) {
+    return static_cast<size_t>(std::lower_bound(orders.begin(), orders.end(), order) - orders.begin());
+}
+
+// Closes the gaps (nullptr) of a list in creation order and of its orders beside it, once there
+// are enough of them to be worth the walk: more than 64 and a quarter of the list.
+template <class T> void CloseHoles(std::vector<T>& list, std::vector<uint64_t>& orders, size_t& holes) {
+    if (holes <= 64 || 4 * holes <= list.size()) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]) {
+            list[kept]   = std::move(list[i]);
+            orders[kept] = orders[i];
+            ++kept;
+        }
+    list.resize(kept);
+    orders.resize(kept);
+    holes = 0;
+}
 } // namespace
 
 void Scene::Retick(Component* c) {
@@ -357,8 +379,7 @@ void Scene::FireOnDestroy(Component* c) {
 void Scene::DestroyNow(Component* c) {
     FireOnDestroy(c);
     for (auto* l : Listeners()) l->OnComponentRemoved(c);
-    const auto at = static_cast<size_t>(
-        std::lower_bound(m_componentOrders.begin(), m_componentOrders.end(), c->m_order) - m_componentOrders.begin());
+    const size_t at = IndexOf(m_componentOrders, c->m_order);
     if (at < m_components.size() && m_components[at] == c) {
         m_components[at] = nullptr;
         ++m_holes;
@@ -376,8 +397,7 @@ void Scene::DestroyNow(SceneObject* obj) {
     for (auto& c : obj->m_components) FireOnDestroy(c.get());
     while (!obj->m_components.empty()) DestroyNow(obj->m_components.back().get());
     obj->transform()->DetachFromParent();
-    const auto at = static_cast<size_t>(std::lower_bound(m_objectOrders.begin(), m_objectOrders.end(), obj->m_order) -
-                                        m_objectOrders.begin());
+    const size_t at = IndexOf(m_objectOrders, obj->m_order);
     if (at < m_objects.size() && m_objects[at].get() == obj) {
         m_objects[at].reset();
         ++m_objectHoles;
@@ -403,30 +423,8 @@ void Scene::ProcessDestroys() {
         else if (auto* c = dynamic_cast<Component*>(target)) DestroyNow(c);
     }
     m_pendingDestroy.clear();
-    if (m_objectHoles > 64 && 4 * m_objectHoles > m_objects.size()) {
-        size_t kept = 0;
-        for (size_t i = 0; i < m_objects.size(); ++i)
-            if (m_objects[i]) {
-                m_objects[kept]      = std::move(m_objects[i]);
-                m_objectOrders[kept] = m_objectOrders[i];
-                ++kept;
-            }
-        m_objects.resize(kept);
-        m_objectOrders.resize(kept);
-        m_objectHoles = 0;
-    }
-    if (m_holes > 64 && 4 * m_holes > m_components.size()) {
-        size_t kept = 0;
-        for (size_t i = 0; i < m_components.size(); ++i)
-            if (m_components[i]) {
-                m_components[kept]      = m_components[i];
-                m_componentOrders[kept] = m_componentOrders[i];
-                ++kept;
-            }
-        m_components.resize(kept);
-        m_componentOrders.resize(kept);
-        m_holes = 0;
-    }
+    CloseHoles(m_objects, m_objectOrders, m_objectHoles);
+    CloseHoles(m_components, m_componentOrders, m_holes);
 }
 
 void Scene::AddListener(Listener* l) { Listeners().push_back(l); }
