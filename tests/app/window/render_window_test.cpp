@@ -18,7 +18,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/draw_list.h"
 #include "engine/ui/ui.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/window_fixture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -65,27 +65,15 @@ std::string Show(Vec4 c) {
 }
 std::string OutPath(const std::string& name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
-class RenderWindowTest : public test::SceneTest {
+class RenderWindowTest : public test::WindowSceneTest {
 protected:
     void SetUp() override {
         RenderSettings::Reset();
         RenderSettings::Current().fog = false;
-        WindowConfig cfg;
-        cfg.width  = kW;
-        cfg.height = kH;
-        cfg.vsync  = false;
-        std::string error;
-        window = Window::Open(cfg, error);
-        ASSERT_TRUE(window) << error;
+        OpenWindow(kW, kH);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(window->drawableWidth(), kW);
         ASSERT_EQ(window->drawableHeight(), kH);
-    }
-    void TearDown() override {
-        if (window) window->renderer()->SetUiDrawList(nullptr);
-        window.reset();
-        ImGuiLayer::Uninstall();
-        RenderSettings::Reset();
-        test::SceneTest::TearDown();
     }
     // A frame, then the pixels it drew.
     FrameImage Draw() {
@@ -114,7 +102,6 @@ protected:
         Vec3 p = Camera::main()->WorldToScreenPoint(world);
         return Vec2(p.x, p.y);
     }
-    std::unique_ptr<Window> window;
 };
 
 // Boxes of known colours land where the camera maths says, on the correct side (the view is

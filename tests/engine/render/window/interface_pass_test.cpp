@@ -9,7 +9,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/draw_list.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +20,12 @@ namespace {
 
 constexpr int kW = 540, kH = 960;
 
-class InterfacePassTest : public test::SceneTest {
+class InterfacePassTest : public test::WindowSceneTest {
 protected:
     void SetUp() override {
         RenderSettings::Reset();
-        WindowConfig cfg;
-        cfg.width = kW, cfg.height = kH, cfg.vsync = false;
-        std::string error;
-        window = Window::Open(cfg, error);
-        ASSERT_TRUE(window) << error;
+        OpenWindow(kW, kH);
+        if (HasFatalFailure()) return;
         // Bright boxes where the panels will be, so whatever of them shows through counts.
         LoadScene([](Scene& s) {
             SceneObject* cam = s.CreateObject("Main Camera");
@@ -46,13 +43,6 @@ protected:
             }
         });
     }
-    void TearDown() override {
-        if (window) window->renderer()->SetUiDrawList(nullptr);
-        window.reset();
-        ImGuiLayer::Uninstall();
-        RenderSettings::Reset();
-        test::SceneTest::TearDown();
-    }
     FrameImage Draw(bool shortcuts) {
         window->renderer()->SetInterfaceShortcuts(shortcuts);
         window->PumpEvents();
@@ -62,8 +52,7 @@ protected:
         window->Swap();
         return img;
     }
-    std::unique_ptr<Window> window;
-    RenderStats             stats;
+    RenderStats stats;
 };
 
 UiDrawCmd Sprite(Vec2 lo, Vec2 hi, const char* name, Vec4 color) {
