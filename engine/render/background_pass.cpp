@@ -106,8 +106,7 @@ bool Renderer::Impl::DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camF
         if (dir.y >= 0.0f) return glm::mix(rs.skyHorizon, rs.skyTop, glm::smoothstep(0.0f, 0.55f, dir.y));
         if (groundVisible) {
             const float depth = glm::dot(dir * (groundBelow / -dir.y), camForward);
-            const float f     = std::clamp((depth - lit.fog.x) * lit.fog.y, 0.0f, 1.0f) * lit.fog.z;
-            return glm::mix(groundLit, rs.fogColor, f);
+            return glm::mix(groundLit, rs.fogColor, lit.FogAt(depth));
         }
         return glm::mix(rs.skyHorizon, below, glm::smoothstep(0.0f, 0.3f, -dir.y));
     };
@@ -122,11 +121,10 @@ bool Renderer::Impl::DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camF
             p.color * (ambient + lit.lightColor * std::max(glm::dot(p.normal, lit.toLight), 0.0f)) + p.emissive;
         const float toward = glm::dot(p.normal, dir);
         if (toward >= -1e-6f) return SkyVertex{Vec3(ndc, 1.0f), glm::mix(color, rs.fogColor, lit.fog.z)};
-        const Vec3  at   = camPos + dir * ((p.offset - glm::dot(p.normal, camPos)) / toward);
-        const Vec4  clip = viewProj * Vec4(at, 1.0f);
-        const float fog  = std::clamp((glm::dot(at - camPos, camForward) - lit.fog.x) * lit.fog.y, 0.0f, 1.0f);
+        const Vec3 at   = camPos + dir * ((p.offset - glm::dot(p.normal, camPos)) / toward);
+        const Vec4 clip = viewProj * Vec4(at, 1.0f);
         return SkyVertex{Vec3(ndc, std::clamp(clip.z / clip.w, -1.0f, 1.0f)),
-                         glm::mix(color, rs.fogColor, fog * lit.fog.z)};
+                         glm::mix(color, rs.fogColor, lit.FogAt(glm::dot(at - camPos, camForward)))};
     };
     auto skyAt = [&](Vec2 ndc) { return SkyVertex{Vec3(ndc, 1.0f), groundAt(ndc)}; };
 

@@ -20,9 +20,9 @@ constexpr float kFaded = 0.5f / 255.0f;
 constexpr float kSparkReach = 7.0f;
 } // namespace
 
-void Renderer::Impl::DrawParticlePass(Camera* cam, const Mat4& viewProj, const Mat4& proj, Vec3 camPos, Vec3 camFwd) {
+void Renderer::Impl::DrawParticlePass(Camera* cam, const Mat4& viewProj, const Mat4& proj, Vec3 camPos, Vec3 camFwd,
+                                      const Lighting& lit) {
     const RenderSettings& rs = RenderSettings::Current();
-    const float fogStart = rs.fogStart, fogScale = rs.fog ? 1.0f / std::max(0.001f, rs.fogEnd - rs.fogStart) : 0.0f;
     emitterOrder.clear();
     for (ParticleEmitter* e : ParticleEmitter::All()) {
         if (!e->gameObject() || e->particleCount() == 0 || !e->isActiveAndEnabled()) continue;
@@ -46,7 +46,7 @@ void Renderer::Impl::DrawParticlePass(Camera* cam, const Mat4& viewProj, const M
         double covered = 0.0;
         for (const Particle& p : e->particles()) {
             if (p.color.a < kFaded || p.size <= 0.0f) continue;
-            const float fog = std::clamp((glm::dot(p.position - camPos, camFwd) - fogStart) * fogScale, 0.0f, 1.0f);
+            const float fog = lit.FogAt(glm::dot(p.position - camPos, camFwd));
             if (fog >= kFogHides) continue;
             // All of a billboard is at its centre's depth.
             const Vec4 c = viewProj * Vec4(p.position, 1.0f);

@@ -191,7 +191,9 @@ struct Renderer::Impl {
     uint32_t                 boxMesh = 0, planeMesh = 0;
     // What the lit passes share: the light, the ambient and the fog.
     struct Lighting {
-        Vec3 toLight, lightColor, skyAmbient, groundAmbient, fog;
+        Vec3 toLight, lightColor, skyAmbient, groundAmbient, fog; // fog: start, 1 / (end - start), on
+        // The fog's share of the colour at view depth `depth`, as the mesh shader works it out.
+        float FogAt(float depth) const { return std::clamp((depth - fog.x) * fog.y, 0.0f, 1.0f) * fog.z; }
     };
     // Takes an opaque box or plane lying flat on the ground as a patch of it; false leaves it to
     // the opaque pass.
@@ -232,7 +234,8 @@ struct Renderer::Impl {
     void DrawScene(Camera* cam);
     void DrawMeshBatch(const GpuMesh& gm, bool flipped, const MeshInstance* inst, size_t count);
     // 5. (particle_pass.cpp) The particles in view, fogged like the meshes, far emitters first.
-    void DrawParticlePass(Camera* cam, const Mat4& viewProj, const Mat4& proj, Vec3 camPos, Vec3 camFwd);
+    void DrawParticlePass(Camera* cam, const Mat4& viewProj, const Mat4& proj, Vec3 camPos, Vec3 camFwd,
+                          const Lighting& lit);
     void DrawParticles(const std::vector<ParticleInstance>& list, const std::vector<ParticleRun>& runs, bool additive,
                        const Mat4& viewProj, Camera* cam);
     void AppendUi(const UiDrawCmd& cmd);

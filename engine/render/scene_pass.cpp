@@ -194,7 +194,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
 
     EndPass(RenderPass::Transparent);
 
-    DrawParticlePass(cam, viewProj, proj, camPos, camFwd);
+    DrawParticlePass(cam, viewProj, proj, camPos, camFwd, lit);
     EndPass(RenderPass::Particles);
 
     glDepthMask(GL_TRUE);
