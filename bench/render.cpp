@@ -261,17 +261,20 @@ std::vector<double> ShotTimes() {
 //     turn are neighbours, so the load of the machine falls on all alike.
 //   RAMRUN_BENCH_NO_UI_SHORTCUTS=1: the interface drawn without its shortcuts, layer by layer
 //     (Renderer::SetInterfaceShortcuts), to measure what they save.
+//   RAMRUN_BENCH_FULL_DETAIL=1 (without the breakdown): every other frame drawn with every mesh at
+//     its own detail (Renderer::SetMeshDetailBySize), full_detail_<phase>_ms its median.
 //   RAMRUN_BENCH_SHOT=DIR saves the frames at the game times of RAMRUN_BENCH_SHOT_AT (default
 //     5.6,8.3,24.5,31) as DIR/game-T.png; RAMRUN_BENCH_SECONDS=S ends each play at game time S.
 void BM_GameFrame(benchmark::State& state) {
     const bool   breakdown     = std::getenv("RAMRUN_BENCH_BREAKDOWN") != nullptr;
     const bool   noUiShortcuts = std::getenv("RAMRUN_BENCH_NO_UI_SHORTCUTS") != nullptr;
+    const bool   fullDetail    = !breakdown && std::getenv("RAMRUN_BENCH_FULL_DETAIL") != nullptr;
     const char*  shotDir       = std::getenv("RAMRUN_BENCH_SHOT");
     const double endTime = std::getenv("RAMRUN_BENCH_SECONDS") ? std::atof(std::getenv("RAMRUN_BENCH_SECONDS")) : 1e9;
     const std::vector<double> shotTimes = ShotTimes();
     const int                 skippable = static_cast<int>(kSkippable.size());
     const int                 bare = skippable + 1, plainUi = skippable + 2;
-    const int                 turns = breakdown ? 3 + skippable : 1;
+    const int                 turns = breakdown ? 3 + skippable : fullDetail ? 2 : 1;
     // [turn][phase]: turn 0 the whole frame, turn k without kSkippable[k - 1], then the frame with
     // none of them (the bare frame: the clear, the swap and the frame loop), then the whole frame
     // with the interface drawn without its shortcuts.
@@ -280,7 +283,7 @@ void BM_GameFrame(benchmark::State& state) {
     long                                                  drawCalls = 0, culled = 0, particles = 0, frames = 0;
     double                                                particlePixels = 0.0, cpuMs = 0.0, mainCpuMs = 0.0;
     double                                                uiPixels = 0.0, uiHiddenPixels = 0.0;
-    long                                                  painted = 0;
+    long                                                  painted = 0, meshTriangles = 0;
     bench::SilenceLog();
     for (auto _ : state) {
         char dataDir[] = "/tmp/ramrun-bench-XXXXXX";
@@ -319,8 +322,10 @@ void BM_GameFrame(benchmark::State& state) {
                 shotDir && shot < shotTimes.size() && Time::timeAsDouble() + dt + 1e-9 >= shotTimes[shot];
             if (shotDue) turn = 0; // a screenshot shows the whole frame
             for (size_t k = 0; k < kSkippable.size(); ++k)
-                renderer.SetPassEnabled(kSkippable[k], turn != static_cast<int>(k) + 1 && turn != bare);
+                renderer.SetPassEnabled(kSkippable[k],
+                                        !breakdown || (turn != static_cast<int>(k) + 1 && turn != bare));
             renderer.SetInterfaceShortcuts(!noUiShortcuts && turn != plainUi);
+            renderer.SetMeshDetailBySize(!(fullDetail && turn == 1));
             const int  counted = static_cast<int>(phase); // a frame counts for the phase it starts in
             const auto t0      = std::chrono::steady_clock::now();
             if (hook) hook(Time::timeAsDouble() + dt * Time::timeScale());
@@ -342,6 +347,7 @@ void BM_GameFrame(benchmark::State& state) {
             const RenderStats& st = renderer.stats();
             drawCalls += st.drawCalls, culled += st.culled, particles += st.particles, ++frames;
             painted += st.painted;
+            meshTriangles += st.meshTriangles;
             particlePixels += st.particlePixels;
             uiPixels += st.uiPixels, uiHiddenPixels += st.uiHiddenPixels;
         }
@@ -367,7 +373,8 @@ void BM_GameFrame(benchmark::State& state) {
         state.counters[phaseName + "_frames"] =
             static_cast<double>(ms[0][static_cast<size_t>(p)].size()) / static_cast<double>(state.iterations());
         for (int t = 1; t < turns; ++t)
-            state.counters[(t == plainUi ? std::string("no_ui_shortcuts")
+            state.counters[(fullDetail        ? std::string("full_detail")
+                            : t == plainUi ? std::string("no_ui_shortcuts")
                             : t == bare
                                 ? std::string("bare")
                                 : std::string("without_") + RenderPassName(kSkippable[static_cast<size_t>(t - 1)])) +
@@ -384,6 +391,8 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["particles"]  = static_cast<double>(particles) / n;
     // Roads painted into the ground by the background pass rather than drawn as meshes.
     state.counters["painted"] = static_cast<double>(painted) / n;
+    // The mesh renderers' triangles a frame (with SetMeshDetailBySize, the small round ones fewer).
+    state.counters["mesh_triangles"] = static_cast<double>(meshTriangles) / n;
     // In screens: 1.0 is as many pixels as the screen has.
     state.counters["particle_screens"] = particlePixels / n / (1080.0 * 1920.0);
     // The interface's shapes, and what of the scene its near-opaque panels hide, in screens.

@@ -42,6 +42,7 @@ struct RenderStats {
     int meshInstances = 0; // drawn
     int culled        = 0; // mesh renderers left out: wholly outside the view
     int painted       = 0; // of those drawn, lying flat on the ground and painted into it
+    int meshTriangles = 0; // the mesh renderers' triangles sent to be drawn (culled or not by their facing)
     int particles     = 0;
     // Screen pixels the particle billboards cover, summed over the particles (in view, in front
     // of the camera): the particles' share of the frame's fill.
@@ -91,6 +92,10 @@ public:
     // tops at most a few hundredths above it) are painted into the ground by the background
     // pass, which then counts them; off, they are drawn as meshes like everything else.
     void SetPaintFlatOnGround(bool on);
+    // On (the default), a round mesh (sphere, capsule, cylinder, cone) small on the screen is drawn
+    // with as few segments as keep its outline within half a pixel of the round one (never more
+    // than its own); off, every mesh is drawn as made.
+    void SetMeshDetailBySize(bool on);
 
     void Render() override;
     void EndGUI() override;

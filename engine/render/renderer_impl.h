@@ -188,6 +188,7 @@ struct Renderer::Impl {
     };
     std::vector<GroundPatch> patches;
     bool                     paintFlatOnGround = true;
+    bool                     meshDetailBySize  = true; // Renderer::SetMeshDetailBySize
     uint32_t                 boxMesh = 0, planeMesh = 0;
     // What the lit passes share: the light, the ambient and the fog.
     struct Lighting {
