@@ -326,7 +326,7 @@ void Renderer::Impl::EnsureBuffer(GLuint buffer, size_t bytes, size_t& capacity)
     }
 }
 
-// ---- Pass timing --------------------------------------------------------------------------------------
+// ---- Pass ends: timing, the early flush---------------------------------------------------------------------------------
 namespace {
 double ThreadCpuMs() {
     timespec t{};
@@ -343,7 +343,12 @@ void Renderer::Impl::BeginPasses() {
 }
 
 void Renderer::Impl::EndPass(RenderPass pass) {
-    if (pass == flushAfter) glFlush(); // the driver's threads start on the frame so far
+    // The driver's threads shade the sky and ground while the rest of the frame is sent. Under a
+    // large interface (the win screen's) the second half of the frame then touches every tile
+    // again, cold, which costs more than the overlap gains.
+    if (pass == RenderPass::Background && flushAfterBackground && On(RenderPass::Background) &&
+        stats.uiPixels < 0.5 * static_cast<double>(width) * static_cast<double>(height))
+        glFlush();
     if (!passTiming) return;
     // The CPU time first: the finish below waits for the driver's threads, which is not this
     // thread's work.
@@ -422,7 +427,7 @@ void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
 }
 
 void Renderer::SetInterfaceShortcuts(bool on) { m->uiShortcuts = on; }
-void Renderer::SetFlushAfter(RenderPass pass) { m->flushAfter = pass; }
+void Renderer::SetFlushAfterBackground(bool on) { m->flushAfterBackground = on; }
 void Renderer::Render() {
     m->stats = RenderStats{};
     m->BeginPasses();

@@ -95,9 +95,10 @@ public:
     // tops at most a few hundredths above it) are painted into the ground by the background
     // pass, which then counts them; off, they are drawn as meshes like everything else.
     void SetPaintFlatOnGround(bool on);
-    // Hands the frame drawn so far to the driver after `pass` (RenderPass::Count: only at the
-    // swap), so that its threads shade it while the rest is sent (measuring where that pays).
-    void SetFlushAfter(RenderPass pass);
+    // On (the default), the frame so far goes to the driver after the background pass when the
+    // interface covers less than half the screen, so that a software driver's threads shade the
+    // sky and ground while the rest is sent; off, the frame goes to it whole at the swap.
+    void SetFlushAfterBackground(bool on);
 
     void Render() override;
     void EndGUI() override;

@@ -214,8 +214,8 @@ struct Renderer::Impl {
     void SetLighting(GLuint prog, const Uniforms& u, const Mat4& viewProj, Vec3 camPos, Vec3 camForward,
                      const Lighting& lit);
 
-    bool                                  passTiming = false;
-    RenderPass                            flushAfter = RenderPass::Count; // SetFlushAfter
+    bool                                  passTiming           = false;
+    bool                                  flushAfterBackground = true; // SetFlushAfterBackground
     bool                                  passOn[static_cast<int>(RenderPass::Count)];
     bool                                  On(RenderPass pass) const { return passOn[static_cast<int>(pass)]; }
     std::chrono::steady_clock::time_point passStart;
