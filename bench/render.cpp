@@ -261,6 +261,9 @@ std::vector<double> ShotTimes() {
 //     turn are neighbours, so the load of the machine falls on all alike.
 //   RAMRUN_BENCH_NO_UI_SHORTCUTS=1: the interface drawn without its shortcuts, layer by layer
 //     (Renderer::SetInterfaceShortcuts), to measure what they save.
+//   RAMRUN_BENCH_UI_STEPS=1 (without the breakdown): frame by frame in turn, the whole frame and the
+//     frame without one of the interface's cheaper ways of drawing, <step>_<phase>_ms:
+//     no_plain_blends (Renderer::SetInterfacePlainBlends).
 //   RAMRUN_BENCH_SHOT=DIR saves the frames at the game times of RAMRUN_BENCH_SHOT_AT (default
 //     5.6,8.3,24.5,31) as DIR/game-T.png; RAMRUN_BENCH_SECONDS=S ends each play at game time S.
 void BM_GameFrame(benchmark::State& state) {
@@ -271,7 +274,16 @@ void BM_GameFrame(benchmark::State& state) {
     const std::vector<double> shotTimes = ShotTimes();
     const int                 skippable = static_cast<int>(kSkippable.size());
     const int                 bare = skippable + 1, plainUi = skippable + 2;
-    const int                 turns = breakdown ? 3 + skippable : 1;
+    // The interface's steps, each left out in its own turn (RAMRUN_BENCH_UI_STEPS).
+    struct UiStep {
+        const char* name;
+        void (Renderer::*set)(bool);
+    };
+    const std::vector<UiStep> uiSteps =
+        std::getenv("RAMRUN_BENCH_UI_STEPS") && !breakdown
+            ? std::vector<UiStep>{{"no_plain_blends", &Renderer::SetInterfacePlainBlends}}
+            : std::vector<UiStep>{};
+    const int turns = breakdown ? 3 + skippable : 1 + static_cast<int>(uiSteps.size());
     // [turn][phase]: turn 0 the whole frame, turn k without kSkippable[k - 1], then the frame with
     // none of them (the bare frame: the clear, the swap and the frame loop), then the whole frame
     // with the interface drawn without its shortcuts.
@@ -318,9 +330,11 @@ void BM_GameFrame(benchmark::State& state) {
             const bool shotDue =
                 shotDir && shot < shotTimes.size() && Time::timeAsDouble() + dt + 1e-9 >= shotTimes[shot];
             if (shotDue) turn = 0; // a screenshot shows the whole frame
+            // The passes and the shortcuts left out by the breakdown's turns only.
             for (size_t k = 0; k < kSkippable.size(); ++k)
-                renderer.SetPassEnabled(kSkippable[k], turn != static_cast<int>(k) + 1 && turn != bare);
-            renderer.SetInterfaceShortcuts(!noUiShortcuts && turn != plainUi);
+                renderer.SetPassEnabled(kSkippable[k], !breakdown || (turn != static_cast<int>(k) + 1 && turn != bare));
+            renderer.SetInterfaceShortcuts(!noUiShortcuts && (!breakdown || turn != plainUi));
+            for (size_t k = 0; k < uiSteps.size(); ++k) (renderer.*uiSteps[k].set)(turn != static_cast<int>(k) + 1);
             const int  counted = static_cast<int>(phase); // a frame counts for the phase it starts in
             const auto t0      = std::chrono::steady_clock::now();
             if (hook) hook(Time::timeAsDouble() + dt * Time::timeScale());
@@ -366,7 +380,10 @@ void BM_GameFrame(benchmark::State& state) {
         // How many of the play's whole frames each phase holds: what the median is made of.
         state.counters[phaseName + "_frames"] =
             static_cast<double>(ms[0][static_cast<size_t>(p)].size()) / static_cast<double>(state.iterations());
-        for (int t = 1; t < turns; ++t)
+        for (size_t k = 0; k < uiSteps.size(); ++k)
+            state.counters[std::string(uiSteps[k].name) + "_" + phaseName + "_ms"] =
+                Median(ms[k + 1][static_cast<size_t>(p)]);
+        for (int t = 1; t < turns && breakdown; ++t)
             state.counters[(t == plainUi ? std::string("no_ui_shortcuts")
                             : t == bare
                                 ? std::string("bare")
@@ -378,7 +395,8 @@ void BM_GameFrame(benchmark::State& state) {
     // a loaded machine disturbs less than the wall clock (without the breakdown only).
     // main_cpu_ms: the game's own thread alone (the frame loop, the renderer's calls and llvmpipe's
     // vertex work and binning, which run there before its threads shade the pixels).
-    if (!breakdown) state.counters["cpu_ms"] = cpuMs / n, state.counters["main_cpu_ms"] = mainCpuMs / n;
+    if (!breakdown && uiSteps.empty())
+        state.counters["cpu_ms"] = cpuMs / n, state.counters["main_cpu_ms"] = mainCpuMs / n;
     state.counters["draw_calls"] = static_cast<double>(drawCalls) / n;
     state.counters["culled"]     = static_cast<double>(culled) / n;
     state.counters["particles"]  = static_cast<double>(particles) / n;

@@ -405,6 +405,7 @@ void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
 }
 
 void Renderer::SetInterfaceShortcuts(bool on) { m->uiShortcuts = on; }
+void Renderer::SetInterfacePlainBlends(bool on) { m->uiPlainBlends = on; }
 
 void Renderer::Render() {
     m->stats = RenderStats{};
