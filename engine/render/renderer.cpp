@@ -4,6 +4,8 @@
 
 #include <stb_image_write.h>
 
+#include <ctime>
+
 namespace rr {
 
 // ---- FrameImage -----------------------------------------------------------------------------------------
@@ -325,18 +327,33 @@ void Renderer::Impl::EnsureBuffer(GLuint buffer, size_t bytes, size_t& capacity)
 }
 
 // ---- Pass timing --------------------------------------------------------------------------------------
+namespace {
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+} // namespace
+
 void Renderer::Impl::BeginPasses() {
     if (!passTiming) return;
     glFinish();
-    passStart = std::chrono::steady_clock::now();
+    passStart    = std::chrono::steady_clock::now();
+    passCpuStart = ThreadCpuMs();
 }
 
 void Renderer::Impl::EndPass(RenderPass pass) {
+    if (pass == flushAfter) glFlush(); // the driver's threads start on the frame so far
     if (!passTiming) return;
+    // The CPU time first: the finish below waits for the driver's threads, which is not this
+    // thread's work.
+    const double cpu = ThreadCpuMs();
+    stats.passCpuMs[static_cast<int>(pass)] += static_cast<float>(cpu - passCpuStart);
     glFinish();
     const auto now = std::chrono::steady_clock::now();
     stats.passMs[static_cast<int>(pass)] += std::chrono::duration<float, std::milli>(now - passStart).count();
-    passStart = now;
+    passStart    = now;
+    passCpuStart = ThreadCpuMs();
 }
 
 const char* RenderPassName(RenderPass pass) {
@@ -406,7 +423,7 @@ void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
 
 void Renderer::SetInterfaceShortcuts(bool on) { m->uiShortcuts = on; }
 void Renderer::SetInterfacePlainBlends(bool on) { m->uiPlainBlends = on; }
-
+void Renderer::SetFlushAfter(RenderPass pass) { m->flushAfter = pass; }
 void Renderer::Render() {
     m->stats = RenderStats{};
     m->BeginPasses();

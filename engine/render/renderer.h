@@ -52,6 +52,10 @@ struct RenderStats {
     double uiPixels = 0.0, uiHiddenPixels = 0.0;
     // Wall-clock ms of each pass of the last frame, with SetPassTiming on (else 0).
     float passMs[static_cast<int>(RenderPass::Count)] = {};
+    // The game thread's CPU ms of each pass of the last frame (the renderer's work and the
+    // driver's vertex work and binning; the shading runs on the driver's threads), with
+    // SetPassTiming on (else 0).
+    float passCpuMs[static_cast<int>(RenderPass::Count)] = {};
 };
 
 class Renderer : public EngineSystem {
@@ -95,6 +99,9 @@ public:
     // tops at most a few hundredths above it) are painted into the ground by the background
     // pass, which then counts them; off, they are drawn as meshes like everything else.
     void SetPaintFlatOnGround(bool on);
+    // Hands the frame drawn so far to the driver after `pass` (RenderPass::Count: only at the
+    // swap), so that its threads shade it while the rest is sent (measuring where that pays).
+    void SetFlushAfter(RenderPass pass);
 
     void Render() override;
     void EndGUI() override;

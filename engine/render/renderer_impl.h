@@ -216,9 +216,11 @@ struct Renderer::Impl {
                      const Lighting& lit);
 
     bool                                  passTiming = false;
+    RenderPass                            flushAfter = RenderPass::Count; // SetFlushAfter
     bool                                  passOn[static_cast<int>(RenderPass::Count)];
     bool                                  On(RenderPass pass) const { return passOn[static_cast<int>(pass)]; }
     std::chrono::steady_clock::time_point passStart;
+    double                                passCpuStart = 0.0; // the game thread's CPU ms
     void                                  BeginPasses();
     void                                  EndPass(RenderPass pass);
     struct ParticleUniforms {
