@@ -427,6 +427,7 @@ void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
 }
 
 void Renderer::SetInterfaceShortcuts(bool on) { m->uiShortcuts = on; }
+void Renderer::SetInterfacePlainBlends(bool on) { m->uiPlainBlends = on; }
 void Renderer::SetFlushAfterBackground(bool on) { m->flushAfterBackground = on; }
 void Renderer::Render() {
     m->stats = RenderStats{};

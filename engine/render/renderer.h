@@ -91,6 +91,10 @@ public:
     // textured parts without their clear ones. Off, every layer and sprite is drawn whole: the
     // picture to compare with, and the cost to measure against.
     void SetInterfaceShortcuts(bool on);
+    // With the shortcuts (on by default): the interface's plain quads blended premultiplied (ONE,
+    // ONE_MINUS_SRC_ALPHA), and those the scene does not show through written without blending,
+    // both cheaper per pixel on llvmpipe; off, they blend with SRC_ALPHA as the sprites do.
+    void SetInterfacePlainBlends(bool on);
     // On (the default), opaque boxes and planes lying flat on the endless ground (roads, their
     // tops at most a few hundredths above it) are painted into the ground by the background
     // pass, which then counts them; off, they are drawn as meshes like everything else.

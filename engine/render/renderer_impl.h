@@ -143,9 +143,10 @@ struct Renderer::Impl {
     std::vector<UiVertex>                           ui;
     std::vector<UiPiece>                            uiPieces; // what `ui` holds, shape by shape
     PlainStackMerger                                uiMerger;
-    size_t                                          uiDrawn     = 0;     // of `ui`: the rest hides the scene
-    bool                                            uiPrepared  = false; // composed and uploaded
-    bool                                            uiShortcuts = true;  // Renderer::SetInterfaceShortcuts
+    size_t                                          uiDrawn       = 0;     // of `ui`: the rest hides the scene
+    bool                                            uiPrepared    = false; // composed and uploaded
+    bool                                            uiShortcuts   = true;  // Renderer::SetInterfaceShortcuts
+    bool                                            uiPlainBlends = true;  // Renderer::SetInterfacePlainBlends
     std::vector<GlyphQuad>                          glyphs;
     std::unordered_map<std::string, AtlasEntry>     atlas;
     AtlasEntry                                      white;
