@@ -252,7 +252,8 @@ std::vector<double> ShotTimes() {
 // play and per phase (menu_ms, race_ms, stage_ms, result_ms), the whole frames each phase holds
 // (menu_frames ...), and the means of draw calls, culled renderers, particles and renderers painted
 // into the ground; particle_screens, ui_screens and ui_hidden_screens are the pixels the particles
-// and the interface cover and those of the scene the interface hides, in screens.
+// and the interface cover and those of the scene the interface hides, ground_depth_screens those
+// where the roads' depth is written, in screens.
 //   RAMRUN_BENCH_BREAKDOWN=1: frame by frame in turn, the whole frame and the frame without each
 //     pass (the sky and ground, opaque, shadows, transparent, particles, interface); a pass's cost
 //     is median(whole) − median(without it), per phase: without_<pass>_<phase>_ms; bare_<phase>_ms
@@ -261,26 +262,36 @@ std::vector<double> ShotTimes() {
 //     turn are neighbours, so the load of the machine falls on all alike.
 //   RAMRUN_BENCH_NO_UI_SHORTCUTS=1: the interface drawn without its shortcuts, layer by layer
 //     (Renderer::SetInterfaceShortcuts), to measure what they save.
+//   RAMRUN_BENCH_GROUND_DEPTH=1: every other frame the background writes the depth of every pixel
+//     (Renderer::SetGroundDepthWhereNeeded off): ground_depth_everywhere_<phase>_ms; with the
+//     breakdown, one more turn of it. RAMRUN_BENCH_GROUND_DEPTH=all: every frame so (to take
+//     the screenshots to compare with).
 //   RAMRUN_BENCH_SHOT=DIR saves the frames at the game times of RAMRUN_BENCH_SHOT_AT (default
 //     5.6,8.3,24.5,31) as DIR/game-T.png; RAMRUN_BENCH_SECONDS=S ends each play at game time S.
 void BM_GameFrame(benchmark::State& state) {
     const bool   breakdown     = std::getenv("RAMRUN_BENCH_BREAKDOWN") != nullptr;
     const bool   noUiShortcuts = std::getenv("RAMRUN_BENCH_NO_UI_SHORTCUTS") != nullptr;
+    const char*  groundDepthIs = std::getenv("RAMRUN_BENCH_GROUND_DEPTH");
+    const bool   depthAlways   = groundDepthIs && std::string(groundDepthIs) == "all";
+    const bool   groundDepth   = groundDepthIs && !depthAlways;
     const char*  shotDir       = std::getenv("RAMRUN_BENCH_SHOT");
     const double endTime = std::getenv("RAMRUN_BENCH_SECONDS") ? std::atof(std::getenv("RAMRUN_BENCH_SECONDS")) : 1e9;
     const std::vector<double> shotTimes = ShotTimes();
     const int                 skippable = static_cast<int>(kSkippable.size());
-    const int                 bare = skippable + 1, plainUi = skippable + 2;
-    const int                 turns = breakdown ? 3 + skippable : 1;
+    const int                 bare = breakdown ? skippable + 1 : -1, plainUi = breakdown ? skippable + 2 : -1;
+    const int                 allDepth = !groundDepth ? -1 : breakdown ? skippable + 3 : 1;
+    const int                 turns    = (breakdown ? 3 + skippable : 1) + (groundDepth ? 1 : 0);
     // [turn][phase]: turn 0 the whole frame, turn k without kSkippable[k - 1], then the frame with
     // none of them (the bare frame: the clear, the swap and the frame loop), then the whole frame
-    // with the interface drawn without its shortcuts.
+    // with the interface drawn without its shortcuts; then (or alone) the whole frame with the
+    // ground's depth written everywhere.
     std::vector<std::array<std::vector<double>, kPhases>> ms(static_cast<size_t>(turns));
     std::vector<double>                                   whole;
     long                                                  drawCalls = 0, culled = 0, particles = 0, frames = 0;
     double                                                particlePixels = 0.0, cpuMs = 0.0, mainCpuMs = 0.0;
     double                                                uiPixels = 0.0, uiHiddenPixels = 0.0;
-    long                                                  painted = 0;
+    double                                                groundDepthPixels = 0.0;
+    long                                                  painted           = 0;
     bench::SilenceLog();
     for (auto _ : state) {
         char dataDir[] = "/tmp/ramrun-bench-XXXXXX";
@@ -319,8 +330,9 @@ void BM_GameFrame(benchmark::State& state) {
                 shotDir && shot < shotTimes.size() && Time::timeAsDouble() + dt + 1e-9 >= shotTimes[shot];
             if (shotDue) turn = 0; // a screenshot shows the whole frame
             for (size_t k = 0; k < kSkippable.size(); ++k)
-                renderer.SetPassEnabled(kSkippable[k], turn != static_cast<int>(k) + 1 && turn != bare);
+                renderer.SetPassEnabled(kSkippable[k], !breakdown || (turn != static_cast<int>(k) + 1 && turn != bare));
             renderer.SetInterfaceShortcuts(!noUiShortcuts && turn != plainUi);
+            renderer.SetGroundDepthWhereNeeded(!depthAlways && turn != allDepth);
             const int  counted = static_cast<int>(phase); // a frame counts for the phase it starts in
             const auto t0      = std::chrono::steady_clock::now();
             if (hook) hook(Time::timeAsDouble() + dt * Time::timeScale());
@@ -344,6 +356,7 @@ void BM_GameFrame(benchmark::State& state) {
             painted += st.painted;
             particlePixels += st.particlePixels;
             uiPixels += st.uiPixels, uiHiddenPixels += st.uiHiddenPixels;
+            groundDepthPixels += st.groundDepthPixels;
         }
         cpuMs += ProcessCpuMs() - cpu0;
         mainCpuMs += ProcessCpuMs(RUSAGE_THREAD) - main0;
@@ -367,7 +380,8 @@ void BM_GameFrame(benchmark::State& state) {
         state.counters[phaseName + "_frames"] =
             static_cast<double>(ms[0][static_cast<size_t>(p)].size()) / static_cast<double>(state.iterations());
         for (int t = 1; t < turns; ++t)
-            state.counters[(t == plainUi ? std::string("no_ui_shortcuts")
+            state.counters[(t == allDepth  ? std::string("ground_depth_everywhere")
+                            : t == plainUi ? std::string("no_ui_shortcuts")
                             : t == bare
                                 ? std::string("bare")
                                 : std::string("without_") + RenderPassName(kSkippable[static_cast<size_t>(t - 1)])) +
@@ -389,6 +403,8 @@ void BM_GameFrame(benchmark::State& state) {
     // The interface's shapes, and what of the scene its near-opaque panels hide, in screens.
     state.counters["ui_screens"]        = uiPixels / n / (1080.0 * 1920.0);
     state.counters["ui_hidden_screens"] = uiHiddenPixels / n / (1080.0 * 1920.0);
+    // Where the background wrote the depth of the roads painted into the ground, in screens.
+    state.counters["ground_depth_screens"] = groundDepthPixels / n / (1080.0 * 1920.0);
 }
 // One play is about 2,200 frames; --benchmark_repetitions=N gives the medians of N plays.
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

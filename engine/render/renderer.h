@@ -50,6 +50,9 @@ struct RenderStats {
     // Screen pixels the interface's shapes cover, summed (once plain stacks are composed), and
     // those of them behind which the scene is not drawn (near-opaque panels over it).
     double uiPixels = 0.0, uiHiddenPixels = 0.0;
+    // Screen pixels where the background wrote the depth of what it painted into the ground
+    // (where something may lie below it).
+    double groundDepthPixels = 0.0;
     // Wall-clock ms of each pass of the last frame, with SetPassTiming on (else 0).
     float passMs[static_cast<int>(RenderPass::Count)] = {};
 };
@@ -91,6 +94,11 @@ public:
     // tops at most a few hundredths above it) are painted into the ground by the background
     // pass, which then counts them; off, they are drawn as meshes like everything else.
     void SetPaintFlatOnGround(bool on);
+    // On (the default), the background pass writes the depth of what it paints into the ground
+    // only where something drawn later can lie behind it, and draws everything else with the
+    // depth test off (llvmpipe's cheaper way); off, it writes the depth of every pixel: the
+    // picture to compare with, and the cost to measure against.
+    void SetGroundDepthWhereNeeded(bool on);
 
     void Render() override;
     void EndGUI() override;
