@@ -262,36 +262,56 @@ std::vector<double> ShotTimes() {
 //     turn are neighbours, so the load of the machine falls on all alike.
 //   RAMRUN_BENCH_NO_UI_SHORTCUTS=1: the interface drawn without its shortcuts, layer by layer
 //     (Renderer::SetInterfaceShortcuts), to measure what they save.
-//   RAMRUN_BENCH_GROUND_DEPTH=1: every other frame the background writes the depth of every pixel
-//     (Renderer::SetGroundDepthWhereNeeded off): ground_depth_everywhere_<phase>_ms; with the
-//     breakdown, one more turn of it. RAMRUN_BENCH_GROUND_DEPTH=all: every frame so (to take
-//     the screenshots to compare with).
+//   RAMRUN_BENCH_PASSES=1: each pass timed (Renderer::SetPassTiming, which finishes the GL work
+//     after every pass and so slows the frame): pass_<pass>_ms its mean wall-clock ms, cpu_<pass>_ms
+//     the game thread's CPU ms in it (the renderer's calls, the driver's vertex work and binning);
+//     cpu_loop_ms the game thread's CPU ms of the whole frame loop, cpu_swap_ms of the swap.
+//   RAMRUN_BENCH_PRESENT_NOW=1: each frame shown at its swap (Window::SetPresentLate(false)), not
+//     at the next frame's render step; the breakdown always shows them so.
+//   RAMRUN_BENCH_BARE=1: every frame bare (no pass drawn), to measure what a frame costs around its
+//     passes (with RAMRUN_BENCH_AB=late, say).
+//   RAMRUN_BENCH_AB=SWITCH: blocks of 8 frames in turn with a switch on and off, each block's first
+//     frame (which carries the switch) left out: ab_on_<phase>_ms and ab_off_<phase>_ms their
+//     medians. SWITCH: late (the frame shown at the next frame's render step, Window::SetPresentLate),
+//     flush_background (the frame handed to the driver after the background under a small interface,
+//     Renderer::SetFlushAfterBackground), plain_blends (the interface's plain quads premultiplied or
+//     written, Renderer::SetInterfacePlainBlends), ground_depth (the background drawn with no depth
+//     test and the roads' depth only where something lies behind them, or every pixel's depth
+//     written, Renderer::SetGroundDepthWhereNeeded).
+//   RAMRUN_BENCH_GROUND_DEPTH=all: every frame with every pixel's depth written by the background
+//     (to take the screenshots to compare with).
 //   RAMRUN_BENCH_SHOT=DIR saves the frames at the game times of RAMRUN_BENCH_SHOT_AT (default
 //     5.6,8.3,24.5,31) as DIR/game-T.png; RAMRUN_BENCH_SECONDS=S ends each play at game time S.
 void BM_GameFrame(benchmark::State& state) {
-    const bool   breakdown     = std::getenv("RAMRUN_BENCH_BREAKDOWN") != nullptr;
-    const bool   noUiShortcuts = std::getenv("RAMRUN_BENCH_NO_UI_SHORTCUTS") != nullptr;
-    const char*  groundDepthIs = std::getenv("RAMRUN_BENCH_GROUND_DEPTH");
-    const bool   depthAlways   = groundDepthIs && std::string(groundDepthIs) == "all";
-    const bool   groundDepth   = groundDepthIs && !depthAlways;
-    const char*  shotDir       = std::getenv("RAMRUN_BENCH_SHOT");
+    const bool        breakdown     = std::getenv("RAMRUN_BENCH_BREAKDOWN") != nullptr;
+    const bool        noUiShortcuts = std::getenv("RAMRUN_BENCH_NO_UI_SHORTCUTS") != nullptr;
+    const bool        passTiming    = std::getenv("RAMRUN_BENCH_PASSES") != nullptr;
+    const bool        allBare       = std::getenv("RAMRUN_BENCH_BARE") != nullptr;
+    const bool        presentNow    = std::getenv("RAMRUN_BENCH_PRESENT_NOW") != nullptr;
+    const std::string abSwitch = std::getenv("RAMRUN_BENCH_AB") && !breakdown ? std::getenv("RAMRUN_BENCH_AB") : "";
+    const char*       shotDir  = std::getenv("RAMRUN_BENCH_SHOT");
+    const bool        depthAll =
+        std::getenv("RAMRUN_BENCH_GROUND_DEPTH") && std::string(std::getenv("RAMRUN_BENCH_GROUND_DEPTH")) == "all";
     const double endTime = std::getenv("RAMRUN_BENCH_SECONDS") ? std::atof(std::getenv("RAMRUN_BENCH_SECONDS")) : 1e9;
     const std::vector<double> shotTimes = ShotTimes();
     const int                 skippable = static_cast<int>(kSkippable.size());
-    const int                 bare = breakdown ? skippable + 1 : -1, plainUi = breakdown ? skippable + 2 : -1;
-    const int                 allDepth = !groundDepth ? -1 : breakdown ? skippable + 3 : 1;
-    const int                 turns    = (breakdown ? 3 + skippable : 1) + (groundDepth ? 1 : 0);
+    const int                 bare = skippable + 1, plainUi = skippable + 2;
+    const int                 turns = breakdown ? 3 + skippable : 1;
     // [turn][phase]: turn 0 the whole frame, turn k without kSkippable[k - 1], then the frame with
     // none of them (the bare frame: the clear, the swap and the frame loop), then the whole frame
-    // with the interface drawn without its shortcuts; then (or alone) the whole frame with the
-    // ground's depth written everywhere.
-    std::vector<std::array<std::vector<double>, kPhases>> ms(static_cast<size_t>(turns));
-    std::vector<double>                                   whole;
-    long                                                  drawCalls = 0, culled = 0, particles = 0, frames = 0;
-    double                                                particlePixels = 0.0, cpuMs = 0.0, mainCpuMs = 0.0;
-    double                                                uiPixels = 0.0, uiHiddenPixels = 0.0;
-    double                                                groundDepthPixels = 0.0;
-    long                                                  painted           = 0;
+    // with the interface drawn without its shortcuts.
+    std::vector<std::array<std::vector<double>, kPhases>>   ms(static_cast<size_t>(turns));
+    std::vector<double>                                     whole;
+    long                                                    drawCalls = 0, culled = 0, particles = 0, frames = 0;
+    double                                                  particlePixels = 0.0, cpuMs = 0.0, mainCpuMs = 0.0;
+    double                                                  uiPixels = 0.0, uiHiddenPixels = 0.0;
+    double                                                  groundDepthPixels = 0.0;
+    long                                                    painted           = 0;
+    constexpr int                                           kPasses           = static_cast<int>(RenderPass::Count);
+    std::array<std::array<std::vector<double>, kPhases>, 2> abMs; // [on][phase]
+    std::array<std::vector<double>, 2>                      abAll;
+    constexpr int                                           kAbBlock = 8;
+    double passMs[kPasses] = {}, passCpuMs[kPasses] = {}, loopCpuMs = 0.0, swapCpuMs = 0.0;
     bench::SilenceLog();
     for (auto _ : state) {
         char dataDir[] = "/tmp/ramrun-bench-XXXXXX";
@@ -312,7 +332,11 @@ void BM_GameFrame(benchmark::State& state) {
         auto        window = Window::Open(cfg, error);
         if (!window) return state.SkipWithError(error.c_str());
         window->SetUserInput(false);
+        // The breakdown's frames are told apart whole: each is shown before the next one starts.
+        window->SetPresentLate(!presentNow && !breakdown);
         Renderer& renderer = *window->renderer();
+        if (depthAll) renderer.SetGroundDepthWhereNeeded(false);
+        renderer.SetPassTiming(passTiming);
 
         Phase        phase = Phase::Menu;
         Subscription hub   = Messages().Subscribe([&](const MessageController& m) {
@@ -324,19 +348,29 @@ void BM_GameFrame(benchmark::State& state) {
         const double dt    = 1.0 / 60.0;
         size_t       shot  = 0;
         const double cpu0 = ProcessCpuMs(), main0 = ProcessCpuMs(RUSAGE_THREAD);
+        long         played = 0;
         for (int turn = 0; window->PumpEvents() && !FrameLoop::quitRequested() && Time::timeAsDouble() < endTime;
-             turn     = (turn + 1) % turns) {
+             turn     = (turn + 1) % turns, ++played) {
+            const bool abOn       = (played / kAbBlock) % 2 == 0;
+            const bool blockStart = played % kAbBlock == 0;
+            if (!abSwitch.empty() && blockStart) {
+                if (abSwitch == "late") window->SetPresentLate(abOn);
+                if (abSwitch == "flush_background") renderer.SetFlushAfterBackground(abOn);
+                if (abSwitch == "plain_blends") renderer.SetInterfacePlainBlends(abOn);
+                if (abSwitch == "ground_depth") renderer.SetGroundDepthWhereNeeded(abOn);
+            }
             const bool shotDue =
                 shotDir && shot < shotTimes.size() && Time::timeAsDouble() + dt + 1e-9 >= shotTimes[shot];
             if (shotDue) turn = 0; // a screenshot shows the whole frame
             for (size_t k = 0; k < kSkippable.size(); ++k)
-                renderer.SetPassEnabled(kSkippable[k], !breakdown || (turn != static_cast<int>(k) + 1 && turn != bare));
+                renderer.SetPassEnabled(kSkippable[k], turn != static_cast<int>(k) + 1 && turn != bare && !allBare);
             renderer.SetInterfaceShortcuts(!noUiShortcuts && turn != plainUi);
-            renderer.SetGroundDepthWhereNeeded(!depthAlways && turn != allDepth);
-            const int  counted = static_cast<int>(phase); // a frame counts for the phase it starts in
-            const auto t0      = std::chrono::steady_clock::now();
+            const int    counted  = static_cast<int>(phase); // a frame counts for the phase it starts in
+            const auto   t0       = std::chrono::steady_clock::now();
+            const double cpuStart = ProcessCpuMs(RUSAGE_THREAD);
             if (hook) hook(Time::timeAsDouble() + dt * Time::timeScale());
             FrameLoop::Frame(dt);
+            const double cpuLoop = ProcessCpuMs(RUSAGE_THREAD);
             if (shotDue) {
                 char name[32];
                 std::snprintf(name, sizeof name, "/game-%.1f.png", shotTimes[shot++]);
@@ -344,11 +378,21 @@ void BM_GameFrame(benchmark::State& state) {
                 if (!renderer.ReadPixels().SavePng(shotDir + std::string(name), err))
                     std::fprintf(stderr, "%s\n", err.c_str());
             }
+            const double cpuSwap = ProcessCpuMs(RUSAGE_THREAD);
             window->Swap();
             const double frameMs =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             if (shotDue) continue; // the read-back is not the frame's
+            if (turn == 0 && passTiming) {
+                loopCpuMs += cpuLoop - cpuStart, swapCpuMs += ProcessCpuMs(RUSAGE_THREAD) - cpuSwap;
+                for (int p = 0; p < kPasses; ++p)
+                    passMs[p] += renderer.stats().passMs[p], passCpuMs[p] += renderer.stats().passCpuMs[p];
+            }
             ms[static_cast<size_t>(turn)][static_cast<size_t>(counted)].push_back(frameMs);
+            if (!abSwitch.empty() && !blockStart) {
+                abMs[abOn ? 1 : 0][static_cast<size_t>(counted)].push_back(frameMs);
+                abAll[abOn ? 1 : 0].push_back(frameMs);
+            }
             if (turn != 0) continue;
             whole.push_back(frameMs);
             const RenderStats& st = renderer.stats();
@@ -380,8 +424,7 @@ void BM_GameFrame(benchmark::State& state) {
         state.counters[phaseName + "_frames"] =
             static_cast<double>(ms[0][static_cast<size_t>(p)].size()) / static_cast<double>(state.iterations());
         for (int t = 1; t < turns; ++t)
-            state.counters[(t == allDepth  ? std::string("ground_depth_everywhere")
-                            : t == plainUi ? std::string("no_ui_shortcuts")
+            state.counters[(t == plainUi ? std::string("no_ui_shortcuts")
                             : t == bare
                                 ? std::string("bare")
                                 : std::string("without_") + RenderPassName(kSkippable[static_cast<size_t>(t - 1)])) +
@@ -405,6 +448,22 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["ui_hidden_screens"] = uiHiddenPixels / n / (1080.0 * 1920.0);
     // Where the background wrote the depth of the roads painted into the ground, in screens.
     state.counters["ground_depth_screens"] = groundDepthPixels / n / (1080.0 * 1920.0);
+    if (!abSwitch.empty())
+        for (int on = 0; on < 2; ++on) {
+            const std::string way       = on ? "ab_on" : "ab_off";
+            state.counters[way + "_ms"] = Median(abAll[static_cast<size_t>(on)]);
+            for (int p = 0; p < kPhases; ++p)
+                state.counters[way + "_" + kPhaseNames[static_cast<size_t>(p)] + "_ms"] =
+                    Median(abMs[static_cast<size_t>(on)][static_cast<size_t>(p)]);
+        }
+    if (passTiming) {
+        for (int p = 0; p < kPasses; ++p) {
+            const std::string pass                 = RenderPassName(static_cast<RenderPass>(p));
+            state.counters["pass_" + pass + "_ms"] = passMs[p] / n;
+            state.counters["cpu_" + pass + "_ms"]  = passCpuMs[p] / n;
+        }
+        state.counters["cpu_loop_ms"] = loopCpuMs / n, state.counters["cpu_swap_ms"] = swapCpuMs / n;
+    }
 }
 // One play is about 2,200 frames; --benchmark_repetitions=N gives the medians of N plays.
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/render/gl_common.h"
 #include "engine/render/imgui_layer.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/frame_loop.h"
@@ -45,11 +46,37 @@ struct Window::Impl {
     uint64_t                  measureStart  = 0;
     int                       swapsMeasured = 0;
     int                       dw = 1, dh = 1, ww = 1, wh = 1;
-    SDL_FingerID              finger     = 0;
-    bool                      fingerDown = false;
-    bool                      sdlStarted = false;
-    bool                      pressOnGui = false; // the pointer went down on an ImGui window
-    int                       pauses     = 0;     // times play was paused, for loops that miss a pause
+    SDL_FingerID              finger      = 0;
+    bool                      fingerDown  = false;
+    bool                      sdlStarted  = false;
+    bool                      pressOnGui  = false; // the pointer went down on an ImGui window
+    int                       pauses      = 0;     // times play was paused, for loops that miss a pause
+    bool                      presentLate = true;  // SetPresentLate
+    bool                      swapPending = false; // a frame drawn and flushed, not yet shown
+
+    // Shows the frame Swap left pending, once the next frame's update has run (the frame loop's
+    // render step, before the renderer draws): the driver shades the frame meanwhile.
+    struct Presenter : EngineSystem {
+        Impl* window = nullptr;
+        void  Render() override { window->PresentPending(); }
+    } presenter;
+
+    void PresentPending() {
+        if (!swapPending) return;
+        swapPending = false;
+        SDL_GL_SwapWindow(window);
+    }
+    // Keeps to the display's rate by the clock where the swap does not wait for it.
+    void PaceByClock();
+    // False where the swap waits for the display (a working swap interval): there a frame left
+    // pending would be shown a whole display period late.
+    bool CanPresentLate() const {
+#ifdef __EMSCRIPTEN__
+        return false; // the browser shows the frame when the callback returns
+#else
+        return presentLate && !(vsyncWanted && vsyncWorks);
+#endif
+    }
 
     // A press on an ImGui window (a tuning panel) is the window's alone: the game does not see
     // it, nor its release. (x, y) in window coordinates, as ImGui has them.
@@ -90,6 +117,7 @@ Window::Window() : m(std::make_unique<Impl>()) {}
 
 Window::~Window() {
     ShutdownHooks::RunAll();
+    FrameLoop::RemoveSystem(&m->presenter);
     if (m->renderer) FrameLoop::RemoveSystem(m->renderer.get());
     if (ImGuiLayer* layer = ImGuiLayer::instance()) layer->DetachWindow();
     m->renderer.reset(); // its GL objects go while the context is still current
@@ -193,11 +221,14 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
 
     m.renderer = Renderer::Create(error);
     if (!m.renderer) return nullptr;
+
     m.UpdateSize();
 
     // The renderer's GUI labels go under ImGui's windows: its EndGUI must run first.
     ImGuiLayer* layer = ImGuiLayer::Install();
     FrameLoop::RemoveSystem(layer);
+    m.presenter.window = &m;
+    FrameLoop::AddSystem(&m.presenter); // the frame before is shown just before this one is drawn
     FrameLoop::AddSystem(m.renderer.get());
     FrameLoop::AddSystem(layer);
     if (!layer->AttachWindow(m.window, m.context))
@@ -293,6 +324,7 @@ bool Window::PumpEvents() {
     while (SDL_PollEvent(&e)) m->Handle(e);
 #ifndef __EMSCRIPTEN__ // the browser calls again at its next frame; a page never waits
     if (paused() && !m->quit && !FrameLoop::quitRequested()) {
+        m->PresentPending(); // no frame comes to show it: the pause screen must not wait
         // Nothing to draw while paused: sleep until something happens (or a little while).
         if (SDL_WaitEventTimeout(&e, 100)) m->Handle(e);
     }
@@ -305,31 +337,50 @@ int  Window::pauseCount() const { return m->pauses; }
 void Window::SetUserInput(bool on) { m->userInput = on; }
 
 void Window::Swap() {
-    SDL_GL_SwapWindow(m->window);
+    m->PresentPending(); // two swaps with no frame drawn between them
+    if (!m->CanPresentLate()) {
+        SDL_GL_SwapWindow(m->window);
+        m->PaceByClock();
+        return;
+    }
+    // The frame goes to the driver's threads now and is shown at the next frame's render step:
+    // on a software driver the swap waits for all of its shading, which the next frame's update
+    // then overlaps (the frame reaches the screen that update's time later, well under a frame).
+    glFlush();
+    m->swapPending = true;
+    m->PaceByClock();
+}
+
+void Window::SetPresentLate(bool on) {
+    if (!on) m->PresentPending();
+    m->presentLate = on;
+}
+
+void Window::Impl::PaceByClock() {
 #ifdef __EMSCRIPTEN__
     return; // the browser shows the frame when the callback returns, at the display's rate
 #endif
     const uint64_t freq   = SDL_GetPerformanceFrequency();
-    const uint64_t period = static_cast<uint64_t>(static_cast<double>(freq) / m->refresh);
-    if (m->vsyncWanted && m->vsyncWorks) {
+    const uint64_t period = static_cast<uint64_t>(static_cast<double>(freq) / refresh);
+    if (vsyncWanted && vsyncWorks) {
         // Some drivers accept a swap interval and then do not wait: if 60 swaps come back in
         // well under 60 periods, pace by the clock instead.
-        if (++m->swapsMeasured == 1) m->measureStart = SDL_GetPerformanceCounter();
-        else if (m->swapsMeasured == 61) {
-            if (SDL_GetPerformanceCounter() - m->measureStart < 30 * period) m->vsyncWorks = false;
-            m->lastSwap = SDL_GetPerformanceCounter();
+        if (++swapsMeasured == 1) measureStart = SDL_GetPerformanceCounter();
+        else if (swapsMeasured == 61) {
+            if (SDL_GetPerformanceCounter() - measureStart < 30 * period) vsyncWorks = false;
+            lastSwap = SDL_GetPerformanceCounter();
         }
         return;
     }
     // Without a working swap interval, keep to the display's rate by the clock.
-    if (m->vsyncWanted) {
+    if (vsyncWanted) {
         uint64_t now = SDL_GetPerformanceCounter();
-        uint64_t due = m->lastSwap + period;
+        uint64_t due = lastSwap + period;
         if (now < due) {
             SDL_Delay(static_cast<Uint32>((due - now) * 1000 / freq));
             now = SDL_GetPerformanceCounter();
         }
-        m->lastSwap = (now - m->lastSwap > 2 * period) ? now : std::max(due, m->lastSwap);
+        lastSwap = (now - lastSwap > 2 * period) ? now : std::max(due, lastSwap);
     }
 }
 

@@ -56,7 +56,16 @@ public:
     // Pointer events from the user are ignored while false (scripted runs).
     void SetUserInput(bool on);
 
-    void      Swap();
+    // Ends the frame drawn. Where the swap does not wait for the display (no working vsync: Xvfb,
+    // vsync off), the frame is handed to the driver at once and shown at the next frame's render
+    // step, after that frame's update, which then runs while the driver draws this one; where it
+    // waits (and in a browser), the frame is shown now. A frame left pending is shown before
+    // anything else is drawn, before a pause's wait, and by a second Swap.
+    void Swap();
+    // On (the default): Swap shows the frame late where it can, as above; off: always at once
+    // (measuring a frame whole; a pending frame is shown first).
+    void SetPresentLate(bool on);
+
     int       drawableWidth() const;
     int       drawableHeight() const;
     Renderer* renderer() const;

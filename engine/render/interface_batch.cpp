@@ -18,6 +18,23 @@ Vec4 UnpackColor(uint32_t c) {
            255.0f;
 }
 
+uint32_t Premultiply(uint32_t c) {
+    const uint32_t a   = c >> 24;
+    auto           mul = [&](uint32_t v) { return (v * a + 127u) / 255u; };
+    return mul(c & 0xFFu) | (mul((c >> 8) & 0xFFu) << 8) | (mul((c >> 16) & 0xFFu) << 16) | (a << 24);
+}
+
+void PreparePlainBlends(std::vector<UiVertex>& list, const std::vector<UiPiece>& shapes) {
+    for (const UiPiece& p : shapes) {
+        if (list[p.first].mode != kModeSolid) continue;
+        const bool opaque = p.plain && p.through <= kHidesScene;
+        for (uint32_t v = p.first; v < p.first + p.count; ++v) {
+            if (opaque) list[v].mode = kModeOpaque;
+            else list[v].color = Premultiply(list[v].color);
+        }
+    }
+}
+
 Vec4 ComposeOver(Vec4 top, Vec4 under) {
     const float a = top.a + under.a * (1.0f - top.a);
     if (a <= 0.0f) return Vec4(0.0f);

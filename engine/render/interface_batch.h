@@ -20,10 +20,11 @@ struct UiVertex {
     Vec2     pos;
     Vec2     uv;
     uint32_t color; // RGBA8
-    float    mode;  // 0 atlas, 1 glyphs: which texture its draw binds; 2 solid: no texture at all
+    float    mode;  // 0 atlas, 1 glyphs: which texture its draw binds; 2 solid: no texture at all;
+                    // 3 solid, written over what is under it (no blending)
 };
 
-inline constexpr float kModeSprite = 0.0f, kModeGlyph = 1.0f, kModeSolid = 2.0f;
+inline constexpr float kModeSprite = 0.0f, kModeGlyph = 1.0f, kModeSolid = 2.0f, kModeOpaque = 3.0f;
 
 // One emitted shape: its vertices [first, first + count) and its screen bounds.
 struct UiPiece {
@@ -81,6 +82,14 @@ void SplitSprite(const SpriteCells& cells, UiRect texels, float minCell, std::ve
 // Below this much showing through, the scene under a piece need not be drawn: a pixel moves by
 // at most two steps of 8-bit colour whatever was there instead.
 inline constexpr float kHidesScene = 1.0f / 128.0f;
+
+// RGBA8 with its colour multiplied by its alpha, as the ONE, ONE_MINUS_SRC_ALPHA blend takes it.
+uint32_t Premultiply(uint32_t c);
+// Readies the plain pieces for the cheaper blends (llvmpipe blends a plain pixel about a quarter
+// faster with ONE, ONE_MINUS_SRC_ALPHA than with SRC_ALPHA, and writes one without blending
+// faster still): those that let at most kHidesScene through become kModeOpaque (for the same
+// reason the scene under them need not be drawn), the rest are premultiplied.
+void PreparePlainBlends(std::vector<UiVertex>& vertices, const std::vector<UiPiece>& pieces);
 
 // Composes plain quads into the plain quads under them (as above), rewriting `vertices` and
 // `pieces`; true when anything changed. Keeps its scratch space between calls.

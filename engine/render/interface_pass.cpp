@@ -209,6 +209,7 @@ void Renderer::Impl::AppendUi(const UiDrawCmd& cmd) {
 void Renderer::Impl::PrepareUi(bool hideScene) {
     if (ui.empty() || uiPrepared) return;
     if (uiShortcuts) uiMerger.Merge(ui, uiPieces);
+    if (uiShortcuts && uiPlainBlends) PreparePlainBlends(ui, uiPieces);
     hideScene = hideScene && uiShortcuts;
     uiDrawn   = ui.size();
     for (const UiPiece& p : uiPieces) {
@@ -263,8 +264,6 @@ void Renderer::Impl::FlushUi() {
     }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(uiSolidProg);
     glUniform2f(uiSolidScreen, static_cast<float>(width), static_cast<float>(height));
     glUseProgram(uiProg);
@@ -272,22 +271,40 @@ void Renderer::Impl::FlushUi() {
     GLuint bound = uiProg;
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(uiVao);
-    // One draw per run of sprites, glyphs or plain quads, each with its texture, in the list's order.
-    size_t begin = 0;
+    // One draw per run of sprites, glyphs or plain quads, each with its texture and its blend, in
+    // the list's order. Plain quads come premultiplied (or opaque) only as PrepareUi made them.
+    enum class Blend { None, Straight, Premultiplied, Unset };
+    const bool premultiplied = uiShortcuts && uiPlainBlends;
+    Blend      blend         = Blend::Unset;
+    size_t     begin         = 0;
     while (begin < uiDrawn) {
         const float mode = ui[begin].mode;
         size_t      end  = begin;
         while (end < uiDrawn && ui[end].mode == mode) ++end;
-        const GLuint prog = mode == kModeSolid ? uiSolidProg : uiProg;
+        const bool   plain = mode == kModeSolid || mode == kModeOpaque;
+        const GLuint prog  = plain ? uiSolidProg : uiProg;
         if (prog != bound) glUseProgram(bound = prog);
-        if (mode != kModeSolid) {
+        if (!plain) {
             glBindTexture(GL_TEXTURE_2D, mode == kModeSprite ? atlasTex : glyphTex);
             glUniform1f(uiGlyph, mode == kModeGlyph ? 1.0f : 0.0f);
+        }
+        const Blend want = mode == kModeOpaque                   ? Blend::None
+                           : mode == kModeSolid && premultiplied ? Blend::Premultiplied
+                                                                 : Blend::Straight;
+        if (want != blend) {
+            if (want == Blend::None) glDisable(GL_BLEND);
+            else glEnable(GL_BLEND);
+            if (want == Blend::Straight)
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            if (want == Blend::Premultiplied) glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            blend = want;
         }
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(begin), static_cast<GLsizei>(end - begin));
         ++stats.drawCalls;
         begin = end;
     }
+    glEnable(GL_BLEND); // left as the other passes expect it
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(0);
     ui.clear();
     uiPieces.clear();

@@ -4,6 +4,8 @@
 
 #include <stb_image_write.h>
 
+#include <ctime>
+
 namespace rr {
 
 // ---- FrameImage -----------------------------------------------------------------------------------------
@@ -324,19 +326,39 @@ void Renderer::Impl::EnsureBuffer(GLuint buffer, size_t bytes, size_t& capacity)
     }
 }
 
-// ---- Pass timing --------------------------------------------------------------------------------------
+// ---- Pass ends: timing, the early flush---------------------------------------------------------------------------------
+namespace {
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+} // namespace
+
 void Renderer::Impl::BeginPasses() {
     if (!passTiming) return;
     glFinish();
-    passStart = std::chrono::steady_clock::now();
+    passStart    = std::chrono::steady_clock::now();
+    passCpuStart = ThreadCpuMs();
 }
 
 void Renderer::Impl::EndPass(RenderPass pass) {
+    // The driver's threads shade the sky and ground while the rest of the frame is sent. Under a
+    // large interface (the win screen's) the second half of the frame then touches every tile
+    // again, cold, which costs more than the overlap gains.
+    if (pass == RenderPass::Background && flushAfterBackground && On(RenderPass::Background) &&
+        stats.uiPixels < 0.5 * static_cast<double>(width) * static_cast<double>(height))
+        glFlush();
     if (!passTiming) return;
+    // The CPU time first: the finish below waits for the driver's threads, which is not this
+    // thread's work.
+    const double cpu = ThreadCpuMs();
+    stats.passCpuMs[static_cast<int>(pass)] += static_cast<float>(cpu - passCpuStart);
     glFinish();
     const auto now = std::chrono::steady_clock::now();
     stats.passMs[static_cast<int>(pass)] += std::chrono::duration<float, std::milli>(now - passStart).count();
-    passStart = now;
+    passStart    = now;
+    passCpuStart = ThreadCpuMs();
 }
 
 const char* RenderPassName(RenderPass pass) {
@@ -406,7 +428,8 @@ void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
 }
 
 void Renderer::SetInterfaceShortcuts(bool on) { m->uiShortcuts = on; }
-
+void Renderer::SetInterfacePlainBlends(bool on) { m->uiPlainBlends = on; }
+void Renderer::SetFlushAfterBackground(bool on) { m->flushAfterBackground = on; }
 void Renderer::Render() {
     m->stats = RenderStats{};
     m->BeginPasses();

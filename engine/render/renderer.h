@@ -55,6 +55,10 @@ struct RenderStats {
     double groundDepthPixels = 0.0;
     // Wall-clock ms of each pass of the last frame, with SetPassTiming on (else 0).
     float passMs[static_cast<int>(RenderPass::Count)] = {};
+    // The game thread's CPU ms of each pass of the last frame (the renderer's work and the
+    // driver's vertex work and binning; the shading runs on the driver's threads), with
+    // SetPassTiming on (else 0).
+    float passCpuMs[static_cast<int>(RenderPass::Count)] = {};
 };
 
 class Renderer : public EngineSystem {
@@ -90,6 +94,10 @@ public:
     // textured parts without their clear ones. Off, every layer and sprite is drawn whole: the
     // picture to compare with, and the cost to measure against.
     void SetInterfaceShortcuts(bool on);
+    // With the shortcuts (on by default): the interface's plain quads blended premultiplied (ONE,
+    // ONE_MINUS_SRC_ALPHA), and those the scene does not show through written without blending,
+    // both cheaper per pixel on llvmpipe; off, they blend with SRC_ALPHA as the sprites do.
+    void SetInterfacePlainBlends(bool on);
     // On (the default), opaque boxes and planes lying flat on the endless ground (roads, their
     // tops at most a few hundredths above it) are painted into the ground by the background
     // pass, which then counts them; off, they are drawn as meshes like everything else.
@@ -99,6 +107,10 @@ public:
     // depth test off (llvmpipe's cheaper way); off, it writes the depth of every pixel: the
     // picture to compare with, and the cost to measure against.
     void SetGroundDepthWhereNeeded(bool on);
+    // On (the default), the frame so far goes to the driver after the background pass when the
+    // interface covers less than half the screen, so that a software driver's threads shade the
+    // sky and ground while the rest is sent; off, the frame goes to it whole at the swap.
+    void SetFlushAfterBackground(bool on);
 
     void Render() override;
     void EndGUI() override;

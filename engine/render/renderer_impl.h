@@ -143,9 +143,10 @@ struct Renderer::Impl {
     std::vector<UiVertex>                           ui;
     std::vector<UiPiece>                            uiPieces; // what `ui` holds, shape by shape
     PlainStackMerger                                uiMerger;
-    size_t                                          uiDrawn     = 0;     // of `ui`: the rest hides the scene
-    bool                                            uiPrepared  = false; // composed and uploaded
-    bool                                            uiShortcuts = true;  // Renderer::SetInterfaceShortcuts
+    size_t                                          uiDrawn       = 0;     // of `ui`: the rest hides the scene
+    bool                                            uiPrepared    = false; // composed and uploaded
+    bool                                            uiShortcuts   = true;  // Renderer::SetInterfaceShortcuts
+    bool                                            uiPlainBlends = true;  // Renderer::SetInterfacePlainBlends
     std::vector<GlyphQuad>                          glyphs;
     std::unordered_map<std::string, AtlasEntry>     atlas;
     AtlasEntry                                      white;
@@ -230,10 +231,12 @@ struct Renderer::Impl {
     void SetLighting(GLuint prog, const Uniforms& u, const Mat4& viewProj, Vec3 camPos, Vec3 camForward,
                      const Lighting& lit);
 
-    bool                                  passTiming = false;
+    bool                                  passTiming           = false;
+    bool                                  flushAfterBackground = true; // SetFlushAfterBackground
     bool                                  passOn[static_cast<int>(RenderPass::Count)];
     bool                                  On(RenderPass pass) const { return passOn[static_cast<int>(pass)]; }
     std::chrono::steady_clock::time_point passStart;
+    double                                passCpuStart = 0.0; // the game thread's CPU ms
     void                                  BeginPasses();
     void                                  EndPass(RenderPass pass);
     struct ParticleUniforms {

@@ -95,17 +95,23 @@ void Build(const std::vector<Layer>& layers, std::vector<UiVertex>& vertices, st
 }
 
 // The list blended piece by piece over a canvas of one colour (a piece covers the pixel centres
-// inside its bounds, all of it one colour).
-std::vector<Vec4> Draw(const std::vector<UiVertex>& vertices, const std::vector<UiPiece>& pieces, int w, int h) {
+// inside its bounds, all of it one colour), each as the pass draws its kind: plain quads
+// premultiplied (ONE, ONE_MINUS_SRC_ALPHA) once PreparePlainBlends has run, opaque ones written.
+std::vector<Vec4> Draw(const std::vector<UiVertex>& vertices, const std::vector<UiPiece>& pieces, int w, int h,
+                       bool plainBlends = false) {
     std::vector<Vec4> canvas(static_cast<size_t>(w * h), Vec4(0.3f, 0.5f, 0.2f, 1.0f));
     for (const UiPiece& p : pieces) {
-        const Vec4 c = UnpackColor(vertices[p.first].color);
+        const Vec4  c    = UnpackColor(vertices[p.first].color);
+        const float mode = vertices[p.first].mode;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;
                 if (cx < p.lo.x || cx >= p.hi.x || cy < p.lo.y || cy >= p.hi.y) continue;
                 Vec4& d = canvas[static_cast<size_t>(y * w + x)];
-                d       = glm::round(Blend(c, d) * 255.0f) / 255.0f; // an 8-bit frame
+                if (mode == kModeOpaque) d = c;
+                else if (mode == kModeSolid && plainBlends) d = c + d * (1.0f - c.a);
+                else d = Blend(c, d);
+                d = glm::round(d * 255.0f) / 255.0f; // an 8-bit frame
             }
     }
     return canvas;
@@ -151,6 +157,17 @@ TEST(InterfacePlainStacks, ComposedListDrawsTheSamePicture) {
         for (size_t i = 0; i < before.size(); ++i)
             worst = std::max(worst, glm::compMax(glm::abs(before[i] - after[i])));
         EXPECT_LE(worst * 255.0f, 2.01f) << c.name;
+        // Readied for the cheaper blends, the list still draws the picture it drew layer by layer:
+        // only the layers hiding what is under them are written as they are.
+        std::vector<UiVertex> blends = vertices;
+        PreparePlainBlends(blends, pieces);
+        const std::vector<Vec4> blended = Draw(blends, pieces, 60, 90, true);
+        worst                           = 0.0f;
+        for (size_t i = 0; i < before.size(); ++i)
+            worst = std::max(worst, glm::compMax(glm::abs(Vec3(before[i]) - Vec3(blended[i]))));
+        EXPECT_LE(worst * 255.0f, 3.01f) << c.name << ", plain blends";
+        for (const UiPiece& p : pieces)
+            EXPECT_EQ(blends[p.first].mode == kModeOpaque, p.plain && p.through <= kHidesScene) << c.name;
         // The last layer's share of what is under the whole stack.
         const Layer& last = c.layers.back();
         const auto   it   = std::find_if(pieces.begin(), pieces.end(),
