@@ -51,6 +51,9 @@ struct RenderStats {
     // Screen pixels the interface's shapes cover, summed (once plain stacks are composed), and
     // those of them behind which the scene is not drawn (near-opaque panels over it).
     double uiPixels = 0.0, uiHiddenPixels = 0.0;
+    // Screen pixels where the background wrote the depth of what it painted into the ground
+    // (where something may lie below it).
+    double groundDepthPixels = 0.0;
     // Wall-clock ms of each pass of the last frame, with SetPassTiming on (else 0).
     float passMs[static_cast<int>(RenderPass::Count)] = {};
     // The game thread's CPU ms of each pass of the last frame (the renderer's work and the
@@ -104,6 +107,11 @@ public:
     // with as few segments as keep its outline within half a pixel of the round one (never more
     // than its own); off, every mesh is drawn as made.
     void SetMeshDetailBySize(bool on);
+    // On (the default), the background pass writes the depth of what it paints into the ground
+    // only where something drawn later can lie behind it, and draws everything else with the
+    // depth test off (llvmpipe's cheaper way); off, it writes the depth of every pixel: the
+    // picture to compare with, and the cost to measure against.
+    void SetGroundDepthWhereNeeded(bool on);
     // On (the default), the frame so far goes to the driver after the background pass when the
     // interface covers less than half the screen, so that a software driver's threads shade the
     // sky and ground while the rest is sent; off, the frame goes to it whole at the swap.
