@@ -107,6 +107,10 @@ public:
     // with as few segments as keep its outline within half a pixel of the round one (never more
     // than its own); off, every mesh is drawn as made.
     void SetMeshDetailBySize(bool on);
+    // On (the default), a flat-faced mesh (a box) that reaches over neither end of the fog has its
+    // fog worked out per vertex, which gives the same picture there for less work per pixel; off,
+    // only meshes small against the fog's range do (where it is as good as exact).
+    void SetFogPerVertexWhereExact(bool on);
     // On (the default), the background pass writes the depth of what it paints into the ground
     // only where something drawn later can lie behind it, and draws everything else with the
     // depth test off (llvmpipe's cheaper way); off, it writes the depth of every pixel: the

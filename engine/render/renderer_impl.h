@@ -196,6 +196,7 @@ struct Renderer::Impl {
     bool                     paintFlatOnGround      = true;
     bool                     groundDepthWhereNeeded = true; // Renderer::SetGroundDepthWhereNeeded
     bool                     meshDetailBySize       = true; // Renderer::SetMeshDetailBySize
+    bool                     fogPerVertexWhereExact = true; // Renderer::SetFogPerVertexWhereExact
     uint32_t                 boxMesh = 0, planeMesh = 0;
     // What the lit passes share: the light, the ambient and the fog.
     struct Lighting {
