@@ -425,6 +425,8 @@ void Renderer::SetUiDrawList(const UiDrawList* list) { m->uiOverride = list; }
 const RenderStats& Renderer::stats() const { return m->stats; }
 void               Renderer::SetPassTiming(bool on) { m->passTiming = on; }
 void               Renderer::SetPaintFlatOnGround(bool on) { m->paintFlatOnGround = on; }
+void               Renderer::SetMeshDetailBySize(bool on) { m->meshDetailBySize = on; }
+void               Renderer::SetGroundDepthWhereNeeded(bool on) { m->groundDepthWhereNeeded = on; }
 void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
                   if (pass != RenderPass::Count) m->passOn[static_cast<int>(pass)] = on;
 }
