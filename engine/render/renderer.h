@@ -13,6 +13,7 @@
 #include "engine/ui/draw_list.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,9 @@ public:
     // interface covers less than half the screen, so that a software driver's threads shade the
     // sky and ground while the rest is sent; off, the frame goes to it whole at the swap.
     void SetFlushAfterBackground(bool on);
+    // Called in each frame's render step once the interface is laid out, before anything is drawn
+    // into the frame (the window shows the frame before there).
+    void SetBeforeDrawing(std::function<void()> hook);
 
     void Render() override;
     void EndGUI() override;

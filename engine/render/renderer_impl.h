@@ -235,6 +235,7 @@ struct Renderer::Impl {
 
     bool                                  passTiming           = false;
     bool                                  flushAfterBackground = true; // SetFlushAfterBackground
+    std::function<void()>                 beforeDrawing;               // SetBeforeDrawing
     bool                                  passOn[static_cast<int>(RenderPass::Count)];
     bool                                  On(RenderPass pass) const { return passOn[static_cast<int>(pass)]; }
     std::chrono::steady_clock::time_point passStart;
