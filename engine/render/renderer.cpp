@@ -454,8 +454,12 @@ void Renderer::Render() {
     Vec4                  clear = cam ? cam->backgroundColor : Vec4(rs.skyHorizon, 1.0f);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glDepthMask(GL_TRUE);
-    // The sky covers every pixel, so then only depth needs clearing.
-    glClear((cam && rs.skyGradient) ? GL_DEPTH_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+    // The sky covers every pixel, so then only depth needs clearing. The stencil (unused) goes with
+    // it: where the window's depth buffer carries one (24 bits of depth, 8 of stencil), a clear of
+    // the depth alone must keep each pixel's stencil byte, which llvmpipe does pixel by pixel
+    // (about 2.5 ms a frame more at 1080 × 1920 on two threads); without one it costs nothing.
+    const GLbitfield depth = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    glClear((cam && rs.skyGradient) ? depth : (GL_COLOR_BUFFER_BIT | depth));
     m->EndPass(RenderPass::Clear);
     if (cam) m->DrawScene(cam);
     if (drawUi) m->FlushUi();
