@@ -274,8 +274,8 @@ std::vector<double> ShotTimes() {
 //     frame (which carries the switch) left out: ab_on_<phase>_ms and ab_off_<phase>_ms their
 //     medians. SWITCH: late (the frame shown at the next frame's render step, Window::SetPresentLate),
 //     flush_background (the frame handed to the driver after the background under a small interface,
-//     Renderer::SetFlushAfterBackground), plain_blends (the interface's plain quads premultiplied or
-//     written, Renderer::SetInterfacePlainBlends), ground_depth (the background drawn with no depth
+//     Renderer::SetFlushAfterBackground), bracket (both of those), plain_blends (the interface's plain quads
+//     premultiplied or written, Renderer::SetInterfacePlainBlends), ground_depth (the background drawn with no depth
 //     test and the roads' depth only where something lies behind them, or every pixel's depth
 //     written, Renderer::SetGroundDepthWhereNeeded), detail_by_size (small round meshes drawn with
 //     fewer triangles, Renderer::SetMeshDetailBySize), vertex_fog (flat faces' fog per vertex
@@ -357,7 +357,8 @@ void BM_GameFrame(benchmark::State& state) {
             const bool blockStart = played % kAbBlock == 0;
             if (!abSwitch.empty() && blockStart) {
                 if (abSwitch == "late") window->SetPresentLate(abOn);
-                if (abSwitch == "flush_background") renderer.SetFlushAfterBackground(abOn);
+                if (abSwitch == "flush_background" || abSwitch == "bracket") renderer.SetFlushAfterBackground(abOn);
+                if (abSwitch == "bracket") window->SetPresentLate(abOn);
                 if (abSwitch == "plain_blends") renderer.SetInterfacePlainBlends(abOn);
                 if (abSwitch == "ground_depth") renderer.SetGroundDepthWhereNeeded(abOn);
                 if (abSwitch == "detail_by_size") renderer.SetMeshDetailBySize(abOn);
