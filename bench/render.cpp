@@ -279,7 +279,7 @@ std::vector<double> ShotTimes() {
 //     test and the roads' depth only where something lies behind them, or every pixel's depth
 //     written, Renderer::SetGroundDepthWhereNeeded), detail_by_size (small round meshes drawn with
 //     fewer triangles, Renderer::SetMeshDetailBySize), vertex_fog (flat faces' fog per vertex
-//     where that is exact, Renderer::SetFogPerVertexWhereExact).
+//     where that is exact, Renderer::SetFogPerVertexWhereExact), meshes (both of those).
 //   RAMRUN_BENCH_GROUND_DEPTH=all: every frame with every pixel's depth written by the background
 //     (to take the screenshots to compare with).
 //   RAMRUN_BENCH_SHOT=DIR saves the frames at the game times of RAMRUN_BENCH_SHOT_AT (default
@@ -361,8 +361,8 @@ void BM_GameFrame(benchmark::State& state) {
                 if (abSwitch == "bracket") window->SetPresentLate(abOn);
                 if (abSwitch == "plain_blends") renderer.SetInterfacePlainBlends(abOn);
                 if (abSwitch == "ground_depth") renderer.SetGroundDepthWhereNeeded(abOn);
-                if (abSwitch == "detail_by_size") renderer.SetMeshDetailBySize(abOn);
-                if (abSwitch == "vertex_fog") renderer.SetFogPerVertexWhereExact(abOn);
+                if (abSwitch == "detail_by_size" || abSwitch == "meshes") renderer.SetMeshDetailBySize(abOn);
+                if (abSwitch == "vertex_fog" || abSwitch == "meshes") renderer.SetFogPerVertexWhereExact(abOn);
             }
             const bool shotDue =
                 shotDir && shot < shotTimes.size() && Time::timeAsDouble() + dt + 1e-9 >= shotTimes[shot];
