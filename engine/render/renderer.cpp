@@ -427,6 +427,7 @@ void               Renderer::SetPassTiming(bool on) { m->passTiming = on; }
 void               Renderer::SetPaintFlatOnGround(bool on) { m->paintFlatOnGround = on; }
 void               Renderer::SetMeshDetailBySize(bool on) { m->meshDetailBySize = on; }
 void               Renderer::SetGroundDepthWhereNeeded(bool on) { m->groundDepthWhereNeeded = on; }
+void               Renderer::SetBackgroundAroundInterface(bool on) { m->backgroundAroundUi = on; }
 void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
                   if (pass != RenderPass::Count) m->passOn[static_cast<int>(pass)] = on;
 }
