@@ -273,7 +273,8 @@ std::vector<double> ShotTimes() {
 //     frame (which carries the switch) left out: ab_on_<phase>_ms and ab_off_<phase>_ms their
 //     medians. SWITCH: late (the frame shown at the next frame's render step, Window::SetPresentLate),
 //     flush_background (the frame handed to the driver after the background, Renderer::SetFlushAfter),
-//     plain_blends (the interface's plain quads premultiplied or written, Renderer::SetInterfacePlainBlends).
+//     plain_blends (the interface's plain quads premultiplied or written, Renderer::SetInterfacePlainBlends),
+//     label_bakes (steady labels drawn as one baked quad each, Renderer::SetInterfaceLabelBakes).
 //   RAMRUN_BENCH_SHOT=DIR saves the frames at the game times of RAMRUN_BENCH_SHOT_AT (default
 //     5.6,8.3,24.5,31) as DIR/game-T.png; RAMRUN_BENCH_SECONDS=S ends each play at game time S.
 void BM_GameFrame(benchmark::State& state) {
@@ -348,6 +349,7 @@ void BM_GameFrame(benchmark::State& state) {
                 if (abSwitch == "flush_background")
                     renderer.SetFlushAfter(abOn ? RenderPass::Background : RenderPass::Count);
                 if (abSwitch == "plain_blends") renderer.SetInterfacePlainBlends(abOn);
+                if (abSwitch == "label_bakes") renderer.SetInterfaceLabelBakes(abOn);
             }
             const bool shotDue =
                 shotDir && shot < shotTimes.size() && Time::timeAsDouble() + dt + 1e-9 >= shotTimes[shot];

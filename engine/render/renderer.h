@@ -47,6 +47,7 @@ struct RenderStats {
     // of the camera): the particles' share of the frame's fill.
     double particlePixels = 0.0;
     int    uiQuads        = 0;
+    int    uiBakedLabels  = 0; // labels drawn as one baked quad each (SetInterfaceLabelBakes)
     // Screen pixels the interface's shapes cover, summed (once plain stacks are composed), and
     // those of them behind which the scene is not drawn (near-opaque panels over it).
     double uiPixels = 0.0, uiHiddenPixels = 0.0;
@@ -95,6 +96,10 @@ public:
     // ONE_MINUS_SRC_ALPHA), and those the scene does not show through written without blending,
     // both cheaper per pixel on llvmpipe; off, they blend with SRC_ALPHA as the sprites do.
     void SetInterfacePlainBlends(bool on);
+    // With the shortcuts (on by default): a label without colour tags that stays where it is
+    // drawn as one quad of its baked picture, read texel for pixel, instead of a quad a glyph;
+    // off, as its glyphs.
+    void SetInterfaceLabelBakes(bool on);
     // On (the default), opaque boxes and planes lying flat on the endless ground (roads, their
     // tops at most a few hundredths above it) are painted into the ground by the background
     // pass, which then counts them; off, they are drawn as meshes like everything else.
