@@ -252,7 +252,8 @@ std::vector<double> ShotTimes() {
 // play and per phase (menu_ms, race_ms, stage_ms, result_ms), the whole frames each phase holds
 // (menu_frames ...), and the means of draw calls, culled renderers, particles and renderers painted
 // into the ground; particle_screens, ui_screens and ui_hidden_screens are the pixels the particles
-// and the interface cover and those of the scene the interface hides, in screens.
+// and the interface cover and those of the scene the interface hides, ground_depth_screens those
+// where the roads' depth is written, in screens.
 //   RAMRUN_BENCH_BREAKDOWN=1: frame by frame in turn, the whole frame and the frame without each
 //     pass (the sky and ground, opaque, shadows, transparent, particles, interface); a pass's cost
 //     is median(whole) − median(without it), per phase: without_<pass>_<phase>_ms; bare_<phase>_ms
@@ -272,9 +273,16 @@ std::vector<double> ShotTimes() {
 //   RAMRUN_BENCH_AB=SWITCH: blocks of 8 frames in turn with a switch on and off, each block's first
 //     frame (which carries the switch) left out: ab_on_<phase>_ms and ab_off_<phase>_ms their
 //     medians. SWITCH: late (the frame shown at the next frame's render step, Window::SetPresentLate),
-//     flush_background (the frame handed to the driver after the background, Renderer::SetFlushAfter),
-//     plain_blends (the interface's plain quads premultiplied or written, Renderer::SetInterfacePlainBlends),
-//     label_bakes (steady labels drawn as one baked quad each, Renderer::SetInterfaceLabelBakes).
+//     flush_background (the frame handed to the driver after the background under a small interface,
+//     Renderer::SetFlushAfterBackground), bracket (both of those), plain_blends (the interface's plain quads
+//     premultiplied or written, Renderer::SetInterfacePlainBlends), ground_depth (the background drawn with no depth
+//     test and the roads' depth only where something lies behind them, or every pixel's depth
+//     written, Renderer::SetGroundDepthWhereNeeded), detail_by_size (small round meshes drawn with
+//     fewer triangles, Renderer::SetMeshDetailBySize), vertex_fog (flat faces' fog per vertex
+//     where that is exact, Renderer::SetFogPerVertexWhereExact), label_bakes (steady labels drawn as one
+//     baked quad each, Renderer::SetInterfaceLabelBakes).
+//   RAMRUN_BENCH_GROUND_DEPTH=all: every frame with every pixel's depth written by the background
+//     (to take the screenshots to compare with).
 //   RAMRUN_BENCH_SHOT=DIR saves the frames at the game times of RAMRUN_BENCH_SHOT_AT (default
 //     5.6,8.3,24.5,31) as DIR/game-T.png; RAMRUN_BENCH_SECONDS=S ends each play at game time S.
 void BM_GameFrame(benchmark::State& state) {
@@ -285,6 +293,8 @@ void BM_GameFrame(benchmark::State& state) {
     const bool        presentNow    = std::getenv("RAMRUN_BENCH_PRESENT_NOW") != nullptr;
     const std::string abSwitch = std::getenv("RAMRUN_BENCH_AB") && !breakdown ? std::getenv("RAMRUN_BENCH_AB") : "";
     const char*       shotDir  = std::getenv("RAMRUN_BENCH_SHOT");
+    const bool        depthAll =
+        std::getenv("RAMRUN_BENCH_GROUND_DEPTH") && std::string(std::getenv("RAMRUN_BENCH_GROUND_DEPTH")) == "all";
     const double endTime = std::getenv("RAMRUN_BENCH_SECONDS") ? std::atof(std::getenv("RAMRUN_BENCH_SECONDS")) : 1e9;
     const std::vector<double> shotTimes = ShotTimes();
     const int                 skippable = static_cast<int>(kSkippable.size());
@@ -298,7 +308,8 @@ void BM_GameFrame(benchmark::State& state) {
     long                                                    drawCalls = 0, culled = 0, particles = 0, frames = 0;
     double                                                  particlePixels = 0.0, cpuMs = 0.0, mainCpuMs = 0.0;
     double                                                  uiPixels = 0.0, uiHiddenPixels = 0.0;
-    long                                                    painted = 0;
+    double                                                  groundDepthPixels = 0.0;
+    long                                                    painted = 0, meshTriangles = 0;
     constexpr int                                           kPasses = static_cast<int>(RenderPass::Count);
     std::array<std::array<std::vector<double>, kPhases>, 2> abMs; // [on][phase]
     std::array<std::vector<double>, 2>                      abAll;
@@ -327,6 +338,7 @@ void BM_GameFrame(benchmark::State& state) {
         // The breakdown's frames are told apart whole: each is shown before the next one starts.
         window->SetPresentLate(!presentNow && !breakdown);
         Renderer& renderer = *window->renderer();
+        if (depthAll) renderer.SetGroundDepthWhereNeeded(false);
         renderer.SetPassTiming(passTiming);
 
         Phase        phase = Phase::Menu;
@@ -346,9 +358,12 @@ void BM_GameFrame(benchmark::State& state) {
             const bool blockStart = played % kAbBlock == 0;
             if (!abSwitch.empty() && blockStart) {
                 if (abSwitch == "late") window->SetPresentLate(abOn);
-                if (abSwitch == "flush_background")
-                    renderer.SetFlushAfter(abOn ? RenderPass::Background : RenderPass::Count);
+                if (abSwitch == "flush_background" || abSwitch == "bracket") renderer.SetFlushAfterBackground(abOn);
+                if (abSwitch == "bracket") window->SetPresentLate(abOn);
                 if (abSwitch == "plain_blends") renderer.SetInterfacePlainBlends(abOn);
+                if (abSwitch == "ground_depth") renderer.SetGroundDepthWhereNeeded(abOn);
+                if (abSwitch == "detail_by_size") renderer.SetMeshDetailBySize(abOn);
+                if (abSwitch == "vertex_fog") renderer.SetFogPerVertexWhereExact(abOn);
                 if (abSwitch == "label_bakes") renderer.SetInterfaceLabelBakes(abOn);
             }
             const bool shotDue =
@@ -390,8 +405,10 @@ void BM_GameFrame(benchmark::State& state) {
             const RenderStats& st = renderer.stats();
             drawCalls += st.drawCalls, culled += st.culled, particles += st.particles, ++frames;
             painted += st.painted;
+            meshTriangles += st.meshTriangles;
             particlePixels += st.particlePixels;
             uiPixels += st.uiPixels, uiHiddenPixels += st.uiHiddenPixels;
+            groundDepthPixels += st.groundDepthPixels;
         }
         cpuMs += ProcessCpuMs() - cpu0;
         mainCpuMs += ProcessCpuMs(RUSAGE_THREAD) - main0;
@@ -432,11 +449,15 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["particles"]  = static_cast<double>(particles) / n;
     // Roads painted into the ground by the background pass rather than drawn as meshes.
     state.counters["painted"] = static_cast<double>(painted) / n;
+    // The mesh renderers' triangles a frame (with SetMeshDetailBySize, the small round ones fewer).
+    state.counters["mesh_triangles"] = static_cast<double>(meshTriangles) / n;
     // In screens: 1.0 is as many pixels as the screen has.
     state.counters["particle_screens"] = particlePixels / n / (1080.0 * 1920.0);
     // The interface's shapes, and what of the scene its near-opaque panels hide, in screens.
     state.counters["ui_screens"]        = uiPixels / n / (1080.0 * 1920.0);
     state.counters["ui_hidden_screens"] = uiHiddenPixels / n / (1080.0 * 1920.0);
+    // Where the background wrote the depth of the roads painted into the ground, in screens.
+    state.counters["ground_depth_screens"] = groundDepthPixels / n / (1080.0 * 1920.0);
     if (!abSwitch.empty())
         for (int on = 0; on < 2; ++on) {
             const std::string way       = on ? "ab_on" : "ab_off";

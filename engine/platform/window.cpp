@@ -54,13 +54,9 @@ struct Window::Impl {
     bool                      presentLate = true;  // SetPresentLate
     bool                      swapPending = false; // a frame drawn and flushed, not yet shown
 
-    // Shows the frame Swap left pending, once the next frame's update has run (the frame loop's
-    // render step, before the renderer draws): the driver shades the frame meanwhile.
-    struct Presenter : EngineSystem {
-        Impl* window = nullptr;
-        void  Render() override { window->PresentPending(); }
-    } presenter;
-
+    // Shows the frame Swap left pending. Called by the renderer once the next frame's update has
+    // run and its interface is laid out, before anything is drawn: the driver shades the frame
+    // meanwhile.
     void PresentPending() {
         if (!swapPending) return;
         swapPending = false;
@@ -117,7 +113,6 @@ Window::Window() : m(std::make_unique<Impl>()) {}
 
 Window::~Window() {
     ShutdownHooks::RunAll();
-    FrameLoop::RemoveSystem(&m->presenter);
     if (m->renderer) FrameLoop::RemoveSystem(m->renderer.get());
     if (ImGuiLayer* layer = ImGuiLayer::instance()) layer->DetachWindow();
     m->renderer.reset(); // its GL objects go while the context is still current
@@ -221,14 +216,13 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
 
     m.renderer = Renderer::Create(error);
     if (!m.renderer) return nullptr;
+    m.renderer->SetBeforeDrawing([impl = &m] { impl->PresentPending(); });
 
     m.UpdateSize();
 
     // The renderer's GUI labels go under ImGui's windows: its EndGUI must run first.
     ImGuiLayer* layer = ImGuiLayer::Install();
     FrameLoop::RemoveSystem(layer);
-    m.presenter.window = &m;
-    FrameLoop::AddSystem(&m.presenter); // the frame before is shown just before this one is drawn
     FrameLoop::AddSystem(m.renderer.get());
     FrameLoop::AddSystem(layer);
     if (!layer->AttachWindow(m.window, m.context))

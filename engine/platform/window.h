@@ -58,7 +58,8 @@ public:
 
     // Ends the frame drawn. Where the swap does not wait for the display (no working vsync: Xvfb,
     // vsync off), the frame is handed to the driver at once and shown at the next frame's render
-    // step, after that frame's update, which then runs while the driver draws this one; where it
+    // step, after that frame's update and interface layout, which then run while the driver draws
+    // this one (Renderer::SetBeforeDrawing); where it
     // waits (and in a browser), the frame is shown now. A frame left pending is shown before
     // anything else is drawn, before a pause's wait, and by a second Swap.
     void Swap();

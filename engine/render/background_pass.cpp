@@ -9,6 +9,11 @@ namespace rr {
 namespace {
 constexpr float kFlatAboveGround = 0.02f; // how far above the ground a patch's top may be
 constexpr float kFlatThickness   = 0.1f;  // and how thick it may be: its sides are no more than a sliver
+// What lies behind a patch's plane by less than this counts as on it: a wall standing on a road
+// draws over the road with its depth or without (at the same depth the test may go either way).
+constexpr float kOnPlane      = -0.001f;
+constexpr float kShadowHeight = 0.012f; // the blob shadows' (kShadowVS)
+constexpr float kSparkStretch = 7.0f;   // a spark's streak: at most this many times its size long (kParticleVS)
 
 // Keeps the part of a convex polygon (clip space) where dot(plane, p) >= 0.
 int ClipPolygon(const Vec4* in, int n, Vec4 plane, Vec4* out) {
@@ -21,6 +26,24 @@ int ClipPolygon(const Vec4* in, int n, Vec4 plane, Vec4* out) {
         if ((da >= 0.0f) != (db >= 0.0f)) out[k++] = a + (b - a) * (da / (da - db));
     }
     return k;
+}
+float Cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// The convex hull of `points` (which it sorts), counter-clockwise, as (x, y, 0, 1).
+void ConvexHull(std::vector<Vec2>& points, std::vector<Vec4>& hull) {
+    hull.clear();
+    if (points.size() < 3) return;
+    std::sort(points.begin(), points.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    for (int pass = 0; pass < 2; ++pass) { // the lower chain, then the upper
+        const size_t start = hull.size();
+        for (size_t k = 0; k < points.size(); ++k) {
+            const Vec2 q = pass == 0 ? points[k] : points[points.size() - 1 - k];
+            while (hull.size() >= start + 2 && Cross(Vec2(hull[hull.size() - 2]), Vec2(hull.back()), q) <= 0.0f)
+                hull.pop_back();
+            hull.push_back(Vec4(q, 0.0f, 1.0f));
+        }
+        hull.pop_back(); // the first point of the other chain
+    }
 }
 } // namespace
 
@@ -60,6 +83,7 @@ bool Renderer::Impl::AddGroundPatch(const MeshInstance& inst, const Mesh& mesh, 
         f.color    = Vec3(inst.color);
         f.emissive = Vec3(inst.emissive);
         f.normal   = normal;
+        f.top      = top;
         f.offset   = glm::dot(normal, p0);
         f.corners  = n;
         f.yMin = 1e30f, f.yMax = -1e30f;
@@ -156,20 +180,174 @@ bool Renderer::Impl::DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camF
     if (painted)
         for (const GroundPatch& p : patches) stats.painted += p.mesh != nullptr;
     else BuildBands(skyAt, patchAt, false);
-    // Written, not tested: the sky and the ground at the far plane (as cleared), the patches at
-    // their own depth.
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    glDepthMask(GL_TRUE);
+    backgroundDepthFirst = background.size();
+    if (painted && groundDepthWhereNeeded) BuildPatchDepth(patchAt, viewProj);
+
     glUseProgram(skyProg);
     glBindVertexArray(skyVao);
     EnsureBuffer(skyVbo, background.size() * sizeof(SkyVertex), backgroundCapacity);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(background.size() * sizeof(SkyVertex)),
                     background.data());
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(background.size()));
-    ++stats.drawCalls;
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    if (!groundDepthWhereNeeded) {
+        // Every pixel's depth written, not tested: the sky and the ground at the far plane (as
+        // cleared), the patches at their own depth.
+        glEnable(GL_DEPTH_TEST);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(background.size()));
+        ++stats.drawCalls;
+    } else {
+        // The sky and the ground lie at the far plane the depth is cleared to, and the patches'
+        // depth matters only where something lies behind them: the colour with no depth test
+        // (on llvmpipe a pixel then costs about a fifth less), then that depth alone.
+        glDisable(GL_DEPTH_TEST);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(backgroundDepthFirst));
+        ++stats.drawCalls;
+        if (background.size() > backgroundDepthFirst) {
+            glEnable(GL_DEPTH_TEST);
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(backgroundDepthFirst),
+                         static_cast<GLsizei>(background.size() - backgroundDepthFirst));
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            ++stats.drawCalls;
+        }
+    }
     glDisable(GL_DEPTH_TEST);
     return painted;
+}
+
+void Renderer::Impl::BuildPatchDepth(const std::function<SkyVertex(size_t, Vec2)>& patchAt, const Mat4& viewProj) {
+    if (patches.empty()) return;
+    // Each patch's outline as the lines it lies inside of (dot(line, (x, y, 0, 1)) >= 0).
+    patchLines.clear();
+    for (const GroundPatch& p : patches) {
+        float turn = 0.0f; // the outline's winding
+        for (int k = 0; k < p.corners; ++k) turn += Cross(Vec2(0.0f), p.outline[k], p.outline[(k + 1) % p.corners]);
+        for (int k = 0; k < 8; ++k) {
+            const Vec2 a = p.outline[k % p.corners], e = p.outline[(k + 1) % p.corners] - a;
+            const Vec2 inward = (turn > 0.0f ? 1.0f : -1.0f) * Vec2(-e.y, e.x);
+            patchLines.push_back(k < p.corners ? Vec4(inward, 0.0f, -glm::dot(inward, a)) : Vec4(0, 0, 0, 1));
+        }
+    }
+    // Whatever lies behind a face of a patch lies below its top, the camera being above it: what
+    // reaches no lower than the highest top a patch may have is behind none.
+    const float reach = RenderSettings::Current().groundHeight + kFlatAboveGround + kOnPlane;
+    auto        box   = [&](const Mat4& m, Vec3 lo, Vec3 hi) {
+        Vec3  c[8];
+        float low = 1e30f;
+        for (int k = 0; k < 8; ++k) {
+            c[k] = Vec3(m * Vec4(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z, 1.0f));
+            low  = std::min(low, c[k].y);
+        }
+        if (low > reach) return;
+        // Its bounds on the screen, when it lies wholly before the near plane.
+        Vec2 rectLo(1e30f), rectHi(-1e30f);
+        bool bounded = true;
+        for (const Vec3& x : c) {
+            const Vec4 q = viewProj * Vec4(x, 1.0f);
+            if (q.z < -q.w || q.w <= 1e-6f) {
+                bounded = false;
+                break;
+            }
+            rectLo = glm::min(rectLo, Vec2(q) / q.w), rectHi = glm::max(rectHi, Vec2(q) / q.w);
+        }
+        if (bounded && (rectLo.x > 1.0f || rectLo.y > 1.0f || rectHi.x < -1.0f || rectHi.y < -1.0f)) return;
+        for (size_t i = 0; i < patches.size(); ++i) {
+            const GroundPatch& p         = patches[i];
+            const Vec4         behind    = Vec4(-p.normal, p.offset + kOnPlane); // >= 0: behind its plane
+            bool               anyBehind = false, anyBelow = false;
+            for (const Vec3& x : c) {
+                anyBehind = anyBehind || glm::dot(behind, Vec4(x, 1.0f)) >= 0.0f;
+                anyBelow  = anyBelow || x.y <= p.top + kOnPlane;
+            }
+            if (!anyBehind || !anyBelow) continue;
+            // Apart on the screen: all its bounds' corners outside one line of the outline.
+            bool apart = false;
+            for (int k = 0; bounded && k < p.corners && !apart; ++k) {
+                const Vec4& line = patchLines[i * 8 + static_cast<size_t>(k)];
+                apart            = std::max(line.x * rectLo.x, line.x * rectHi.x) +
+                            std::max(line.y * rectLo.y, line.y * rectHi.y) + line.w <
+                        0.0f;
+            }
+            if (!apart) AddPatchDepth(i, c, patchAt, viewProj);
+        }
+    };
+    for (const Bucket* b : activeBuckets)
+        for (const MeshInstance& inst : b->instances)
+            box(inst.model, b->mesh->keep->boundsMin(), b->mesh->keep->boundsMax());
+    for (const TransparentItem& t : transparent) {
+        const auto it = meshes.find(static_cast<uint32_t>(t.key >> 1));
+        if (it != meshes.end() && it->second.keep)
+            box(t.inst.model, it->second.keep->boundsMin(), it->second.keep->boundsMax());
+    }
+    for (size_t i = 0; i + 3 < shadows.size(); i += 4) { // four vertices of one blob: x, z, radius
+        const Vec4& s = shadows[i];
+        box(Mat4(1.0f), Vec3(s.x - s.z, kShadowHeight, s.y - s.z), Vec3(s.x + s.z, kShadowHeight, s.y + s.z));
+    }
+    for (const ParticleEmitter* e : ParticleEmitter::All()) {
+        if (!e->gameObject() || e->particleCount() == 0 || !e->isActiveAndEnabled()) continue;
+        // A billboard lies across the view through its particle, its corners no farther from it
+        // than half its size along each axis (a spark's streak reaches further along one).
+        const float reachOut = e->shape == ParticleShape::Spark ? 0.5f * (kSparkStretch + 1.0f) : 0.75f;
+        Vec3        lo(1e30f), hi(-1e30f);
+        for (const Particle& p : e->particles()) {
+            lo = glm::min(lo, p.position - Vec3(p.size * reachOut));
+            hi = glm::max(hi, p.position + Vec3(p.size * reachOut));
+        }
+        box(Mat4(1.0f), lo, hi);
+    }
+}
+
+void Renderer::Impl::AddPatchDepth(size_t i, const Vec3 (&c)[8], const std::function<SkyVertex(size_t, Vec2)>& patchAt,
+                                   const Mat4& viewProj) {
+    const GroundPatch& p      = patches[i];
+    const Vec4         behind = Vec4(-p.normal, p.offset + kOnPlane);
+    const Vec4         below  = Vec4(0.0f, -1.0f, 0.0f, p.top + kOnPlane);
+    // The box's part behind the plane (and below the patch's top, the camera being above it), on
+    // screen: its faces cut by those planes and the near plane.
+    static constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                         {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    depthPoints.clear();
+    for (const auto& face : kFaces) {
+        Vec4 a[8], b[8];
+        for (int k = 0; k < 4; ++k) a[k] = Vec4(c[face[k]], 1.0f);
+        int n = ClipPolygon(a, 4, behind, b);
+        n     = ClipPolygon(b, n, below, a);
+        for (int k = 0; k < n; ++k) a[k] = viewProj * a[k];
+        n = ClipPolygon(a, n, Vec4(0.0f, 0.0f, 1.0f, 1.0f), b);
+        for (int k = 0; k < n; ++k) depthPoints.push_back(Vec2(b[k]) / std::max(b[k].w, 1e-6f));
+    }
+    // Their outline, widened by a pixel (the pixels whose centres it only touches), then its
+    // part inside the patch's outline and on the screen (the patch's reaches to the near plane).
+    ConvexHull(depthPoints, depthPoly[0]);
+    const Vec2 pixel(2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height));
+    depthPoints.clear();
+    for (const Vec4& q : depthPoly[0])
+        for (int d = 0; d < 4; ++d)
+            depthPoints.push_back(Vec2(q) + Vec2(d & 1 ? pixel.x : -pixel.x, d & 2 ? pixel.y : -pixel.y));
+    ConvexHull(depthPoints, depthPoly[0]);
+    auto clip = [&](Vec4 line) {
+        depthPoly[1].resize(depthPoly[0].size() + 1);
+        const int n =
+            ClipPolygon(depthPoly[0].data(), static_cast<int>(depthPoly[0].size()), line, depthPoly[1].data());
+        depthPoly[1].resize(static_cast<size_t>(n));
+        std::swap(depthPoly[0], depthPoly[1]);
+    };
+    for (int k = 0; k < p.corners && depthPoly[0].size() >= 3; ++k) clip(patchLines[i * 8 + static_cast<size_t>(k)]);
+    for (Vec4 side : {Vec4(1, 0, 0, 1), Vec4(-1, 0, 0, 1), Vec4(0, 1, 0, 1), Vec4(0, -1, 0, 1)})
+        if (depthPoly[0].size() >= 3) clip(side);
+    const auto& part = depthPoly[0];
+    if (part.size() < 3) return;
+    const SkyVertex first = patchAt(i, Vec2(part[0]));
+    SkyVertex       prev  = patchAt(i, Vec2(part[1]));
+    for (size_t k = 2; k < part.size(); ++k) {
+        const SkyVertex next = patchAt(i, Vec2(part[k]));
+        background.insert(background.end(), {first, prev, next});
+        stats.groundDepthPixels +=
+            0.125 * std::fabs(static_cast<double>(Cross(Vec2(part[0]), Vec2(part[k - 1]), Vec2(part[k])))) * width *
+            height;
+        prev = next;
+    }
 }
 
 bool Renderer::Impl::BuildBands(const std::function<SkyVertex(Vec2)>&         skyAt,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <tuple>
 
 namespace rr {
 namespace {
@@ -106,7 +107,7 @@ void AddCap(Builder& b, int seg, float radius, float y, float facing) {
     }
 }
 
-MeshPtr MakeCylinder(int seg) {
+std::shared_ptr<Mesh> MakeCylinder(int seg) {
     Builder b;
     for (int s = 0; s <= seg; ++s) {
         float a = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(seg);
@@ -123,7 +124,7 @@ MeshPtr MakeCylinder(int seg) {
     return std::make_shared<Mesh>("Cylinder" + std::to_string(seg), std::move(b.v), std::move(b.i));
 }
 
-MeshPtr MakeCone(int seg) {
+std::shared_ptr<Mesh> MakeCone(int seg) {
     Builder     b;
     const float r = 0.5f, h = 1.0f;
     for (int s = 0; s < seg; ++s) {
@@ -142,7 +143,7 @@ MeshPtr MakeCone(int seg) {
 
 // A sphere of `radius` whose upper half is lifted by `stretch` and lower half lowered by it
 // (stretch 0: a sphere; > 0: a capsule).
-MeshPtr MakeRoundBody(std::string name, int seg, float radius, float stretch) {
+std::shared_ptr<Mesh> MakeRoundBody(std::string name, int seg, float radius, float stretch) {
     Builder   b;
     const int rings = seg / 2 * 2;            // even, so the equator is a ring and the halves split there
     std::vector<std::pair<float, float>> lat; // (polar angle, y offset)
@@ -163,10 +164,90 @@ MeshPtr MakeRoundBody(std::string name, int seg, float radius, float stretch) {
     for (size_t k = 0; k + 1 < lat.size(); ++k)
         for (int s = 0; s < seg; ++s) {
             uint32_t a = static_cast<uint32_t>(k * cols + s), c = static_cast<uint32_t>((k + 1) * cols + s);
-            // Rows go from the top down, columns from +x toward +z.
-            b.Quad(a, a + 1, c + 1, c);
+            // Rows go from the top down, columns from +x toward +z. At the poles a row's quads are
+            // triangles (the other half would have no area, yet cost the renderer a triangle).
+            if (k == 0) b.Tri(a, c + 1, c);
+            else if (k + 2 == lat.size()) b.Tri(a, a + 1, c + 1);
+            else b.Quad(a, a + 1, c + 1, c);
         }
     return std::make_shared<Mesh>(std::move(name), std::move(b.v), std::move(b.i));
+}
+
+// How far inside the true round body (the points within `radius` of the axis from -stretch to
+// +stretch) the mesh's outline may lie: the most the body reaches beyond any of its faces' planes.
+float RoundBodyError(const Mesh& m, float radius, float stretch) {
+    const auto& v   = m.vertices();
+    const auto& idx = m.indices();
+    float       err = 0.0f;
+    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+        const Vec3 a = v[idx[t]].position, b = v[idx[t + 1]].position, c = v[idx[t + 2]].position;
+        const Vec3 n = glm::cross(b - a, c - a);
+        if (glm::length(n) < 1e-9f) continue;
+        const Vec3 u = glm::normalize(n);
+        err          = std::max(err, radius + stretch * std::fabs(u.y) - glm::dot(u, a));
+    }
+    return err;
+}
+
+// The segment counts a round shape is also made with when drawn small, coarsest first: those
+// under `segments` (more steps would split the draws into more batches for little gain).
+template <class Make> std::vector<MeshPtr> CoarserSteps(int segments, Make make) {
+    static constexpr int kSteps[] = {4, 6, 8, 10, 12, 16, 20, 24, 32, 48, 64, 96};
+    std::vector<MeshPtr> out;
+    for (int s : kSteps)
+        if (s < segments) out.push_back(make(s));
+    return out;
+}
+
+// Of `meshes`, those with fewer triangles than `than`, fewest first.
+std::vector<MeshPtr> FewerTriangles(const Mesh& than, std::vector<MeshPtr> meshes) {
+    std::erase_if(meshes, [&](const MeshPtr& m) { return m->indices().size() >= than.indices().size(); });
+    std::stable_sort(meshes.begin(), meshes.end(),
+                     [](const MeshPtr& a, const MeshPtr& b) { return a->indices().size() < b->indices().size(); });
+    return meshes;
+}
+
+// A polygon of `segments` sides inside a circle of radius 0.5: how far inside the circle its
+// sides lie at their middles.
+float PolygonError(int segments) { return 0.5f * (1.0f - std::cos(kPi / static_cast<float>(segments))); }
+
+// A sphere of diameter 1 as an icosahedron with each face cut into `f` × `f` triangles, pushed
+// out onto the sphere: its triangles are near alike all over, where a sphere of rings and
+// segments spends most of them on thin slivers toward its poles. For the same outline it needs
+// well under half the triangles, and shades the same (its normals point out from the centre).
+std::shared_ptr<Mesh> MakeGeodesic(int f) {
+    const float t       = (1.0f + std::sqrt(5.0f)) * 0.5f;
+    const Vec3  ico[12] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                           {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    const int   faces[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                                {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+                                {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    Builder b;
+    // Points on the edges between two faces are made once, found by where they lie.
+    std::map<std::tuple<int, int, int>, uint32_t> made;
+    auto at = [&](Vec3 p) {
+        const Vec3 n = glm::normalize(p);
+        const auto k = std::make_tuple(static_cast<int>(std::lround(n.x * 1e5f)), static_cast<int>(std::lround(n.y * 1e5f)),
+                                       static_cast<int>(std::lround(n.z * 1e5f)));
+        auto it = made.find(k);
+        if (it != made.end()) return it->second;
+        return made[k] = b.Vert(n * 0.5f, n);
+    };
+    for (const auto& face : faces) {
+        Vec3 a = ico[face[0]], c1 = ico[face[1]], c2 = ico[face[2]];
+        // Outward winding: counter-clockwise seen from outside.
+        if (glm::dot(glm::cross(c1 - a, c2 - a), a + c1 + c2) < 0.0f) std::swap(c1, c2);
+        auto grid = [&](int i, int j) {
+            return at(a + (c1 - a) * (static_cast<float>(i) / static_cast<float>(f)) +
+                      (c2 - a) * (static_cast<float>(j) / static_cast<float>(f)));
+        };
+        for (int i = 0; i < f; ++i)
+            for (int j = 0; i + j < f; ++j) {
+                b.Tri(grid(i, j), grid(i + 1, j), grid(i, j + 1));
+                if (i + j + 1 < f) b.Tri(grid(i + 1, j), grid(i + 1, j + 1), grid(i, j + 1));
+            }
+    }
+    return std::make_shared<Mesh>("Geosphere" + std::to_string(f), std::move(b.v), std::move(b.i));
 }
 
 MeshPtr MakePlane() {
@@ -199,6 +280,10 @@ Mesh::Mesh(std::string name, std::vector<MeshVertex> vertices, std::vector<uint3
             m_indices[t + 2] < m_vertices.size())
             kept.insert(kept.end(), {m_indices[t], m_indices[t + 1], m_indices[t + 2]});
     m_indices.swap(kept);
+    for (size_t t = 0; t + 2 < m_indices.size() && m_flatFaces; t += 3) {
+        const Vec3 n = m_vertices[m_indices[t]].normal;
+        m_flatFaces  = m_vertices[m_indices[t + 1]].normal == n && m_vertices[m_indices[t + 2]].normal == n;
+    }
     if (!m_vertices.empty()) {
         m_min = m_max = m_vertices.front().position;
         for (auto& v : m_vertices) m_min = glm::min(m_min, v.position), m_max = glm::max(m_max, v.position);
@@ -214,21 +299,58 @@ MeshPtr Mesh::RoundedBox(float radius) {
 }
 MeshPtr Mesh::Cylinder(int segments) {
     segments = ClampSegments(segments);
-    return Cached("cyl" + std::to_string(segments), [segments] { return MakeCylinder(segments); });
+    return Cached("cyl" + std::to_string(segments), [segments] {
+        return Round(MakeCylinder(segments), PolygonError(segments), CoarserSteps(segments, Cylinder));
+    });
 }
 MeshPtr Mesh::Cone(int segments) {
     segments = ClampSegments(segments);
-    return Cached("cone" + std::to_string(segments), [segments] { return MakeCone(segments); });
+    return Cached("cone" + std::to_string(segments), [segments] {
+        return Round(MakeCone(segments), PolygonError(segments), CoarserSteps(segments, Cone));
+    });
 }
 MeshPtr Mesh::Sphere(int segments) {
     segments = std::max(4, ClampSegments(segments));
-    return Cached("sph" + std::to_string(segments),
-                  [segments] { return MakeRoundBody("Sphere" + std::to_string(segments), segments, 0.5f, 0.0f); });
+    return Cached("sph" + std::to_string(segments), [segments] {
+        auto                 m       = MakeRoundBody("Sphere" + std::to_string(segments), segments, 0.5f, 0.0f);
+        std::vector<MeshPtr> coarser = CoarserSteps(segments, Sphere);
+        for (int f = 1; f <= 8; ++f) coarser.push_back(Geosphere(f));
+        return Round(m, RoundBodyError(*m, 0.5f, 0.0f), FewerTriangles(*m, std::move(coarser)));
+    });
+}
+MeshPtr Mesh::Geosphere(int frequency) {
+    return Cached("geo" + std::to_string(frequency), [frequency] {
+        auto m = MakeGeodesic(frequency);
+        return Round(m, RoundBodyError(*m, 0.5f, 0.0f), {});
+    });
 }
 MeshPtr Mesh::Capsule(int segments) {
     segments = std::max(4, ClampSegments(segments));
-    return Cached("cap" + std::to_string(segments),
-                  [segments] { return MakeRoundBody("Capsule" + std::to_string(segments), segments, 0.25f, 0.25f); });
+    return Cached("cap" + std::to_string(segments), [segments] {
+        auto m = MakeRoundBody("Capsule" + std::to_string(segments), segments, 0.25f, 0.25f);
+        return Round(m, RoundBodyError(*m, 0.25f, 0.25f), CoarserSteps(segments, Capsule));
+    });
+}
+
+MeshPtr Mesh::Round(std::shared_ptr<Mesh> mesh, float outlineError, std::vector<MeshPtr> coarser) {
+    mesh->m_outlineError = outlineError;
+    mesh->m_coarser      = std::move(coarser);
+    const auto& v        = mesh->m_vertices;
+    for (size_t t = 0; t + 2 < mesh->m_indices.size(); t += 3)
+        for (size_t k = 0; k < 3; ++k) {
+            const float c = glm::dot(v[mesh->m_indices[t + k]].normal, v[mesh->m_indices[t + (k + 1) % 3]].normal);
+            mesh->m_shadingStep = std::max(mesh->m_shadingStep, std::acos(std::clamp(c, -1.0f, 1.0f)));
+        }
+    return mesh;
+}
+
+const MeshPtr& Mesh::Coarser(float unitLength, float tolerance, float smallLength) const {
+    static const MeshPtr none;
+    for (const MeshPtr& m : m_coarser)
+        if ((m->m_outlineError * unitLength <= tolerance || m->m_outlineError <= m_outlineError) &&
+            (unitLength <= smallLength || m->m_shadingStep <= m_shadingStep * 1.001f))
+            return m;
+    return none;
 }
 MeshPtr Mesh::Plane() { return Cached("plane", MakePlane); }
 MeshPtr Mesh::Create(std::string name, std::vector<MeshVertex> vertices, std::vector<uint32_t> indices) {

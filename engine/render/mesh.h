@@ -49,14 +49,41 @@ public:
     // Unique for the life of the process (the renderer's upload cache keys on it).
     uint32_t id() const { return m_id; }
 
+    // The built-in round shapes (Sphere, Capsule, Cylinder, Cone) are polygons around a true round
+    // outline, shaded smooth from their vertices' normals; drawn small, fewer segments give the
+    // same picture. `outlineError`: how far inside the true round shape the mesh's outline may
+    // lie, in the mesh's units (0 for other meshes); `shadingStep`: the widest angle (radians)
+    // between the normals of one triangle's corners, which the shading is interpolated across.
+    // `Coarser`: the version of this shape with the fewest triangles whose outline stays within
+    // `tolerance` of the round one when one unit of the mesh spans `unitLength` (the same units
+    // as `tolerance`, say pixels on the screen), or no further from it than this mesh's own, and
+    // whose shading steps are no wider than this mesh's unless a unit spans at most
+    // `smallLength` (too few pixels to show them). Empty when none does, or for any other mesh:
+    // then draw this one.
+    float          outlineError() const { return m_outlineError; }
+    // Every triangle has one normal at its three corners (a box, a plane; not a round shape's
+    // smooth sides): lit per vertex, each is one colour all over.
+    bool           flatFaces() const { return m_flatFaces; }
+    float          shadingStep() const { return m_shadingStep; }
+    const MeshPtr& Coarser(float unitLength, float tolerance, float smallLength) const;
+
     Mesh(std::string name, std::vector<MeshVertex> vertices, std::vector<uint32_t> indices);
 
 private:
+    // Marks a built-in round shape: its outline error and its coarser versions, coarsest first.
+    static MeshPtr Round(std::shared_ptr<Mesh> mesh, float outlineError, std::vector<MeshPtr> coarser);
+    // A sphere cut from an icosahedron (`frequency` cuts along each of its edges), for drawing
+    // spheres small.
+    static MeshPtr Geosphere(int frequency);
+
     std::string             m_name;
     std::vector<MeshVertex> m_vertices;
     std::vector<uint32_t>   m_indices;
     Vec3                    m_min{0.0f}, m_max{0.0f};
     uint32_t                m_id;
+    float                   m_outlineError = 0.0f, m_shadingStep = 0.0f;
+    bool                    m_flatFaces    = true;
+    std::vector<MeshPtr>    m_coarser;
 };
 
 } // namespace rr

@@ -336,7 +336,8 @@ void Renderer::Impl::EnsureBuffer(GLuint buffer, size_t bytes, size_t& capacity)
     }
 }
 
-// ---- Pass timing --------------------------------------------------------------------------------------
+// ---- Pass ends: timing, the early
+// flush---------------------------------------------------------------------------------
 namespace {
 double ThreadCpuMs() {
     timespec t{};
@@ -353,7 +354,14 @@ void Renderer::Impl::BeginPasses() {
 }
 
 void Renderer::Impl::EndPass(RenderPass pass) {
-    if (pass == flushAfter) glFlush(); // the driver's threads start on the frame so far
+    // The driver's threads shade the sky and ground while the rest of the frame is sent. Under a
+    // large interface (the win screen's) the second half of the frame then touches every tile
+    // again, cold, which costs more than the overlap gains.
+    if (pass == RenderPass::Background && flushAfterBackground && On(RenderPass::Background) &&
+        stats.uiPixels < 0.5 * static_cast<double>(width) * static_cast<double>(height))
+        glFlush();
+    // The passes are all sent: the GUI pass and the end of the frame run while they are shaded.
+    if (pass == RenderPass::Interface) glFlush();
     if (!passTiming) return;
     // The CPU time first: the finish below waits for the driver's threads, which is not this
     // thread's work.
@@ -427,6 +435,9 @@ void Renderer::SetUiDrawList(const UiDrawList* list) { m->uiOverride = list; }
 const RenderStats& Renderer::stats() const { return m->stats; }
 void               Renderer::SetPassTiming(bool on) { m->passTiming = on; }
 void               Renderer::SetPaintFlatOnGround(bool on) { m->paintFlatOnGround = on; }
+void               Renderer::SetMeshDetailBySize(bool on) { m->meshDetailBySize = on; }
+void               Renderer::SetFogPerVertexWhereExact(bool on) { m->fogPerVertexWhereExact = on; }
+void               Renderer::SetGroundDepthWhereNeeded(bool on) { m->groundDepthWhereNeeded = on; }
 void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
                   if (pass != RenderPass::Count) m->passOn[static_cast<int>(pass)] = on;
 }
@@ -434,19 +445,12 @@ void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
 void Renderer::SetInterfaceShortcuts(bool on) { m->uiShortcuts = on; }
 void Renderer::SetInterfacePlainBlends(bool on) { m->uiPlainBlends = on; }
 void Renderer::SetInterfaceLabelBakes(bool on) { m->uiLabelBakes = on; }
-void Renderer::SetFlushAfter(RenderPass pass) { m->flushAfter = pass; }
+void Renderer::SetFlushAfterBackground(bool on) { m->flushAfterBackground = on; }
+void Renderer::SetBeforeDrawing(std::function<void()> hook) { m->beforeDrawing = std::move(hook); }
 void Renderer::Render() {
     m->stats = RenderStats{};
     m->BeginPasses();
-    glViewport(0, 0, m->width, m->height);
-    glDisable(GL_SCISSOR_TEST);
-    Camera*               cam   = Camera::main();
-    const RenderSettings& rs    = RenderSettings::Current();
-    Vec4                  clear = cam ? cam->backgroundColor : Vec4(rs.skyHorizon, 1.0f);
-    glClearColor(clear.r, clear.g, clear.b, 1.0f);
-    glDepthMask(GL_TRUE);
-    // The sky covers every pixel, so then only depth needs clearing.
-    glClear((cam && rs.skyGradient) ? GL_DEPTH_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+    Camera* cam = Camera::main();
     // The interface is made first: what its panels hide of the scene is left out of the scene.
     const UiDrawList* ui     = m->uiOverride ? m->uiOverride : UiSystem::instance() ? &UiSystem::drawList() : nullptr;
     const bool        drawUi = ui && m->On(RenderPass::Interface);
@@ -454,6 +458,20 @@ void Renderer::Render() {
         for (const UiDrawCmd& cmd : ui->cmds) m->AppendUi(cmd);
         m->PrepareUi(cam != nullptr);
     }
+    // Nothing has been drawn into the frame yet: the frame before may still be shown.
+    if (m->beforeDrawing) m->beforeDrawing();
+    glViewport(0, 0, m->width, m->height);
+    glDisable(GL_SCISSOR_TEST);
+    const RenderSettings& rs    = RenderSettings::Current();
+    Vec4                  clear = cam ? cam->backgroundColor : Vec4(rs.skyHorizon, 1.0f);
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    // The sky covers every pixel, so then only depth needs clearing. The stencil (unused) goes with
+    // it: where the window's depth buffer carries one (24 bits of depth, 8 of stencil), a clear of
+    // the depth alone must keep each pixel's stencil byte, which llvmpipe does pixel by pixel
+    // (about 2.5 ms a frame more at 1080 × 1920 on two threads); without one it costs nothing.
+    const GLbitfield depth = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    glClear((cam && rs.skyGradient) ? depth : (GL_COLOR_BUFFER_BIT | depth));
     m->EndPass(RenderPass::Clear);
     if (cam) m->DrawScene(cam);
     if (drawUi) m->FlushUi();

@@ -13,6 +13,7 @@
 #include "engine/ui/draw_list.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ struct RenderStats {
     int meshInstances = 0; // drawn
     int culled        = 0; // mesh renderers left out: wholly outside the view
     int painted       = 0; // of those drawn, lying flat on the ground and painted into it
+    int meshTriangles = 0; // the mesh renderers' triangles sent to be drawn (culled or not by their facing)
     int particles     = 0;
     // Screen pixels the particle billboards cover, summed over the particles (in view, in front
     // of the camera): the particles' share of the frame's fill.
@@ -51,6 +53,9 @@ struct RenderStats {
     // Screen pixels the interface's shapes cover, summed (once plain stacks are composed), and
     // those of them behind which the scene is not drawn (near-opaque panels over it).
     double uiPixels = 0.0, uiHiddenPixels = 0.0;
+    // Screen pixels where the background wrote the depth of what it painted into the ground
+    // (where something may lie below it).
+    double groundDepthPixels = 0.0;
     // Wall-clock ms of each pass of the last frame, with SetPassTiming on (else 0).
     float passMs[static_cast<int>(RenderPass::Count)] = {};
     // The game thread's CPU ms of each pass of the last frame (the renderer's work and the
@@ -104,9 +109,26 @@ public:
     // tops at most a few hundredths above it) are painted into the ground by the background
     // pass, which then counts them; off, they are drawn as meshes like everything else.
     void SetPaintFlatOnGround(bool on);
-    // Hands the frame drawn so far to the driver after `pass` (RenderPass::Count: only at the
-    // swap), so that its threads shade it while the rest is sent (measuring where that pays).
-    void SetFlushAfter(RenderPass pass);
+    // On (the default), a round mesh (sphere, capsule, cylinder, cone) small on the screen is drawn
+    // with as few segments as keep its outline within half a pixel of the round one (never more
+    // than its own); off, every mesh is drawn as made.
+    void SetMeshDetailBySize(bool on);
+    // On (the default), a flat-faced mesh (a box) that reaches over neither end of the fog has its
+    // fog worked out per vertex, which gives the same picture there for less work per pixel; off,
+    // only meshes small against the fog's range do (where it is as good as exact).
+    void SetFogPerVertexWhereExact(bool on);
+    // On (the default), the background pass writes the depth of what it paints into the ground
+    // only where something drawn later can lie behind it, and draws everything else with the
+    // depth test off (llvmpipe's cheaper way); off, it writes the depth of every pixel: the
+    // picture to compare with, and the cost to measure against.
+    void SetGroundDepthWhereNeeded(bool on);
+    // On (the default), the frame so far goes to the driver after the background pass when the
+    // interface covers less than half the screen, so that a software driver's threads shade the
+    // sky and ground while the rest is sent; off, the frame goes to it whole at the swap.
+    void SetFlushAfterBackground(bool on);
+    // Called in each frame's render step once the interface is laid out, before anything is drawn
+    // into the frame (the window shows the frame before there).
+    void SetBeforeDrawing(std::function<void()> hook);
 
     void Render() override;
     void EndGUI() override;

@@ -171,7 +171,11 @@ struct Renderer::Impl {
     std::vector<SkyVertex> sky;        // the grid of sample rows, kSkyCols to a row
     std::vector<Vec3>      skyProbes;  // per sample row, each patch's colour at the screen's middle
     std::vector<float>     bandRows;   // the heights (NDC) between which the background is drawn
-    std::vector<SkyVertex> background; // its triangles
+    std::vector<SkyVertex> background; // its triangles, then those of its depth (BuildPatchDepth)
+    size_t                 backgroundDepthFirst = 0;
+    std::vector<Vec2>      depthPoints;  // BuildPatchDepth's scratch: a box's corners on screen
+    std::vector<Vec4>      depthPoly[2]; // and their outline, clipped in turn
+    std::vector<Vec4>      patchLines;   // eight to a patch: the lines its outline lies inside of
     size_t                 backgroundCapacity = 0;
     // A face of a box or plane lying flat on the endless ground (a road): painted into the
     // background with the ground, at its own depth, rather than drawn over the ground as a mesh,
@@ -180,7 +184,8 @@ struct Renderer::Impl {
         Vec3           color, emissive;
         Vec3           normal; // its plane: dot(normal, p) = offset
         float          offset = 0.0f;
-        Vec2           outline[8]; // on screen (NDC), convex, clipped by the near and far planes
+        float          top    = 0.0f; // the patch's top (world y)
+        Vec2           outline[8];    // on screen (NDC), convex, clipped by the near and far planes
         int            corners = 0;
         float          yMin = 0.0f, yMax = 0.0f;
         const GpuMesh* mesh    = nullptr; // on one face of each: to draw it as a mesh after all
@@ -189,7 +194,10 @@ struct Renderer::Impl {
         float          farDepth = 0.0f;
     };
     std::vector<GroundPatch> patches;
-    bool                     paintFlatOnGround = true;
+    bool                     paintFlatOnGround      = true;
+    bool                     groundDepthWhereNeeded = true; // Renderer::SetGroundDepthWhereNeeded
+    bool                     meshDetailBySize       = true; // Renderer::SetMeshDetailBySize
+    bool                     fogPerVertexWhereExact = true; // Renderer::SetFogPerVertexWhereExact
     uint32_t                 boxMesh = 0, planeMesh = 0;
     // What the lit passes share: the light, the ambient and the fog.
     struct Lighting {
@@ -204,6 +212,16 @@ struct Renderer::Impl {
     // Draws the background with the patches painted in; false when they could not be (they
     // overlap on screen): the background is then drawn without them.
     bool DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camForward, const Lighting& lit);
+    // The depth of the painted faces, where something drawn after the background may lie behind
+    // one (below a road): the faces' parts within the outlines on screen of the opaque and
+    // transparent instances, blob shadows and particle emitters that reach behind their planes,
+    // as triangles appended to `background` from `first` on. Nowhere else does a face's depth
+    // decide a depth test, so the rest of the background needs none.
+    void BuildPatchDepth(const std::function<SkyVertex(size_t, Vec2)>& patchAt, const Mat4& viewProj);
+    // The part of the box `corners` (world; the order of Mesh bounds: bit 0 x, bit 1 y, bit 2 z)
+    // behind patch i's plane, as screen outline clipped by the patch's, appended as triangles.
+    void AddPatchDepth(size_t i, const Vec3 (&corners)[8], const std::function<SkyVertex(size_t, Vec2)>& patchAt,
+                       const Mat4& viewProj);
     // Packs the rows of the sky grid that are needed to the front of `sky`; returns how many.
     int MergeSkyRows();
     // The background's triangles between the rows of `bandRows`, with the patches painted in or
@@ -216,8 +234,9 @@ struct Renderer::Impl {
     void SetLighting(GLuint prog, const Uniforms& u, const Mat4& viewProj, Vec3 camPos, Vec3 camForward,
                      const Lighting& lit);
 
-    bool                                  passTiming = false;
-    RenderPass                            flushAfter = RenderPass::Count; // SetFlushAfter
+    bool                                  passTiming           = false;
+    bool                                  flushAfterBackground = true; // SetFlushAfterBackground
+    std::function<void()>                 beforeDrawing;               // SetBeforeDrawing
     bool                                  passOn[static_cast<int>(RenderPass::Count)];
     bool                                  On(RenderPass pass) const { return passOn[static_cast<int>(pass)]; }
     std::chrono::steady_clock::time_point passStart;

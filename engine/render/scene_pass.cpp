@@ -20,6 +20,7 @@ void Renderer::Impl::DrawMeshBatch(const GpuMesh& gm, bool flipped, const MeshIn
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, st, reinterpret_cast<void*>(offsetof(MeshInstance, emissive)));
     glDrawElementsInstanced(GL_TRIANGLES, gm.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
     ++stats.drawCalls;
+    stats.meshTriangles += gm.count / 3 * static_cast<int>(count);
 }
 
 void Renderer::Impl::DrawScene(Camera* cam) {
@@ -32,6 +33,11 @@ void Renderer::Impl::DrawScene(Camera* cam) {
 
     // Things smaller than this share of the fog's range get their fog per vertex.
     constexpr float kVertexFogSpan = 0.1f;
+    // How far a mesh drawn with fewer segments may move its outline: within half a pixel, the
+    // same pixels are covered but for the odd one along the edge.
+    // Its shading, interpolated between its vertices, may go coarser only where it is too small to
+    // show (a unit of the mesh within a few pixels).
+    constexpr float kOutlinePixels = 0.5f, kSmallPixels = 8.0f;
     const float     fogRange       = std::max(0.001f, rs.fogEnd - rs.fogStart);
 
     // The view's six planes (inside: dot(n, p) + d >= 0), to leave out what it cannot see.
@@ -43,10 +49,31 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         planes[2 * i + 1] = w - row;
     }
     for (Vec4& p : planes) p /= std::max(1e-12f, glm::length(Vec3(p)));
+    // Pixels a world unit spans on the screen at view depth 1 (perspective) or anywhere
+    // (orthographic), and the nearest depth at which a mesh may be drawn coarser.
+    const bool  perspective = proj[3][3] == 0.0f;
+    const float pixelsPerUnit =
+        std::max(std::fabs(proj[0][0]) * 0.5f * static_cast<float>(width), std::fabs(proj[1][1]) * 0.5f * static_cast<float>(height));
+    const float nearDepth = cam->nearClipPlane;
     auto outOfView = [&](Vec3 centre, float radius) {
         for (const Vec4& p : planes)
             if (glm::dot(Vec3(p), centre) + p.w < -radius) return true;
         return false;
+    };
+
+    // Fog per vertex gives the picture fog per pixel gives where each face is one colour (flat
+    // faces, lit per vertex) and none reaches over the fog's start or end: the fog is then affine
+    // in the view depth all over a face, as the depth is, and so is its mix with the face's colour.
+    auto VertexFogExact = [&](const Mesh& mesh, const MeshInstance& inst, float depth) {
+        if (!fogPerVertexWhereExact) return false;
+        if (!rs.fog) return true;
+        if (!mesh.flatFaces()) return false;
+        const Vec3  half  = (mesh.boundsMax() - mesh.boundsMin()) * 0.5f;
+        const float reach = std::fabs(glm::dot(Vec3(inst.model[0]), camFwd)) * half.x +
+                            std::fabs(glm::dot(Vec3(inst.model[1]), camFwd)) * half.y +
+                            std::fabs(glm::dot(Vec3(inst.model[2]), camFwd)) * half.z;
+        const auto over = [&](float d) { return depth - reach < d && d < depth + reach; };
+        return !over(rs.fogStart) && !over(rs.fogEnd);
     };
 
     // Gather renderers into batches.
@@ -57,14 +84,23 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     patches.clear();
     for (MeshRenderer* r : MeshRenderer::All()) {
         if (!r->mesh || !r->gameObject() || !r->isActiveAndEnabled()) continue;
-        const GpuMesh*   gm = Upload(r->mesh);
-        const Transform* t  = r->transform();
+        const Transform* t = r->transform();
         MeshInstance     inst{t->localToWorldMatrix(), r->color, Vec4(r->emissive, 0.0f)};
         const bool       flipped = glm::determinant(glm::mat3(inst.model)) < 0.0f;
-        const uint64_t   key     = (static_cast<uint64_t>(r->mesh->id()) << 1) | (flipped ? 1u : 0u);
         const Vec3       centre  = Vec3(inst.model * Vec4((r->mesh->boundsMin() + r->mesh->boundsMax()) * 0.5f, 1.0f));
         const float      depth   = glm::dot(centre - camPos, camFwd);
         const float      radius  = 0.5f * glm::length((r->mesh->boundsMax() - r->mesh->boundsMin()) * t->lossyScale());
+        // A round mesh small on the screen goes with fewer segments: one unit of the mesh spans at
+        // most `unit` pixels, by its longest axis at its nearest point.
+        const MeshPtr* drawn = &r->mesh;
+        if (meshDetailBySize && r->mesh->outlineError() > 0.0f && (!perspective || depth - radius > nearDepth)) {
+            const float scale = std::max({glm::length(Vec3(inst.model[0])), glm::length(Vec3(inst.model[1])),
+                                          glm::length(Vec3(inst.model[2]))});
+            const float unit  = scale * pixelsPerUnit / (perspective ? depth - radius : 1.0f);
+            if (const MeshPtr& coarser = r->mesh->Coarser(unit, kOutlinePixels, kSmallPixels)) drawn = &coarser;
+        }
+        const GpuMesh* gm  = Upload(*drawn);
+        const uint64_t key = (static_cast<uint64_t>((*drawn)->id()) << 1) | (flipped ? 1u : 0u);
         // Its blob shadow may still be in view.
         if (r->castShadow) {
             Vec3  pos          = Vec3(inst.model[3]);
@@ -91,7 +127,8 @@ void Renderer::Impl::DrawScene(Camera* cam) {
             // the far side of their bounds, so that the ground, reaching from under the camera
             // to the horizon, comes after what stands on it.
             if (!AddGroundPatch(inst, *r->mesh, gm, flipped, depth + radius, viewProj, camPos))
-                AddOpaque(gm, key, flipped, 2.0f * radius < kVertexFogSpan * fogRange, depth + radius, inst);
+                AddOpaque(gm, key, flipped, 2.0f * radius < kVertexFogSpan * fogRange || VertexFogExact(**drawn, inst, depth),
+                          depth + radius, inst);
         }
         ++stats.meshInstances;
     }
