@@ -275,15 +275,18 @@ std::vector<double> ShotTimes() {
 //     frame (which carries the switch) left out: ab_on_<phase>_ms and ab_off_<phase>_ms their
 //     medians. SWITCH: late (the frame shown at the next frame's render step, Window::SetPresentLate),
 //     flush_background (the frame handed to the driver after the background under a small interface,
-//     Renderer::SetFlushAfterBackground), plain_blends (the interface's plain quads premultiplied or
-//     written, Renderer::SetInterfacePlainBlends), ground_depth (the background drawn with no depth
+//     Renderer::SetFlushAfterBackground), bracket (both of those), plain_blends (the interface's plain quads
+//     premultiplied or written, Renderer::SetInterfacePlainBlends), ground_depth (the background drawn with no depth
 //     test and the roads' depth only where something lies behind them, or every pixel's depth
 //     written, Renderer::SetGroundDepthWhereNeeded), detail_by_size (small round meshes drawn with
-//     fewer triangles, Renderer::SetMeshDetailBySize), background_around_ui (the background left
-//     out under the largest interface panel that hides the scene,
+//     fewer triangles, Renderer::SetMeshDetailBySize), vertex_fog (flat faces' fog per vertex
+//     where that is exact, Renderer::SetFogPerVertexWhereExact), label_bakes (steady labels drawn as one
+//     baked quad each, Renderer::SetInterfaceLabelBakes), background_around_ui (the background left
+//     out under the largest rectangle the interface's panels that hide the scene cover,
 //     Renderer::SetBackgroundAroundInterface).
 //   RAMRUN_BENCH_WHOLE_BACKGROUND=1: every frame's background drawn over the whole screen with every
-//     pixel's depth written (both switches above off), to take the screenshots to compare with.
+//     pixel's depth written (ground_depth and background_around_ui off), to take the screenshots
+//     to compare with.
 //   RAMRUN_BENCH_SHOT=DIR saves the frames at the game times of RAMRUN_BENCH_SHOT_AT (default
 //     5.6,8.3,24.5,31) as DIR/game-T.png; RAMRUN_BENCH_SECONDS=S ends each play at game time S.
 void BM_GameFrame(benchmark::State& state) {
@@ -359,11 +362,14 @@ void BM_GameFrame(benchmark::State& state) {
             const bool blockStart = played % kAbBlock == 0;
             if (!abSwitch.empty() && blockStart) {
                 if (abSwitch == "late") window->SetPresentLate(abOn);
-                if (abSwitch == "flush_background") renderer.SetFlushAfterBackground(abOn);
+                if (abSwitch == "flush_background" || abSwitch == "bracket") renderer.SetFlushAfterBackground(abOn);
+                if (abSwitch == "bracket") window->SetPresentLate(abOn);
                 if (abSwitch == "plain_blends") renderer.SetInterfacePlainBlends(abOn);
                 if (abSwitch == "ground_depth") renderer.SetGroundDepthWhereNeeded(abOn);
                 if (abSwitch == "background_around_ui") renderer.SetBackgroundAroundInterface(abOn);
                 if (abSwitch == "detail_by_size") renderer.SetMeshDetailBySize(abOn);
+                if (abSwitch == "vertex_fog") renderer.SetFogPerVertexWhereExact(abOn);
+                if (abSwitch == "label_bakes") renderer.SetInterfaceLabelBakes(abOn);
             }
             const bool shotDue =
                 shotDir && shot < shotTimes.size() && Time::timeAsDouble() + dt + 1e-9 >= shotTimes[shot];

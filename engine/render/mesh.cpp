@@ -280,6 +280,10 @@ Mesh::Mesh(std::string name, std::vector<MeshVertex> vertices, std::vector<uint3
             m_indices[t + 2] < m_vertices.size())
             kept.insert(kept.end(), {m_indices[t], m_indices[t + 1], m_indices[t + 2]});
     m_indices.swap(kept);
+    for (size_t t = 0; t + 2 < m_indices.size() && m_flatFaces; t += 3) {
+        const Vec3 n = m_vertices[m_indices[t]].normal;
+        m_flatFaces  = m_vertices[m_indices[t + 1]].normal == n && m_vertices[m_indices[t + 2]].normal == n;
+    }
     if (!m_vertices.empty()) {
         m_min = m_max = m_vertices.front().position;
         for (auto& v : m_vertices) m_min = glm::min(m_min, v.position), m_max = glm::max(m_max, v.position);

@@ -49,6 +49,7 @@ struct RenderStats {
     // of the camera): the particles' share of the frame's fill.
     double particlePixels = 0.0;
     int    uiQuads        = 0;
+    int    uiBakedLabels  = 0; // labels drawn as one baked quad each (SetInterfaceLabelBakes)
     // Screen pixels the interface's shapes cover, summed (once plain stacks are composed), and
     // those of them behind which the scene is not drawn (near-opaque panels over it).
     double uiPixels = 0.0, uiHiddenPixels = 0.0;
@@ -102,6 +103,10 @@ public:
     // ONE_MINUS_SRC_ALPHA), and those the scene does not show through written without blending,
     // both cheaper per pixel on llvmpipe; off, they blend with SRC_ALPHA as the sprites do.
     void SetInterfacePlainBlends(bool on);
+    // With the shortcuts (on by default): a label without colour tags that stays where it is
+    // drawn as one quad of its baked picture, read texel for pixel, instead of a quad a glyph;
+    // off, as its glyphs.
+    void SetInterfaceLabelBakes(bool on);
     // On (the default), opaque boxes and planes lying flat on the endless ground (roads, their
     // tops at most a few hundredths above it) are painted into the ground by the background
     // pass, which then counts them; off, they are drawn as meshes like everything else.
@@ -110,6 +115,10 @@ public:
     // with as few segments as keep its outline within half a pixel of the round one (never more
     // than its own); off, every mesh is drawn as made.
     void SetMeshDetailBySize(bool on);
+    // On (the default), a flat-faced mesh (a box) that reaches over neither end of the fog has its
+    // fog worked out per vertex, which gives the same picture there for less work per pixel; off,
+    // only meshes small against the fog's range do (where it is as good as exact).
+    void SetFogPerVertexWhereExact(bool on);
     // On (the default), the background pass writes the depth of what it paints into the ground
     // only where something drawn later can lie behind it, and draws everything else with the
     // depth test off (llvmpipe's cheaper way); off, it writes the depth of every pixel: the

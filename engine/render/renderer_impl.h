@@ -127,7 +127,7 @@ struct Renderer::Impl {
     GLuint particleProg[kParticleShapes] = {};
     GLuint instanceVbo = 0, quadIbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
     GLuint skyVao = 0, uiVao = 0, uiVbo = 0;
-    GLuint atlasTex = 0, glyphTex = 0;
+    GLuint atlasTex = 0, glyphTex = 0, bakeTex = 0;
     size_t instanceCapacity = 0, shadowCapacity = 0, particleCapacity = 0, uiCapacity = 0, quadIndexQuads = 0;
 
     std::unordered_map<uint32_t, GpuMesh>           meshes;
@@ -147,6 +147,7 @@ struct Renderer::Impl {
     bool                                            uiPrepared    = false; // composed and uploaded
     bool                                            uiShortcuts   = true;  // Renderer::SetInterfaceShortcuts
     bool                                            uiPlainBlends = true;  // Renderer::SetInterfacePlainBlends
+    bool                                            uiLabelBakes  = true;  // Renderer::SetInterfaceLabelBakes
     std::vector<GlyphQuad>                          glyphs;
     std::unordered_map<std::string, AtlasEntry>     atlas;
     AtlasEntry                                      white;
@@ -197,6 +198,7 @@ struct Renderer::Impl {
     bool                     groundDepthWhereNeeded = true; // Renderer::SetGroundDepthWhereNeeded
     bool                     backgroundAroundUi     = true; // Renderer::SetBackgroundAroundInterface
     bool                     meshDetailBySize       = true; // Renderer::SetMeshDetailBySize
+    bool                     fogPerVertexWhereExact = true; // Renderer::SetFogPerVertexWhereExact
     uint32_t                 boxMesh = 0, planeMesh = 0;
     // What the lit passes share: the light, the ambient and the fog.
     struct Lighting {

@@ -61,6 +61,21 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         return false;
     };
 
+    // Fog per vertex gives the picture fog per pixel gives where each face is one colour (flat
+    // faces, lit per vertex) and none reaches over the fog's start or end: the fog is then affine
+    // in the view depth all over a face, as the depth is, and so is its mix with the face's colour.
+    auto VertexFogExact = [&](const Mesh& mesh, const MeshInstance& inst, float depth) {
+        if (!fogPerVertexWhereExact) return false;
+        if (!rs.fog) return true;
+        if (!mesh.flatFaces()) return false;
+        const Vec3  half  = (mesh.boundsMax() - mesh.boundsMin()) * 0.5f;
+        const float reach = std::fabs(glm::dot(Vec3(inst.model[0]), camFwd)) * half.x +
+                            std::fabs(glm::dot(Vec3(inst.model[1]), camFwd)) * half.y +
+                            std::fabs(glm::dot(Vec3(inst.model[2]), camFwd)) * half.z;
+        const auto over = [&](float d) { return depth - reach < d && d < depth + reach; };
+        return !over(rs.fogStart) && !over(rs.fogEnd);
+    };
+
     // Gather renderers into batches.
     for (Bucket* b : activeBuckets) b->instances.clear();
     activeBuckets.clear();
@@ -112,7 +127,8 @@ void Renderer::Impl::DrawScene(Camera* cam) {
             // the far side of their bounds, so that the ground, reaching from under the camera
             // to the horizon, comes after what stands on it.
             if (!AddGroundPatch(inst, *r->mesh, gm, flipped, depth + radius, viewProj, camPos))
-                AddOpaque(gm, key, flipped, 2.0f * radius < kVertexFogSpan * fogRange, depth + radius, inst);
+                AddOpaque(gm, key, flipped, 2.0f * radius < kVertexFogSpan * fogRange || VertexFogExact(**drawn, inst, depth),
+                          depth + radius, inst);
         }
         ++stats.meshInstances;
     }

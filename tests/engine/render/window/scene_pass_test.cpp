@@ -1,5 +1,6 @@
 // The opaque pass in a real window (Xvfb under `make test`): round meshes drawn with fewer
-// segments where they are small on the screen give the picture the meshes as made give.
+// segments where they are small on the screen, and flat faces fogged per vertex where that is
+// exact, give the picture the meshes as made and fogged per pixel give.
 #include "engine/camera/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
@@ -22,8 +23,9 @@ protected:
         RenderSettings::Reset();
         OpenWindow(kW, kH);
     }
-    FrameImage Draw(bool detailBySize) {
+    FrameImage Draw(bool detailBySize, bool vertexFog = true) {
         window->renderer()->SetMeshDetailBySize(detailBySize);
+        window->renderer()->SetFogPerVertexWhereExact(vertexFog);
         window->PumpEvents();
         Frame();
         FrameImage img = window->renderer()->ReadPixels();
@@ -76,6 +78,51 @@ TEST_F(ScenePassTest, SmallRoundMeshesDrawnCoarserLookTheSame) {
     ASSERT_GT(shown, 20000);
     EXPECT_LT(off, shown / 100);
     EXPECT_LT(far, shown / 200); // the odd pixel along an outline
+}
+
+// The largest difference of a colour channel between two frames.
+int Worst(const FrameImage& a, const FrameImage& b) {
+    int worst = 0;
+    for (size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i)
+        if (i % 4 != 3) worst = std::max(worst, std::abs(a.rgba[i] - b.rgba[i]));
+    return worst;
+}
+
+// Boxes in the fog and before it, turned and stretched, a long one from near the camera through
+// the fog's start and a wide one through its end (those two keep the fog per pixel), with the
+// fog on and off: the same picture both ways to the rounding.
+TEST_F(ScenePassTest, FlatFacesFoggedPerVertexWhereExactLookTheSame) {
+    LoadScene([](Scene& s) {
+        SceneObject* cam = s.CreateObject("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->transform()->SetPosition({0.0f, 3.0f, -6.0f});
+        cam->transform()->SetEulerAngles({10.0f, 0.0f, 0.0f});
+        cam->AddComponent<Camera>();
+        SceneObject* light = s.CreateObject("Light");
+        light->transform()->SetEulerAngles({40.0f, 30.0f, 0.0f});
+        light->AddComponent<Light>();
+        auto box = [&](Vec3 pos, Vec3 size, float turn, Vec4 color) {
+            SceneObject* o = s.CreateObject("Box");
+            o->transform()->SetPosition(pos);
+            o->transform()->SetEulerAngles({0.0f, turn, 0.0f});
+            o->transform()->SetLocalScale(size);
+            o->AddComponent<MeshRenderer>(Mesh::Box(), color);
+        };
+        for (int i = 0; i < 8; ++i)
+            box({(i % 2 ? 4.0f : -4.0f), 2.0f, 6.0f + 9.0f * static_cast<float>(i)}, {3.0f, 4.0f + static_cast<float>(i), 5.0f},
+                15.0f * static_cast<float>(i), Vec4(0.9f, 0.5f + 0.05f * static_cast<float>(i), 0.3f, 1.0f));
+        box({0.0f, 0.1f, 20.0f}, {0.6f, 0.2f, 60.0f}, 0.0f, Vec4(0.95f, 0.95f, 0.9f, 1.0f));   // over the start
+        box({0.0f, 3.0f, 70.0f}, {40.0f, 6.0f, 30.0f}, 30.0f, Vec4(0.3f, 0.3f, 0.9f, 1.0f));   // over the end
+    });
+    for (bool fog : {true, false}) {
+        SCOPED_TRACE(fog ? "fog" : "no fog");
+        RenderSettings& rs = RenderSettings::Current();
+        rs.fog = fog, rs.fogStart = 15.0f, rs.fogEnd = 70.0f;
+        const FrameImage perPixel  = Draw(true, false);
+        const FrameImage perVertex = Draw(true, true);
+        ASSERT_EQ(perPixel.rgba.size(), perVertex.rgba.size());
+        EXPECT_LE(Worst(perPixel, perVertex), 2);
+    }
 }
 
 } // namespace
