@@ -21,10 +21,11 @@ struct UiVertex {
     Vec2     uv;
     uint32_t color; // RGBA8
     float    mode;  // 0 atlas, 1 glyphs: which texture its draw binds; 2 solid: no texture at all;
-                    // 3 solid, written over what is under it (no blending)
+                    // 3 solid, written over what is under it (no blending); 4 a baked label:
+                    // the glyph atlas read texel for pixel (nearest)
 };
 
-inline constexpr float kModeSprite = 0.0f, kModeGlyph = 1.0f, kModeSolid = 2.0f, kModeOpaque = 3.0f;
+inline constexpr float kModeSprite = 0.0f, kModeGlyph = 1.0f, kModeSolid = 2.0f, kModeOpaque = 3.0f, kModeLabel = 4.0f;
 
 // One emitted shape: its vertices [first, first + count) and its screen bounds.
 struct UiPiece {

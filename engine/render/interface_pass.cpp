@@ -197,8 +197,11 @@ void Renderer::Impl::SplitSpritePiece(const AtlasEntry& e, Vec2 p0, Vec2 p1, Vec
 void Renderer::Impl::AppendText(const UiDrawCmd& cmd) {
     if (cmd.color.a <= 0.0f) return;
     glyphs.clear();
-    text.Layout(cmd, glyphs);
-    for (const GlyphQuad& q : glyphs) EmitQuad(q.min, q.max, q.uv0, q.uv1, PackColor(q.color), kModeGlyph, cmd);
+    text.Layout(cmd, glyphs, uiShortcuts && uiLabelBakes && cmd.rotation == 0.0f);
+    for (const GlyphQuad& q : glyphs) {
+        EmitQuad(q.min, q.max, q.uv0, q.uv1, PackColor(q.color), q.baked ? kModeLabel : kModeGlyph, cmd);
+        stats.uiBakedLabels += q.baked;
+    }
 }
 
 void Renderer::Impl::AppendUi(const UiDrawCmd& cmd) {
@@ -252,16 +255,18 @@ void Renderer::Impl::HideSceneBehindUi() {
 void Renderer::Impl::FlushUi() {
     if (ui.empty()) return;
     PrepareUi(false);
-    // Glyphs rasterised since the last upload.
-    if (text.dirtyBegin() < text.dirtyEnd()) {
+    // Glyphs rasterised and labels baked since the last upload.
+    auto upload = [&](GLuint tex, const std::vector<uint8_t>& pixels, int y0, int y1) {
+        if (y0 >= y1) return;
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, glyphTex);
+        glBindTexture(GL_TEXTURE_2D, tex);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        int y0 = text.dirtyBegin(), y1 = text.dirtyEnd();
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, TextEngine::kAtlasSize, y1 - y0, GL_RED, GL_UNSIGNED_BYTE,
-                        &text.atlas()[static_cast<size_t>(y0) * TextEngine::kAtlasSize]);
-        text.ClearDirty();
-    }
+                        &pixels[static_cast<size_t>(y0) * TextEngine::kAtlasSize]);
+    };
+    upload(glyphTex, text.atlas(), text.dirtyBegin(), text.dirtyEnd());
+    upload(bakeTex, text.bakeAtlas(), text.bakeDirtyBegin(), text.bakeDirtyEnd());
+    text.ClearDirty();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glUseProgram(uiSolidProg);
@@ -285,8 +290,8 @@ void Renderer::Impl::FlushUi() {
         const GLuint prog  = plain ? uiSolidProg : uiProg;
         if (prog != bound) glUseProgram(bound = prog);
         if (!plain) {
-            glBindTexture(GL_TEXTURE_2D, mode == kModeSprite ? atlasTex : glyphTex);
-            glUniform1f(uiGlyph, mode == kModeGlyph ? 1.0f : 0.0f);
+            glBindTexture(GL_TEXTURE_2D, mode == kModeSprite ? atlasTex : mode == kModeLabel ? bakeTex : glyphTex);
+            glUniform1f(uiGlyph, mode == kModeSprite ? 0.0f : 1.0f);
         }
         const Blend want = mode == kModeOpaque                   ? Blend::None
                            : mode == kModeSolid && premultiplied ? Blend::Premultiplied

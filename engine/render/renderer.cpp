@@ -198,6 +198,16 @@ bool Renderer::Impl::Init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     // The interface shader reads it as white with the coverage for alpha (u_glyph): WebGL 2 has
     // no texture swizzles to do that here.
+    // Baked labels, read texel for pixel: nearest reads what bilinear would there, at a fraction
+    // of llvmpipe's cost.
+    glGenTextures(1, &bakeTex);
+    glBindTexture(GL_TEXTURE_2D, bakeTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, TextEngine::kAtlasSize, TextEngine::kBakeRows, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 text.bakeAtlas().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     if (!BuildAtlas(error)) return false;
     std::string e = gl::ErrorText();
@@ -391,8 +401,8 @@ Renderer::~Renderer() {
     glDeleteBuffers(6, bufs);
     GLuint vaos[] = {m->shadowVao, m->particleVao, m->skyVao, m->uiVao};
     glDeleteVertexArrays(4, vaos);
-    GLuint tex[] = {m->atlasTex, m->glyphTex};
-    glDeleteTextures(2, tex);
+    GLuint tex[] = {m->atlasTex, m->glyphTex, m->bakeTex};
+    glDeleteTextures(3, tex);
     for (GLuint p : {m->uiSolidProg, m->meshProg, m->meshVertexFogProg, m->skyProg, m->shadowProg, m->particleProg[0],
                      m->particleProg[1], m->particleProg[2], m->uiProg})
         glDeleteProgram(p);
@@ -428,12 +438,14 @@ void               Renderer::SetPaintFlatOnGround(bool on) { m->paintFlatOnGroun
 void               Renderer::SetMeshDetailBySize(bool on) { m->meshDetailBySize = on; }
 void               Renderer::SetFogPerVertexWhereExact(bool on) { m->fogPerVertexWhereExact = on; }
 void               Renderer::SetGroundDepthWhereNeeded(bool on) { m->groundDepthWhereNeeded = on; }
+void               Renderer::SetBackgroundAroundInterface(bool on) { m->backgroundAroundUi = on; }
 void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
                   if (pass != RenderPass::Count) m->passOn[static_cast<int>(pass)] = on;
 }
 
 void Renderer::SetInterfaceShortcuts(bool on) { m->uiShortcuts = on; }
 void Renderer::SetInterfacePlainBlends(bool on) { m->uiPlainBlends = on; }
+void Renderer::SetInterfaceLabelBakes(bool on) { m->uiLabelBakes = on; }
 void Renderer::SetFlushAfterBackground(bool on) { m->flushAfterBackground = on; }
 void Renderer::SetBeforeDrawing(std::function<void()> hook) { m->beforeDrawing = std::move(hook); }
 void Renderer::Render() {

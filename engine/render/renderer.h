@@ -49,12 +49,15 @@ struct RenderStats {
     // of the camera): the particles' share of the frame's fill.
     double particlePixels = 0.0;
     int    uiQuads        = 0;
+    int    uiBakedLabels  = 0; // labels drawn as one baked quad each (SetInterfaceLabelBakes)
     // Screen pixels the interface's shapes cover, summed (once plain stacks are composed), and
     // those of them behind which the scene is not drawn (near-opaque panels over it).
     double uiPixels = 0.0, uiHiddenPixels = 0.0;
     // Screen pixels where the background wrote the depth of what it painted into the ground
     // (where something may lie below it).
     double groundDepthPixels = 0.0;
+    // Screen pixels the background left out: under an interface panel that hides the scene.
+    double backgroundLeftOutPixels = 0.0;
     // Wall-clock ms of each pass of the last frame, with SetPassTiming on (else 0).
     float passMs[static_cast<int>(RenderPass::Count)] = {};
     // The game thread's CPU ms of each pass of the last frame (the renderer's work and the
@@ -100,6 +103,10 @@ public:
     // ONE_MINUS_SRC_ALPHA), and those the scene does not show through written without blending,
     // both cheaper per pixel on llvmpipe; off, they blend with SRC_ALPHA as the sprites do.
     void SetInterfacePlainBlends(bool on);
+    // With the shortcuts (on by default): a label without colour tags that stays where it is
+    // drawn as one quad of its baked picture, read texel for pixel, instead of a quad a glyph;
+    // off, as its glyphs.
+    void SetInterfaceLabelBakes(bool on);
     // On (the default), opaque boxes and planes lying flat on the endless ground (roads, their
     // tops at most a few hundredths above it) are painted into the ground by the background
     // pass, which then counts them; off, they are drawn as meshes like everything else.
@@ -117,6 +124,10 @@ public:
     // depth test off (llvmpipe's cheaper way); off, it writes the depth of every pixel: the
     // picture to compare with, and the cost to measure against.
     void SetGroundDepthWhereNeeded(bool on);
+    // On (the default), the background is drawn around the largest near-opaque panel of the
+    // interface that hides the scene (with the interface's shortcuts on), not under it; off, it
+    // is drawn over the whole screen.
+    void SetBackgroundAroundInterface(bool on);
     // On (the default), the frame so far goes to the driver after the background pass when the
     // interface covers less than half the screen, so that a software driver's threads shade the
     // sky and ground while the rest is sent; off, the frame goes to it whole at the swap.

@@ -174,10 +174,60 @@ struct Glyph {
     bool empty = true;
 };
 
+// A label at one place made into one picture in the atlas (TextEngine::Layout).
+struct Bake {
+    Vec2 at{0.0f};             // the command's min corner it was made for
+    Vec2 lo{0.0f}, hi{0.0f};   // its pixel box on the screen
+    Vec2 uv0{0.0f}, uv1{0.0f}; // uv0 at (lo.x, hi.y)
+};
+
 struct CachedLayout {
     std::vector<GlyphQuad> quads; // relative to the rect's min corner; colour: tint or (-1) for inherit
     uint64_t               lastUse = 0;
+    std::vector<Bake>      bakes;
+    // Where it was drawn lately and in which frame: a label drawn at the same place two frames
+    // running is made into a picture.
+    std::vector<std::pair<Vec2, uint64_t>> seen;
 };
+
+// Glyph bitmaps (or baked labels) packed on shelves in rows of one byte of coverage a texel, a
+// texel apart (bilinear sampling reaches that far), with the rows changed since the last upload.
+struct Shelves {
+    int                  rows;
+    std::vector<uint8_t> pixels;
+    int                  x = 1, y = 1, height = 0; // the open shelf
+    int                  dirty0, dirty1;
+
+    explicit Shelves(int r)
+        : rows(r), pixels(static_cast<size_t>(TextEngine::kAtlasSize) * static_cast<size_t>(r), 0), dirty0(r),
+          dirty1(0) {}
+    uint8_t& at(int px, int py) {
+        return pixels[static_cast<size_t>(py) * TextEngine::kAtlasSize + static_cast<size_t>(px)];
+    }
+    // A free w x h spot; false when there is none.
+    bool Place(int w, int h, int& px, int& py) {
+        if (x + w + 1 > TextEngine::kAtlasSize) x = 1, y += height + 1, height = 0;
+        if (y + h + 1 > rows || w + 2 > TextEngine::kAtlasSize) return false;
+        px = x, py = y;
+        x += w + 1;
+        height = std::max(height, h);
+        dirty0 = std::min(dirty0, py), dirty1 = std::max(dirty1, py + h);
+        return true;
+    }
+    void Wipe() {
+        std::fill(pixels.begin(), pixels.end(), uint8_t{0});
+        x = y = 1, height = 0, dirty0 = 0, dirty1 = rows;
+    }
+    Vec2 Uv(int px, int py) const {
+        return Vec2(static_cast<float>(px), static_cast<float>(py)) /
+               Vec2(static_cast<float>(TextEngine::kAtlasSize), static_cast<float>(rows));
+    }
+};
+
+// Bakes: at most this many a label (it may stand in several places, or move between a few),
+// this many made in a frame (each is a pass over its pixels on the CPU), and no larger than this.
+constexpr size_t kBakesPerLabel = 8;
+constexpr int    kBakesPerFrame = 24, kMaxBakePixels = 1 << 18;
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
     std::ifstream f(path, std::ios::binary);
@@ -188,14 +238,14 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
 } // namespace
 
 struct TextEngine::Impl {
-    Face                                faces[2]; // regular, bold
-    bool                                loaded = false;
-    std::vector<uint8_t>                atlas  = std::vector<uint8_t>(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
-    int                                 dirty0 = kAtlasSize, dirty1 = 0;
-    int                                 shelfX = 1, shelfY = 1, shelfH = 0;
-    bool                                full = false;
-    uint32_t                            gen  = 1;
-    std::unordered_map<uint64_t, Glyph> glyphs;
+    Face                                          faces[2]; // regular, bold
+    bool                                          loaded = false;
+    Shelves                                       atlas{kAtlasSize};
+    Shelves                                       bakeAtlas{kBakeRows};
+    bool                                          bakesFull = false; // wiped at the end of the frame
+    bool                                          full      = false;
+    uint32_t                                      gen       = 1;
+    std::unordered_map<uint64_t, Glyph>           glyphs;
     std::unordered_map<std::string, CachedLayout> layouts;
     std::string                                   key;
     std::vector<RichChar>                         chars;
@@ -227,39 +277,114 @@ struct TextEngine::Impl {
         stbtt_GetGlyphBitmapBox(&f.info, gi, scale, scale, &x0, &y0, &x1, &y1);
         int w = x1 - x0, h = y1 - y0;
         if (w > 0 && h > 0 && !stbtt_IsGlyphEmpty(&f.info, gi)) {
-            if (shelfX + w + 1 > kAtlasSize) shelfX = 1, shelfY += shelfH + 1, shelfH = 0;
-            if (shelfY + h + 1 > kAtlasSize || w + 2 > kAtlasSize) {
+            int ax, ay;
+            if (!atlas.Place(w, h, ax, ay)) {
                 full = true; // wiped at the end of the frame; this glyph is skipped until then
                 return empty;
             }
-            stbtt_MakeGlyphBitmap(&f.info,
-                                  &atlas[static_cast<size_t>(shelfY) * kAtlasSize + static_cast<size_t>(shelfX)], w, h,
-                                  kAtlasSize, scale, scale, gi);
-            const float inv = 1.0f / kAtlasSize;
-            g.uv0           = Vec2(static_cast<float>(shelfX) * inv, static_cast<float>(shelfY) * inv);
-            g.uv1           = Vec2(static_cast<float>(shelfX + w) * inv, static_cast<float>(shelfY + h) * inv);
-            g.box0          = Vec2(static_cast<float>(x0), static_cast<float>(-y1));
-            g.box1          = Vec2(static_cast<float>(x1), static_cast<float>(-y0));
-            g.empty         = false;
-            dirty0          = std::min(dirty0, shelfY);
-            dirty1          = std::max(dirty1, shelfY + h);
-            shelfX += w + 1;
-            shelfH = std::max(shelfH, h);
+            stbtt_MakeGlyphBitmap(&f.info, &atlas.at(ax, ay), w, h, kAtlasSize, scale, scale, gi);
+            g.uv0   = atlas.Uv(ax, ay);
+            g.uv1   = atlas.Uv(ax + w, ay + h);
+            g.box0  = Vec2(static_cast<float>(x0), static_cast<float>(-y1));
+            g.box1  = Vec2(static_cast<float>(x1), static_cast<float>(-y0));
+            g.empty = false;
         }
         return glyphs[k] = g;
     }
     Glyph empty;
 
+    // The glyph atlas's coverage at uv as a bilinear filter reads it (clamped to its edge).
+    float Sample(Vec2 uv) const {
+        const Vec2 t  = uv * static_cast<float>(kAtlasSize) - 0.5f;
+        const Vec2 f  = t - glm::floor(t);
+        const int  x0 = static_cast<int>(std::floor(t.x)), y0 = static_cast<int>(std::floor(t.y));
+        const auto at = [&](int x, int y) {
+            x = std::clamp(x, 0, kAtlasSize - 1), y = std::clamp(y, 0, kAtlasSize - 1);
+            return static_cast<float>(atlas.pixels[static_cast<size_t>(y) * kAtlasSize + static_cast<size_t>(x)]);
+        };
+        const float top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * f.x;
+        const float low = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * f.x;
+        return (top + (low - top) * f.y) / 255.0f;
+    }
+
+    // The label's glyphs at `at` resampled into one picture on whole pixels, each pixel what the
+    // glyph quads over its centre give it drawn one by one (to the rounding of 8-bit coverage), so
+    // it is drawn texel for pixel with one quad instead of two triangles a glyph. In an atlas of
+    // their own, wiped when full (the glyphs stay).
+    bool MakeBake(const CachedLayout& layout, Vec2 at, Bake& out) {
+        Vec2 lo(1e30f), hi(-1e30f);
+        for (const GlyphQuad& q : layout.quads) lo = glm::min(lo, q.min + at), hi = glm::max(hi, q.max + at);
+        lo = glm::floor(lo), hi = glm::ceil(hi);
+        const int w = static_cast<int>(hi.x - lo.x), h = static_cast<int>(hi.y - lo.y);
+        int       x0, y0;
+        if (w <= 0 || h <= 0 || w * h > kMaxBakePixels) return false;
+        if (!bakeAtlas.Place(w, h, x0, y0)) return bakesFull = true, false;
+        bakeThrough.assign(static_cast<size_t>(w * h), 1.0f); // of the pixel's background, glyph after glyph
+        for (const GlyphQuad& q : layout.quads) {
+            const Vec2 qmin = q.min + at, qmax = q.max + at, size = qmax - qmin;
+            if (!(size.x > 0.0f && size.y > 0.0f)) continue;
+            // The pixels whose centres the quad covers, a centre on its left or bottom edge in and
+            // on its right or top edge out, as the rasteriser has it; rows of the picture from its
+            // top, as v runs.
+            const int i0 = std::max(0, static_cast<int>(std::ceil(qmin.x - lo.x - 0.5f)));
+            const int i1 = std::min(w, static_cast<int>(std::ceil(qmax.x - lo.x - 0.5f)));
+            const int j0 = std::max(0, static_cast<int>(std::floor(hi.y - qmax.y - 0.5f)) + 1);
+            const int j1 = std::min(h, static_cast<int>(std::floor(hi.y - qmin.y - 0.5f)) + 1);
+            for (int j = j0; j < j1; ++j)
+                for (int i = i0; i < i1; ++i) {
+                    const Vec2 p(lo.x + static_cast<float>(i) + 0.5f, hi.y - static_cast<float>(j) - 0.5f);
+                    const Vec2 uv(q.uv0.x + (p.x - qmin.x) / size.x * (q.uv1.x - q.uv0.x),
+                                  q.uv0.y + (qmax.y - p.y) / size.y * (q.uv1.y - q.uv0.y));
+                    bakeThrough[static_cast<size_t>(j * w + i)] *= 1.0f - Sample(uv);
+                }
+        }
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                bakeAtlas.at(x0 + i, y0 + j) =
+                    static_cast<uint8_t>(std::lround((1.0f - bakeThrough[static_cast<size_t>(j * w + i)]) * 255.0f));
+        out.at = at, out.lo = lo, out.hi = hi;
+        out.uv0 = bakeAtlas.Uv(x0, y0), out.uv1 = bakeAtlas.Uv(x0 + w, y0 + h);
+        return true;
+    }
+
+    // The label's picture at `at`, made now when it stood there last frame too; null when it is
+    // drawn as its glyphs.
+    const Bake* BakeAt(CachedLayout& layout, Vec2 at) {
+        for (const Bake& b : layout.bakes)
+            if (b.at == at) return &b;
+        bool steady = false, known = false;
+        for (auto& [where, when] : layout.seen)
+            if (where == at) steady = when + 1 == frame, known = true, when = frame;
+        if (!known) {
+            if (layout.seen.size() >= kBakesPerLabel) layout.seen.erase(layout.seen.begin());
+            layout.seen.push_back({at, frame});
+        }
+        if (!steady || bakesFull || layout.bakes.size() >= kBakesPerLabel || bakesThisFrame >= kBakesPerFrame)
+            return nullptr;
+        for (const GlyphQuad& q : layout.quads)
+            if (q.color.r >= 0.0f) return nullptr; // colour tags: the picture holds coverage only
+        Bake b;
+        ++bakesThisFrame;
+        if (layout.quads.empty() || !MakeBake(layout, at, b)) return nullptr;
+        layout.bakes.push_back(b);
+        return &layout.bakes.back();
+    }
+    std::vector<float> bakeThrough;
+    int                bakesThisFrame = 0;
+
     void Wipe() {
-        std::fill(atlas.begin(), atlas.end(), uint8_t{0});
+        atlas.Wipe();
+        WipeBakes();
         glyphs.clear();
         layouts.clear();
-        shelfX = shelfY = 1;
-        shelfH          = 0;
-        full            = false;
-        dirty0          = 0;
-        dirty1          = kAtlasSize;
+        full = false;
         ++gen;
+    }
+
+    void WipeBakes() {
+        bakeAtlas.Wipe();
+        for (auto& [key, layout] : layouts) layout.bakes.clear(), layout.seen.clear();
+        bakesFull = false;
     }
 
     // Splits chars into lines at '\n' and, when maxWidth > 0, at spaces so each fits.
@@ -368,7 +493,7 @@ bool TextEngine::LoadFonts(const std::vector<std::string>& boldPaths, const std:
 
 bool TextEngine::loaded() const { return m->loaded; }
 
-void TextEngine::Layout(const UiDrawCmd& cmd, std::vector<GlyphQuad>& out) {
+void TextEngine::Layout(const UiDrawCmd& cmd, std::vector<GlyphQuad>& out, bool bake) {
     if (!m->loaded || cmd.text.empty()) return;
     // The cache key: everything that shapes the layout except the rect's position.
     std::string& key = m->key;
@@ -395,6 +520,12 @@ void TextEngine::Layout(const UiDrawCmd& cmd, std::vector<GlyphQuad>& out) {
         it = m->layouts.emplace(key, std::move(entry)).first;
     }
     it->second.lastUse = m->frame;
+    if (const Bake* b = bake ? m->BakeAt(it->second, cmd.min) : nullptr) {
+        GlyphQuad q;
+        q.min = b->lo, q.max = b->hi, q.uv0 = b->uv0, q.uv1 = b->uv1, q.color = cmd.color, q.baked = true;
+        out.push_back(q);
+        return;
+    }
     for (const GlyphQuad& q : it->second.quads) {
         GlyphQuad o = q;
         o.min += cmd.min;
@@ -423,18 +554,26 @@ Vec2 TextEngine::Measure(std::string_view text, float fontSize, bool bold) {
     return Vec2(best, static_cast<float>(lines - 1) * lineH + static_cast<float>(f.ascent - f.descent) * us);
 }
 
-const std::vector<uint8_t>& TextEngine::atlas() const { return m->atlas; }
-int                         TextEngine::dirtyBegin() const { return m->dirty0; }
-int                         TextEngine::dirtyEnd() const { return m->dirty1; }
-void                        TextEngine::ClearDirty() { m->dirty0 = kAtlasSize, m->dirty1 = 0; }
-uint32_t                    TextEngine::generation() const { return m->gen; }
+const std::vector<uint8_t>& TextEngine::atlas() const { return m->atlas.pixels; }
+int                         TextEngine::dirtyBegin() const { return m->atlas.dirty0; }
+int                         TextEngine::dirtyEnd() const { return m->atlas.dirty1; }
+const std::vector<uint8_t>& TextEngine::bakeAtlas() const { return m->bakeAtlas.pixels; }
+int                         TextEngine::bakeDirtyBegin() const { return m->bakeAtlas.dirty0; }
+int                         TextEngine::bakeDirtyEnd() const { return m->bakeAtlas.dirty1; }
+void                        TextEngine::ClearDirty() {
+                           m->atlas.dirty0 = kAtlasSize, m->atlas.dirty1 = 0;
+                           m->bakeAtlas.dirty0 = kBakeRows, m->bakeAtlas.dirty1 = 0;
+}
+uint32_t TextEngine::generation() const { return m->gen; }
 
 void TextEngine::EndFrame() {
     ++m->frame;
+    m->bakesThisFrame = 0;
     if (m->full) {
         m->Wipe();
         return;
     }
+    if (m->bakesFull) m->WipeBakes();
     if (m->frame % 120 == 0)
         for (auto it = m->layouts.begin(); it != m->layouts.end();)
             it = (m->frame - it->second.lastUse > 240) ? m->layouts.erase(it) : std::next(it);

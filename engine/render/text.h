@@ -34,11 +34,14 @@ struct GlyphQuad {
     Vec2 min{0.0f}, max{0.0f}; // screen pixels, y up
     Vec2 uv0{0.0f}, uv1{0.0f}; // uv0 at (min.x, max.y), uv1 at (max.x, min.y)
     Vec4 color{1.0f};
+    // A whole label made into one picture, on whole pixels: drawn texel for pixel.
+    bool baked = false;
 };
 
 class TextEngine {
 public:
     static constexpr int kAtlasSize = 2048;
+    static constexpr int kBakeRows  = 1024; // of the baked labels' atlas, kAtlasSize wide
 
     TextEngine();
     ~TextEngine();
@@ -50,18 +53,25 @@ public:
     bool loaded() const;
 
     // Appends the glyph quads of a text command (colour = tag colour or the command's, alpha
-    // multiplied by the command's), positioned in its rect, unrotated.
-    void Layout(const UiDrawCmd& cmd, std::vector<GlyphQuad>& out);
+    // multiplied by the command's), positioned in its rect, unrotated. With `bake`, a label
+    // without colour tags that stood at the same place last frame comes as one baked quad: its
+    // glyphs resampled on the CPU as a bilinear filter would draw them there, into the atlas.
+    void Layout(const UiDrawCmd& cmd, std::vector<GlyphQuad>& out, bool bake = false);
     // Width and height in pixels of a text on one line per '\n' (no wrapping).
     Vec2 Measure(std::string_view text, float fontSize, bool bold);
 
     // The atlas (one byte of coverage per pixel, kAtlasSize square, rows from v = 0).
     const std::vector<uint8_t>& atlas() const;
     // Rows [dirtyBegin, dirtyEnd) changed since the last ClearDirty.
-    int  dirtyBegin() const;
-    int  dirtyEnd() const;
-    void ClearDirty();
-    // Bumped whenever the atlas is wiped (it was full): quads made before are stale.
+    int dirtyBegin() const;
+    int dirtyEnd() const;
+    // The baked labels' atlas (kAtlasSize x kBakeRows, a byte of coverage a texel, as the glyph
+    // atlas) and its changed rows.
+    const std::vector<uint8_t>& bakeAtlas() const;
+    int                         bakeDirtyBegin() const;
+    int                         bakeDirtyEnd() const;
+    void                        ClearDirty();
+    // Bumped whenever the glyph atlas is wiped (it was full): quads made before are stale.
     uint32_t generation() const;
     // Called once per frame: drops layouts not used for a while.
     void EndFrame();

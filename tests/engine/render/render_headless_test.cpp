@@ -357,6 +357,41 @@ TEST_F(RenderTextLayout, WrapsAtSpacesInsideTheWidthAndKeepsColours) {
     EXPECT_EQ(lone.size(), 20u);
 }
 
+// A label that stands still becomes one quad on whole pixels from its second frame; one that
+// moves, or has colour tags, stays as its glyphs.
+TEST_F(RenderTextLayout, BakesOnlyALabelThatStaysWhereItIs) {
+    auto lay = [&](const char* s, Vec2 at) {
+        UiDrawCmd c;
+        c.kind = UiDrawCmd::Kind::Text, c.text = s, c.min = at, c.max = at + Vec2(400, 60), c.fontSize = 40;
+        std::vector<GlyphQuad> q;
+        text.Layout(c, q, true);
+        return q;
+    };
+    const struct {
+        const char* text;
+        Vec2        step; // how far it moves a frame
+        bool        baked;
+    } cases[] = {
+        {"9999. FRANK", {0, 0}, true},
+        {"10000. YOU", {0, 1.5f}, false},
+        {"<color=yellow>+45</color> coins", {0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        const Vec2 at(20.3f, 100.6f);
+        const auto first = lay(c.text, at);
+        text.EndFrame();
+        const auto second = lay(c.text, at + c.step);
+        text.EndFrame();
+        ASSERT_GT(first.size(), 2u) << c.text;
+        EXPECT_FALSE(first[0].baked) << c.text;
+        ASSERT_EQ(second.size() == 1 && second[0].baked, c.baked) << c.text;
+        if (!c.baked) continue;
+        // It covers what the glyphs covered, on whole pixels.
+        EXPECT_EQ(second[0].min, glm::floor(Lo(first))) << c.text;
+        EXPECT_EQ(second[0].max, glm::ceil(Hi(first))) << c.text;
+    }
+}
+
 TEST(RenderText, MissingFontNamesEveryFileLookedFor) {
     TextEngine  t;
     std::string error;

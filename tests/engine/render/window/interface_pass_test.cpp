@@ -1,6 +1,7 @@
 // The interface pass in a real window (Xvfb under `make test`): its shortcuts (plain stacks drawn
 // as one layer, the scene behind near-opaque panels left out, sprites drawn as their plain and
-// textured parts) give the picture the pass gives without them, over a lit scene.
+// textured parts, steady labels baked) give the picture the pass gives without them, over a lit
+// scene.
 #include "engine/camera/camera.h"
 #include "engine/platform/window.h"
 #include "engine/render/imgui_layer.h"
@@ -43,8 +44,9 @@ protected:
             }
         });
     }
-    FrameImage Draw(bool shortcuts) {
+    FrameImage Draw(bool shortcuts, bool bakes = true) {
         window->renderer()->SetInterfaceShortcuts(shortcuts);
+        window->renderer()->SetInterfaceLabelBakes(bakes);
         window->PumpEvents();
         Frame();
         FrameImage img = window->renderer()->ReadPixels();
@@ -54,6 +56,18 @@ protected:
     }
     RenderStats stats;
 };
+
+// The two frames alike to `tolerance` in every colour channel (the frame is shown opaque).
+void ExpectSame(const FrameImage& a, const FrameImage& b, int tolerance) {
+    ASSERT_EQ(a.rgba.size(), b.rgba.size());
+    int worst = 0, worstAt = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const int d = std::abs(static_cast<int>(a.rgba[i]) - static_cast<int>(b.rgba[i]));
+        if (d > worst) worst = d, worstAt = static_cast<int>(i / 4);
+    }
+    EXPECT_LE(worst, tolerance) << "at x " << worstAt % kW << ", y from the top " << worstAt / kW;
+}
 
 UiDrawCmd Sprite(Vec2 lo, Vec2 hi, const char* name, Vec4 color) {
     UiDrawCmd c;
@@ -110,14 +124,36 @@ TEST_F(InterfacePassTest, ShortcutsDrawTheSamePicture) {
     // Each covered pixel of a stack blended once: far fewer than layer by layer.
     EXPECT_LT(stats.uiPixels, plainPixels - 0.8 * 480.0 * 470.0);
 
-    ASSERT_EQ(with.rgba.size(), without.rgba.size());
-    int worst = 0, worstAt = 0;
-    for (size_t i = 0; i < with.rgba.size(); ++i) {
-        if (i % 4 == 3) continue; // the frame is shown opaque
-        const int d = std::abs(static_cast<int>(with.rgba[i]) - static_cast<int>(without.rgba[i]));
-        if (d > worst) worst = d, worstAt = static_cast<int>(i / 4);
-    }
-    EXPECT_LE(worst, 3) << "at x " << worstAt % kW << ", y from the top " << worstAt / kW;
+    ExpectSame(with, without, 3);
+}
+
+// Labels that stay where they are drawn as one baked quad each give the picture their glyphs
+// give: at places between pixels, scaled (a size between the atlas's sizes), see-through,
+// clipped, with a shadow under them, and the turned one as glyphs.
+TEST_F(InterfacePassTest, BakedLabelsDrawTheSamePicture) {
+    UiDrawList list;
+    auto       label = [&](Vec2 lo, const char* s, float size, Vec4 color) -> UiDrawCmd& {
+        UiDrawCmd& c = list.cmds.emplace_back(Label(lo, lo + Vec2(500, size * 1.6f), s, size));
+        c.color      = color;
+        return c;
+    };
+    list.cmds.push_back(Sprite({0, 0}, {kW, kH}, "white", {0.04f, 0.05f, 0.14f, 0.84f}));
+    label({20.4f, 840.3f}, "LEVEL COMPLETE!", 47.3f, {0, 0, 0, 0.45f});
+    label({17.4f, 843.3f}, "LEVEL COMPLETE!", 47.3f, {1.0f, 0.8f, 0.2f, 1.0f});
+    label({60.7f, 700.5f}, "9999. FRANK", 26, {1, 1, 1, 1});
+    label({60.5f, 400.0f}, "9998. EVA", 26, {1, 1, 1, 1}); // pixel centres on its glyphs' edges
+    label({60.2f, 600.0f}, "+45 coins", 90, {0.3f, 1.0f, 0.4f, 0.7f});
+    UiDrawCmd& clipped = label({40.5f, 500.25f}, "10000. YOU", 30, {1, 1, 1, 1});
+    clipped.clip = true, clipped.clipMin = {40, 505}, clipped.clipMax = {200, 530};
+    label({100, 300}, "CONTINUE", 44, {1, 1, 1, 1}).rotation = 12.0f;
+    window->renderer()->SetUiDrawList(&list);
+    Draw(true, false); // glyphs rasterised
+    const FrameImage glyphs = Draw(true, false);
+    ASSERT_EQ(stats.uiBakedLabels, 0);
+    Draw(true); // seen once where they stand
+    const FrameImage baked = Draw(true);
+    EXPECT_EQ(stats.uiBakedLabels, 6) << "all but the turned one";
+    ExpectSame(baked, glyphs, 2);
 }
 
 } // namespace
