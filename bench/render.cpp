@@ -253,7 +253,8 @@ std::vector<double> ShotTimes() {
 // (menu_frames ...), and the means of draw calls, culled renderers, particles and renderers painted
 // into the ground; particle_screens, ui_screens and ui_hidden_screens are the pixels the particles
 // and the interface cover and those of the scene the interface hides, ground_depth_screens those
-// where the roads' depth is written, in screens.
+// where the roads' depth is written, background_left_out_screens those of the background under
+// an interface panel, in screens.
 //   RAMRUN_BENCH_BREAKDOWN=1: frame by frame in turn, the whole frame and the frame without each
 //     pass (the sky and ground, opaque, shadows, transparent, particles, interface); a pass's cost
 //     is median(whole) − median(without it), per phase: without_<pass>_<phase>_ms; bare_<phase>_ms
@@ -279,10 +280,14 @@ std::vector<double> ShotTimes() {
 //     test and the roads' depth only where something lies behind them, or every pixel's depth
 //     written, Renderer::SetGroundDepthWhereNeeded), detail_by_size (small round meshes drawn with
 //     fewer triangles, Renderer::SetMeshDetailBySize), vertex_fog (flat faces' fog per vertex
-//     where that is exact, Renderer::SetFogPerVertexWhereExact), label_bakes (steady labels drawn as one
-//     baked quad each, Renderer::SetInterfaceLabelBakes).
-//   RAMRUN_BENCH_GROUND_DEPTH=all: every frame with every pixel's depth written by the background
-//     (to take the screenshots to compare with).
+//     where that is exact, Renderer::SetFogPerVertexWhereExact), meshes (both of those),
+//     label_bakes (steady labels drawn as one baked quad each, Renderer::SetInterfaceLabelBakes),
+//     background_around_ui (the background left
+//     out under the largest rectangle the interface's panels that hide the scene cover,
+//     Renderer::SetBackgroundAroundInterface).
+//   RAMRUN_BENCH_WHOLE_BACKGROUND=1: every frame's background drawn over the whole screen with every
+//     pixel's depth written (ground_depth and background_around_ui off), to take the screenshots
+//     to compare with.
 //   RAMRUN_BENCH_SHOT=DIR saves the frames at the game times of RAMRUN_BENCH_SHOT_AT (default
 //     5.6,8.3,24.5,31) as DIR/game-T.png; RAMRUN_BENCH_SECONDS=S ends each play at game time S.
 void BM_GameFrame(benchmark::State& state) {
@@ -293,8 +298,7 @@ void BM_GameFrame(benchmark::State& state) {
     const bool        presentNow    = std::getenv("RAMRUN_BENCH_PRESENT_NOW") != nullptr;
     const std::string abSwitch = std::getenv("RAMRUN_BENCH_AB") && !breakdown ? std::getenv("RAMRUN_BENCH_AB") : "";
     const char*       shotDir  = std::getenv("RAMRUN_BENCH_SHOT");
-    const bool        depthAll =
-        std::getenv("RAMRUN_BENCH_GROUND_DEPTH") && std::string(std::getenv("RAMRUN_BENCH_GROUND_DEPTH")) == "all";
+    const bool        wholeBackground = std::getenv("RAMRUN_BENCH_WHOLE_BACKGROUND") != nullptr;
     const double endTime = std::getenv("RAMRUN_BENCH_SECONDS") ? std::atof(std::getenv("RAMRUN_BENCH_SECONDS")) : 1e9;
     const std::vector<double> shotTimes = ShotTimes();
     const int                 skippable = static_cast<int>(kSkippable.size());
@@ -308,7 +312,7 @@ void BM_GameFrame(benchmark::State& state) {
     long                                                    drawCalls = 0, culled = 0, particles = 0, frames = 0;
     double                                                  particlePixels = 0.0, cpuMs = 0.0, mainCpuMs = 0.0;
     double                                                  uiPixels = 0.0, uiHiddenPixels = 0.0;
-    double                                                  groundDepthPixels = 0.0;
+    double                                                  groundDepthPixels = 0.0, backgroundLeftOut = 0.0;
     long                                                    painted = 0, meshTriangles = 0;
     constexpr int                                           kPasses = static_cast<int>(RenderPass::Count);
     std::array<std::array<std::vector<double>, kPhases>, 2> abMs; // [on][phase]
@@ -338,7 +342,8 @@ void BM_GameFrame(benchmark::State& state) {
         // The breakdown's frames are told apart whole: each is shown before the next one starts.
         window->SetPresentLate(!presentNow && !breakdown);
         Renderer& renderer = *window->renderer();
-        if (depthAll) renderer.SetGroundDepthWhereNeeded(false);
+        renderer.SetGroundDepthWhereNeeded(!wholeBackground);
+        renderer.SetBackgroundAroundInterface(!wholeBackground);
         renderer.SetPassTiming(passTiming);
 
         Phase        phase = Phase::Menu;
@@ -362,8 +367,9 @@ void BM_GameFrame(benchmark::State& state) {
                 if (abSwitch == "bracket") window->SetPresentLate(abOn);
                 if (abSwitch == "plain_blends") renderer.SetInterfacePlainBlends(abOn);
                 if (abSwitch == "ground_depth") renderer.SetGroundDepthWhereNeeded(abOn);
-                if (abSwitch == "detail_by_size") renderer.SetMeshDetailBySize(abOn);
-                if (abSwitch == "vertex_fog") renderer.SetFogPerVertexWhereExact(abOn);
+                if (abSwitch == "background_around_ui") renderer.SetBackgroundAroundInterface(abOn);
+                if (abSwitch == "detail_by_size" || abSwitch == "meshes") renderer.SetMeshDetailBySize(abOn);
+                if (abSwitch == "vertex_fog" || abSwitch == "meshes") renderer.SetFogPerVertexWhereExact(abOn);
                 if (abSwitch == "label_bakes") renderer.SetInterfaceLabelBakes(abOn);
             }
             const bool shotDue =
@@ -408,7 +414,7 @@ void BM_GameFrame(benchmark::State& state) {
             meshTriangles += st.meshTriangles;
             particlePixels += st.particlePixels;
             uiPixels += st.uiPixels, uiHiddenPixels += st.uiHiddenPixels;
-            groundDepthPixels += st.groundDepthPixels;
+            groundDepthPixels += st.groundDepthPixels, backgroundLeftOut += st.backgroundLeftOutPixels;
         }
         cpuMs += ProcessCpuMs() - cpu0;
         mainCpuMs += ProcessCpuMs(RUSAGE_THREAD) - main0;
@@ -458,6 +464,8 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["ui_hidden_screens"] = uiHiddenPixels / n / (1080.0 * 1920.0);
     // Where the background wrote the depth of the roads painted into the ground, in screens.
     state.counters["ground_depth_screens"] = groundDepthPixels / n / (1080.0 * 1920.0);
+    // The background left out under the interface's panels, in screens.
+    state.counters["background_left_out_screens"] = backgroundLeftOut / n / (1080.0 * 1920.0);
     if (!abSwitch.empty())
         for (int on = 0; on < 2; ++on) {
             const std::string way       = on ? "ab_on" : "ab_off";

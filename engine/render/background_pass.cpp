@@ -190,19 +190,42 @@ bool Renderer::Impl::DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camF
                     background.data());
     glDepthFunc(GL_ALWAYS);
     glDepthMask(GL_TRUE);
+    // Where a near-opaque panel of the interface hides the scene (the scene is not drawn there
+    // either), the background is left out too: drawn around the largest such panel, in the four
+    // strips about it, a background pixel under it would add at most 1/128 of its colour.
+    const UiRect hole = backgroundAroundUi ? LargestPanelHidingScene() : UiRect{};
+    auto         draw = [&](size_t first, size_t count) {
+        if (hole.hi.x <= hole.lo.x) {
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+            ++stats.drawCalls;
+            return;
+        }
+        const float w = static_cast<float>(width), h = static_cast<float>(height);
+        glEnable(GL_SCISSOR_TEST);
+        for (UiRect strip :
+             {UiRect{{0.0f, 0.0f}, {w, hole.lo.y}}, UiRect{{0.0f, hole.hi.y}, {w, h}},
+              UiRect{{0.0f, hole.lo.y}, {hole.lo.x, hole.hi.y}}, UiRect{{hole.hi.x, hole.lo.y}, {w, hole.hi.y}}}) {
+            if (strip.hi.x <= strip.lo.x || strip.hi.y <= strip.lo.y) continue;
+            glScissor(static_cast<GLint>(strip.lo.x), static_cast<GLint>(strip.lo.y),
+                              static_cast<GLsizei>(strip.hi.x - strip.lo.x), static_cast<GLsizei>(strip.hi.y - strip.lo.y));
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+            ++stats.drawCalls;
+        }
+        glDisable(GL_SCISSOR_TEST);
+    };
+    stats.backgroundLeftOutPixels =
+        static_cast<double>(hole.hi.x - hole.lo.x) * static_cast<double>(hole.hi.y - hole.lo.y);
     if (!groundDepthWhereNeeded) {
         // Every pixel's depth written, not tested: the sky and the ground at the far plane (as
         // cleared), the patches at their own depth.
         glEnable(GL_DEPTH_TEST);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(background.size()));
-        ++stats.drawCalls;
+        draw(0, background.size());
     } else {
         // The sky and the ground lie at the far plane the depth is cleared to, and the patches'
         // depth matters only where something lies behind them: the colour with no depth test
         // (on llvmpipe a pixel then costs about a fifth less), then that depth alone.
         glDisable(GL_DEPTH_TEST);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(backgroundDepthFirst));
-        ++stats.drawCalls;
+        draw(0, backgroundDepthFirst);
         if (background.size() > backgroundDepthFirst) {
             glEnable(GL_DEPTH_TEST);
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -214,6 +237,62 @@ bool Renderer::Impl::DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camF
     }
     glDisable(GL_DEPTH_TEST);
     return painted;
+}
+
+UiRect Renderer::Impl::LargestPanelHidingScene() {
+    UiRect best;
+    if (!uiPrepared || ui.size() == uiDrawn) return best; // the scene is hidden nowhere
+    // The panels that hide the scene (the whole pixels each covers), and the grid their edges
+    // make: a cell of it is covered when a panel covers it (a board is many panels, its rows
+    // cut out of it and laid over it, side by side).
+    const Vec2 screen(static_cast<float>(width), static_cast<float>(height));
+    holeRects.clear();
+    holeXs.assign({0.0f, screen.x});
+    holeYs.assign({0.0f, screen.y});
+    for (const UiPiece& p : uiPieces) {
+        if (!p.plain || p.through > kHidesScene) continue;
+        const Vec2 lo = glm::clamp(glm::ceil(p.lo), Vec2(0.0f), screen);
+        const Vec2 hi = glm::clamp(glm::floor(p.hi), Vec2(0.0f), screen);
+        if (hi.x <= lo.x || hi.y <= lo.y) continue;
+        holeRects.push_back({lo, hi});
+        holeXs.insert(holeXs.end(), {lo.x, hi.x});
+        holeYs.insert(holeYs.end(), {lo.y, hi.y});
+    }
+    if (holeRects.empty()) return best;
+    for (auto* edges : {&holeXs, &holeYs}) {
+        std::sort(edges->begin(), edges->end());
+        edges->erase(std::unique(edges->begin(), edges->end()), edges->end());
+    }
+    const size_t cols = holeXs.size() - 1, rows = holeYs.size() - 1;
+    auto         index = [](const std::vector<float>& edges, float v) {
+        return static_cast<size_t>(std::lower_bound(edges.begin(), edges.end(), v) - edges.begin());
+    };
+    holeCells.assign(cols * rows, 0);
+    for (const UiRect& r : holeRects)
+        for (size_t y = index(holeYs, r.lo.y); y < index(holeYs, r.hi.y); ++y)
+            for (size_t x = index(holeXs, r.lo.x); x < index(holeXs, r.hi.x); ++x) holeCells[y * cols + x] = 1;
+    // The largest rectangle of covered cells: row by row, each column's covered height up to that
+    // row as a bar, and the largest rectangle under the bars (a stack of rising bars).
+    holeRuns.assign(cols + 1, 0.0f);
+    float bestArea = screen.x * screen.y / 16.0f; // worth drawing the background in four strips
+    for (size_t y = 0; y < rows; ++y) {
+        const float rowHeight = holeYs[y + 1] - holeYs[y];
+        for (size_t x = 0; x < cols; ++x) holeRuns[x] = holeCells[y * cols + x] ? holeRuns[x] + rowHeight : 0.0f;
+        holeStack.clear();
+        for (size_t x = 0; x <= cols; ++x) { // the last bar, of no height, empties the stack
+            while (!holeStack.empty() && holeRuns[holeStack.back()] >= holeRuns[x]) {
+                const float h = holeRuns[holeStack.back()];
+                holeStack.pop_back();
+                const float from = holeXs[holeStack.empty() ? 0 : holeStack.back() + 1];
+                if (h * (holeXs[x] - from) > bestArea) {
+                    bestArea = h * (holeXs[x] - from);
+                    best     = {Vec2(from, holeYs[y + 1] - h), Vec2(holeXs[x], holeYs[y + 1])};
+                }
+            }
+            holeStack.push_back(x);
+        }
+    }
+    return best;
 }
 
 void Renderer::Impl::BuildPatchDepth(const std::function<SkyVertex(size_t, Vec2)>& patchAt, const Mat4& viewProj) {

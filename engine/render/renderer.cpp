@@ -438,6 +438,7 @@ void               Renderer::SetPaintFlatOnGround(bool on) { m->paintFlatOnGroun
 void               Renderer::SetMeshDetailBySize(bool on) { m->meshDetailBySize = on; }
 void               Renderer::SetFogPerVertexWhereExact(bool on) { m->fogPerVertexWhereExact = on; }
 void               Renderer::SetGroundDepthWhereNeeded(bool on) { m->groundDepthWhereNeeded = on; }
+void               Renderer::SetBackgroundAroundInterface(bool on) { m->backgroundAroundUi = on; }
 void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
                   if (pass != RenderPass::Count) m->passOn[static_cast<int>(pass)] = on;
 }

@@ -56,6 +56,8 @@ struct RenderStats {
     // Screen pixels where the background wrote the depth of what it painted into the ground
     // (where something may lie below it).
     double groundDepthPixels = 0.0;
+    // Screen pixels the background left out: under an interface panel that hides the scene.
+    double backgroundLeftOutPixels = 0.0;
     // Wall-clock ms of each pass of the last frame, with SetPassTiming on (else 0).
     float passMs[static_cast<int>(RenderPass::Count)] = {};
     // The game thread's CPU ms of each pass of the last frame (the renderer's work and the
@@ -122,6 +124,10 @@ public:
     // depth test off (llvmpipe's cheaper way); off, it writes the depth of every pixel: the
     // picture to compare with, and the cost to measure against.
     void SetGroundDepthWhereNeeded(bool on);
+    // On (the default), the background is drawn around the largest near-opaque panel of the
+    // interface that hides the scene (with the interface's shortcuts on), not under it; off, it
+    // is drawn over the whole screen.
+    void SetBackgroundAroundInterface(bool on);
     // On (the default), the frame so far goes to the driver after the background pass when the
     // interface covers less than half the screen, so that a software driver's threads shade the
     // sky and ground while the rest is sent; off, the frame goes to it whole at the swap.

@@ -196,6 +196,7 @@ struct Renderer::Impl {
     std::vector<GroundPatch> patches;
     bool                     paintFlatOnGround      = true;
     bool                     groundDepthWhereNeeded = true; // Renderer::SetGroundDepthWhereNeeded
+    bool                     backgroundAroundUi     = true; // Renderer::SetBackgroundAroundInterface
     bool                     meshDetailBySize       = true; // Renderer::SetMeshDetailBySize
     bool                     fogPerVertexWhereExact = true; // Renderer::SetFogPerVertexWhereExact
     uint32_t                 boxMesh = 0, planeMesh = 0;
@@ -222,6 +223,14 @@ struct Renderer::Impl {
     // behind patch i's plane, as screen outline clipped by the patch's, appended as triangles.
     void AddPatchDepth(size_t i, const Vec3 (&corners)[8], const std::function<SkyVertex(size_t, Vec2)>& patchAt,
                        const Mat4& viewProj);
+    // The largest rectangle that near-opaque plain panels of the interface cover (those behind
+    // which the scene is not drawn; whole pixels, window coordinates), if it is worth drawing the
+    // background around it; else an empty rectangle.
+    UiRect              LargestPanelHidingScene();
+    std::vector<UiRect> holeRects;                // its scratch: the panels, the grid of their edges, which cells
+    std::vector<float>  holeXs, holeYs, holeRuns; // they cover, each column's covered height
+    std::vector<char>   holeCells;
+    std::vector<size_t> holeStack;
     // Packs the rows of the sky grid that are needed to the front of `sky`; returns how many.
     int MergeSkyRows();
     // The background's triangles between the rows of `bandRows`, with the patches painted in or

@@ -2,7 +2,7 @@
 // the roads painted into it with no depth test, and the roads' depth only where something lies
 // behind them, gives the picture of the depth written everywhere: what is sunk below a road stays
 // hidden under it, whether it is opaque, see-through or a puff of particles, reaches behind the
-// camera or is seen past a road's side.
+// camera or is seen past a road's side. Under a near-opaque interface panel it is left out.
 #include "engine/camera/camera.h"
 #include "engine/platform/window.h"
 #include "engine/render/mesh_renderer.h"
@@ -10,6 +10,7 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/draw_list.h"
 #include "tests/support/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,9 @@ protected:
         OpenWindow(kW, kH);
     }
     // A frame drawn with the ground's depth written everywhere (false) or only where needed.
-    FrameImage Draw(bool whereNeeded) {
+    FrameImage Draw(bool whereNeeded, bool aroundInterface = true) {
         window->renderer()->SetGroundDepthWhereNeeded(whereNeeded);
+        window->renderer()->SetBackgroundAroundInterface(aroundInterface);
         window->PumpEvents();
         Frame();
         FrameImage img = window->renderer()->ReadPixels();
@@ -42,6 +44,21 @@ protected:
     }
     RenderStats stats;
 };
+
+// The largest difference of a colour channel between two frames, and how many pixels differ.
+struct Difference {
+    int most = 0, pixels = 0;
+};
+Difference Compare(const FrameImage& a, const FrameImage& b) {
+    Difference d;
+    for (size_t i = 0; i < a.rgba.size(); i += 4) {
+        int m = 0;
+        for (size_t k = 0; k < 3; ++k) m = std::max(m, std::abs(a.rgba[i + k] - b.rgba[i + k]));
+        d.most = std::max(d.most, m);
+        d.pixels += m > 0;
+    }
+    return d;
+}
 
 struct Thing {
     Vec3 pos, scale;
@@ -133,6 +150,60 @@ TEST_F(BackgroundPassTest, RoadDepthOnlyWhereNeededGivesThePictureOfDepthEverywh
         }
         EXPECT_LT(off, 40);
         EXPECT_LT(far, 20); // the odd pixel along an edge
+    }
+}
+
+// Under a panel that lets almost nothing through, neither the scene nor the background is drawn:
+// the picture is the one drawn with the background everywhere, to the 1/128 of it the panel lets
+// through; under a see-through panel the background is drawn, and so is it without a panel.
+TEST_F(BackgroundPassTest, BackgroundIsLeftOutUnderAPanelThatHidesTheScene) {
+    LoadScene([&](Scene& s) {
+        SceneObject* cam = s.CreateObject("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->transform()->SetPosition({0.0f, 4.0f, -10.0f});
+        cam->transform()->SetEulerAngles({15.0f, 0.0f, 0.0f});
+        cam->AddComponent<Camera>();
+        SceneObject* road = s.CreateObject("Road");
+        road->transform()->SetPosition({0.0f, -0.05f, 40});
+        road->transform()->SetLocalScale({2.5f, 0.08f, 120});
+        road->AddComponent<MeshRenderer>(Mesh::Box(), Vec4(0.3f, 0.32f, 0.4f, 1));
+    });
+    RenderSettings::Current().groundPlane = true;
+    // Panels side by side count as one (a board is many panels): the background is left out
+    // under more than either covers.
+    const struct Case {
+        const char*       name;
+        float             alpha;       // the panels'
+        std::vector<Vec4> panels;      // x0, y0, x1, y1
+        double            leftOutOver; // pixels; -1: none left out
+    } cases[] = {
+        {"a near-opaque panel", 0.995f, {{40.5f, 200.25f, 500, 700}}, 0},
+        {"two near-opaque panels side by side", 0.995f, {{40, 200, 270, 700}, {270, 200, 500, 700}}, 230.0 * 500},
+        {"a see-through panel", 0.5f, {{40.5f, 200.25f, 500, 700}}, -1},
+        {"no panel", 0.0f, {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiDrawList ui;
+        for (const Vec4& r : c.panels) {
+            UiDrawCmd panel;
+            panel.min = {r.x, r.y}, panel.max = {r.z, r.w}, panel.sprite = "white";
+            panel.color = {0.2f, 0.3f, 0.7f, c.alpha};
+            ui.cmds.push_back(panel);
+        }
+        window->renderer()->SetUiDrawList(&ui);
+        const FrameImage whole = Draw(true, false);
+        // Frames of another colour before, so that a pixel left undrawn shows.
+        RenderSettings::Current().skyGradient = false;
+        Camera::main()->backgroundColor       = {1, 0, 1, 1};
+        for (int i = 0; i < 2; ++i) Draw(true, true);
+        RenderSettings::Current().skyGradient = true;
+        const FrameImage around               = Draw(true, true);
+        if (c.leftOutOver >= 0.0) EXPECT_GT(stats.backgroundLeftOutPixels, c.leftOutOver);
+        else EXPECT_EQ(stats.backgroundLeftOutPixels, 0.0);
+        const Difference d = Compare(whole, around);
+        EXPECT_LE(d.most, c.leftOutOver >= 0.0 ? 2 : 0);
+        window->renderer()->SetUiDrawList(nullptr);
     }
 }
 
