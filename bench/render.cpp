@@ -280,8 +280,9 @@ std::vector<double> ShotTimes() {
 //     test and the roads' depth only where something lies behind them, or every pixel's depth
 //     written, Renderer::SetGroundDepthWhereNeeded), detail_by_size (small round meshes drawn with
 //     fewer triangles, Renderer::SetMeshDetailBySize), vertex_fog (flat faces' fog per vertex
-//     where that is exact, Renderer::SetFogPerVertexWhereExact), label_bakes (steady labels drawn as one
-//     baked quad each, Renderer::SetInterfaceLabelBakes), background_around_ui (the background left
+//     where that is exact, Renderer::SetFogPerVertexWhereExact), meshes (both of those),
+//     label_bakes (steady labels drawn as one baked quad each, Renderer::SetInterfaceLabelBakes),
+//     background_around_ui (the background left
 //     out under the largest rectangle the interface's panels that hide the scene cover,
 //     Renderer::SetBackgroundAroundInterface).
 //   RAMRUN_BENCH_WHOLE_BACKGROUND=1: every frame's background drawn over the whole screen with every
@@ -367,8 +368,8 @@ void BM_GameFrame(benchmark::State& state) {
                 if (abSwitch == "plain_blends") renderer.SetInterfacePlainBlends(abOn);
                 if (abSwitch == "ground_depth") renderer.SetGroundDepthWhereNeeded(abOn);
                 if (abSwitch == "background_around_ui") renderer.SetBackgroundAroundInterface(abOn);
-                if (abSwitch == "detail_by_size") renderer.SetMeshDetailBySize(abOn);
-                if (abSwitch == "vertex_fog") renderer.SetFogPerVertexWhereExact(abOn);
+                if (abSwitch == "detail_by_size" || abSwitch == "meshes") renderer.SetMeshDetailBySize(abOn);
+                if (abSwitch == "vertex_fog" || abSwitch == "meshes") renderer.SetFogPerVertexWhereExact(abOn);
                 if (abSwitch == "label_bakes") renderer.SetInterfaceLabelBakes(abOn);
             }
             const bool shotDue =

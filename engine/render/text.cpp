@@ -224,10 +224,12 @@ struct Shelves {
     }
 };
 
-// Bakes: at most this many a label (it may stand in several places, or move between a few),
-// this many made in a frame (each is a pass over its pixels on the CPU), and no larger than this.
-constexpr size_t kBakesPerLabel = 8;
-constexpr int    kBakesPerFrame = 24, kMaxBakePixels = 1 << 18;
+// Bakes: at most this many a label (it may stand in several places, or move between a few), and
+// this many pixels of them made in a frame (a few bilinear reads each on the game's thread: the
+// win screen's 28 labels, 0.34 million pixels, take three frames, about 1 ms each). A label of
+// more than kMaxBakePixels stays as its glyphs, which are then large enough to cost little a pixel.
+constexpr size_t kBakesPerLabel      = 8;
+constexpr int    kBakePixelsPerFrame = 1 << 17, kMaxBakePixels = 96 * 1024;
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
     std::ifstream f(path, std::ios::binary);
@@ -318,6 +320,7 @@ struct TextEngine::Impl {
         const int w = static_cast<int>(hi.x - lo.x), h = static_cast<int>(hi.y - lo.y);
         int       x0, y0;
         if (w <= 0 || h <= 0 || w * h > kMaxBakePixels) return false;
+        bakedPixels += w * h;
         if (!bakeAtlas.Place(w, h, x0, y0)) return bakesFull = true, false;
         bakeThrough.assign(static_cast<size_t>(w * h), 1.0f); // of the pixel's background, glyph after glyph
         for (const GlyphQuad& q : layout.quads) {
@@ -359,18 +362,18 @@ struct TextEngine::Impl {
             if (layout.seen.size() >= kBakesPerLabel) layout.seen.erase(layout.seen.begin());
             layout.seen.push_back({at, frame});
         }
-        if (!steady || bakesFull || layout.bakes.size() >= kBakesPerLabel || bakesThisFrame >= kBakesPerFrame)
+        if (!steady || bakesFull || layout.bakes.size() >= kBakesPerLabel || bakedPixels >= kBakePixelsPerFrame)
             return nullptr;
         for (const GlyphQuad& q : layout.quads)
             if (q.color.r >= 0.0f) return nullptr; // colour tags: the picture holds coverage only
         Bake b;
-        ++bakesThisFrame;
+
         if (layout.quads.empty() || !MakeBake(layout, at, b)) return nullptr;
         layout.bakes.push_back(b);
         return &layout.bakes.back();
     }
     std::vector<float> bakeThrough;
-    int                bakesThisFrame = 0;
+    int                bakedPixels = 0; // this frame
 
     void Wipe() {
         atlas.Wipe();
@@ -568,7 +571,7 @@ uint32_t TextEngine::generation() const { return m->gen; }
 
 void TextEngine::EndFrame() {
     ++m->frame;
-    m->bakesThisFrame = 0;
+    m->bakedPixels = 0;
     if (m->full) {
         m->Wipe();
         return;
