@@ -216,19 +216,20 @@ float PolygonError(int segments) { return 0.5f * (1.0f - std::cos(kPi / static_c
 // segments spends most of them on thin slivers toward its poles. For the same outline it needs
 // well under half the triangles, and shades the same (its normals point out from the centre).
 std::shared_ptr<Mesh> MakeGeodesic(int f) {
-    const float t       = (1.0f + std::sqrt(5.0f)) * 0.5f;
-    const Vec3  ico[12] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                           {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-    const int   faces[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+    const float t            = (1.0f + std::sqrt(5.0f)) * 0.5f;
+    const Vec3  ico[12]      = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                                {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+    const int   faces[20][3] = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
                                 {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-                                {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
-    Builder b;
+                                {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    Builder     b;
     // Points on the edges between two faces are made once, found by where they lie.
     std::map<std::tuple<int, int, int>, uint32_t> made;
-    auto at = [&](Vec3 p) {
+    auto                                          at = [&](Vec3 p) {
         const Vec3 n = glm::normalize(p);
-        const auto k = std::make_tuple(static_cast<int>(std::lround(n.x * 1e5f)), static_cast<int>(std::lround(n.y * 1e5f)),
-                                       static_cast<int>(std::lround(n.z * 1e5f)));
+        const auto k =
+            std::make_tuple(static_cast<int>(std::lround(n.x * 1e5f)), static_cast<int>(std::lround(n.y * 1e5f)),
+                                                                     static_cast<int>(std::lround(n.z * 1e5f)));
         auto it = made.find(k);
         if (it != made.end()) return it->second;
         return made[k] = b.Vert(n * 0.5f, n);

@@ -60,7 +60,7 @@ public:
     // whose shading steps are no wider than this mesh's unless a unit spans at most
     // `smallLength` (too few pixels to show them). Empty when none does, or for any other mesh:
     // then draw this one.
-    float          outlineError() const { return m_outlineError; }
+    float outlineError() const { return m_outlineError; }
     // Every triangle has one normal at its three corners (a box, a plane; not a round shape's
     // smooth sides): lit per vertex, each is one colour all over.
     bool           flatFaces() const { return m_flatFaces; }
@@ -82,7 +82,7 @@ private:
     Vec3                    m_min{0.0f}, m_max{0.0f};
     uint32_t                m_id;
     float                   m_outlineError = 0.0f, m_shadingStep = 0.0f;
-    bool                    m_flatFaces    = true;
+    bool                    m_flatFaces = true;
     std::vector<MeshPtr>    m_coarser;
 };
 

@@ -1,6 +1,8 @@
 // Passes 2-4: one walk of the scene sorts the renderers in view into opaque buckets (one instanced
 // draw per mesh kind, nearest first), blob shadows and transparent items (back to front); then the
-// particles (particle_pass.cpp). One file: the three draw from the same walk.
+// particles (particle_pass.cpp). One file: the three draw from the same walk. On the way each
+// renderer's mesh may go coarser (a round one small on the screen, Mesh::Coarser) and its fog per
+// vertex (where that is exact, or as good as).
 #include "engine/render/renderer_impl.h"
 
 namespace rr {
@@ -38,7 +40,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     // Its shading, interpolated between its vertices, may go coarser only where it is too small to
     // show (a unit of the mesh within a few pixels).
     constexpr float kOutlinePixels = 0.5f, kSmallPixels = 8.0f;
-    const float     fogRange       = std::max(0.001f, rs.fogEnd - rs.fogStart);
+    const float     fogRange = std::max(0.001f, rs.fogEnd - rs.fogStart);
 
     // The view's six planes (inside: dot(n, p) + d >= 0), to leave out what it cannot see.
     Vec4 planes[6];
@@ -51,11 +53,11 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     for (Vec4& p : planes) p /= std::max(1e-12f, glm::length(Vec3(p)));
     // Pixels a world unit spans on the screen at view depth 1 (perspective) or anywhere
     // (orthographic), and the nearest depth at which a mesh may be drawn coarser.
-    const bool  perspective = proj[3][3] == 0.0f;
-    const float pixelsPerUnit =
-        std::max(std::fabs(proj[0][0]) * 0.5f * static_cast<float>(width), std::fabs(proj[1][1]) * 0.5f * static_cast<float>(height));
-    const float nearDepth = cam->nearClipPlane;
-    auto outOfView = [&](Vec3 centre, float radius) {
+    const bool  perspective   = proj[3][3] == 0.0f;
+    const float pixelsPerUnit = std::max(std::fabs(proj[0][0]) * 0.5f * static_cast<float>(width),
+                                         std::fabs(proj[1][1]) * 0.5f * static_cast<float>(height));
+    const float nearDepth     = cam->nearClipPlane;
+    auto        outOfView     = [&](Vec3 centre, float radius) {
         for (const Vec4& p : planes)
             if (glm::dot(Vec3(p), centre) + p.w < -radius) return true;
         return false;
@@ -94,9 +96,9 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         // most `unit` pixels, by its longest axis at its nearest point.
         const MeshPtr* drawn = &r->mesh;
         if (meshDetailBySize && r->mesh->outlineError() > 0.0f && (!perspective || depth - radius > nearDepth)) {
-            const float scale = std::max({glm::length(Vec3(inst.model[0])), glm::length(Vec3(inst.model[1])),
-                                          glm::length(Vec3(inst.model[2]))});
-            const float unit  = scale * pixelsPerUnit / (perspective ? depth - radius : 1.0f);
+            const float scale = std::max(
+                {glm::length(Vec3(inst.model[0])), glm::length(Vec3(inst.model[1])), glm::length(Vec3(inst.model[2]))});
+            const float unit = scale * pixelsPerUnit / (perspective ? depth - radius : 1.0f);
             if (const MeshPtr& coarser = r->mesh->Coarser(unit, kOutlinePixels, kSmallPixels)) drawn = &coarser;
         }
         const GpuMesh* gm  = Upload(*drawn);
@@ -127,7 +129,8 @@ void Renderer::Impl::DrawScene(Camera* cam) {
             // the far side of their bounds, so that the ground, reaching from under the camera
             // to the horizon, comes after what stands on it.
             if (!AddGroundPatch(inst, *r->mesh, gm, flipped, depth + radius, viewProj, camPos))
-                AddOpaque(gm, key, flipped, 2.0f * radius < kVertexFogSpan * fogRange || VertexFogExact(**drawn, inst, depth),
+                AddOpaque(gm, key, flipped,
+                          2.0f * radius < kVertexFogSpan * fogRange || VertexFogExact(**drawn, inst, depth),
                           depth + radius, inst);
         }
         ++stats.meshInstances;

@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Only the built-in round shapes have coarser versions: a box's corners, a rounded box's bevels or
 // a mesh of one's own stay as they are at any size.
 TEST(RenderMeshDetail, OtherMeshesAreDrawnAsMade) {
-    const MeshPtr own = Mesh::Create("Tri", {{{0, 0, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 0, 1}}},
-                                     {0, 1, 2});
+    const MeshPtr own =
+        Mesh::Create("Tri", {{{0, 0, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 0, 1}}}, {0, 1, 2});
     for (const MeshPtr& m : {Mesh::Box(), Mesh::RoundedBox(0.3f), Mesh::Plane(), own}) {
         EXPECT_EQ(m->outlineError(), 0.0f) << m->name();
         EXPECT_FALSE(m->Coarser(0.5f, 0.5f, 8.0f)) << m->name();

@@ -61,9 +61,9 @@ TEST_F(ScenePassTest, SmallRoundMeshesDrawnCoarserLookTheSame) {
                 o->AddComponent<MeshRenderer>(shapes[k], Vec4(0.9f, 0.45f + 0.1f * static_cast<float>(k), 0.3f, 1.0f));
             }
     });
-    const FrameImage asMade       = Draw(false);
+    const FrameImage asMade        = Draw(false);
     const int        madeTriangles = stats.meshTriangles;
-    const FrameImage coarser      = Draw(true);
+    const FrameImage coarser       = Draw(true);
     EXPECT_LT(stats.meshTriangles * 3, madeTriangles * 2);
 
     ASSERT_EQ(asMade.rgba.size(), coarser.rgba.size());
@@ -109,10 +109,11 @@ TEST_F(ScenePassTest, FlatFacesFoggedPerVertexWhereExactLookTheSame) {
             o->AddComponent<MeshRenderer>(Mesh::Box(), color);
         };
         for (int i = 0; i < 8; ++i)
-            box({(i % 2 ? 4.0f : -4.0f), 2.0f, 6.0f + 9.0f * static_cast<float>(i)}, {3.0f, 4.0f + static_cast<float>(i), 5.0f},
-                15.0f * static_cast<float>(i), Vec4(0.9f, 0.5f + 0.05f * static_cast<float>(i), 0.3f, 1.0f));
-        box({0.0f, 0.1f, 20.0f}, {0.6f, 0.2f, 60.0f}, 0.0f, Vec4(0.95f, 0.95f, 0.9f, 1.0f));   // over the start
-        box({0.0f, 3.0f, 70.0f}, {40.0f, 6.0f, 30.0f}, 30.0f, Vec4(0.3f, 0.3f, 0.9f, 1.0f));   // over the end
+            box({(i % 2 ? 4.0f : -4.0f), 2.0f, 6.0f + 9.0f * static_cast<float>(i)},
+                {3.0f, 4.0f + static_cast<float>(i), 5.0f}, 15.0f * static_cast<float>(i),
+                Vec4(0.9f, 0.5f + 0.05f * static_cast<float>(i), 0.3f, 1.0f));
+        box({0.0f, 0.1f, 20.0f}, {0.6f, 0.2f, 60.0f}, 0.0f, Vec4(0.95f, 0.95f, 0.9f, 1.0f)); // over the start
+        box({0.0f, 3.0f, 70.0f}, {40.0f, 6.0f, 30.0f}, 30.0f, Vec4(0.3f, 0.3f, 0.9f, 1.0f)); // over the end
     });
     for (bool fog : {true, false}) {
         SCOPED_TRACE(fog ? "fog" : "no fog");
