@@ -190,9 +190,9 @@ bool Renderer::Impl::DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camF
                     background.data());
     glDepthFunc(GL_ALWAYS);
     glDepthMask(GL_TRUE);
-    // Where a near-opaque panel of the interface hides the scene (the scene is not drawn there
-    // either), the background is left out too: drawn around the largest such panel, in the four
-    // strips about it, a background pixel under it would add at most 1/128 of its colour.
+    // Where near-opaque panels of the interface hide the scene (the scene is not drawn there
+    // either), the background is left out too: drawn in the four strips about the largest
+    // rectangle they cover (a background pixel there would add at most 1/128 of its colour).
     const UiRect hole = backgroundAroundUi ? LargestPanelHidingScene() : UiRect{};
     auto         draw = [&](size_t first, size_t count) {
         if (hole.hi.x <= hole.lo.x) {

@@ -180,9 +180,7 @@ namespace {
 bool Overlaps(const UiPiece& a, const UiPiece& b) {
     return a.lo.x < b.hi.x && b.lo.x < a.hi.x && a.lo.y < b.hi.y && b.lo.y < a.hi.y;
 }
-bool Contains(const UiPiece& outer, const UiPiece& inner) {
-    return outer.lo.x <= inner.lo.x && outer.lo.y <= inner.lo.y && outer.hi.x >= inner.hi.x && outer.hi.y >= inner.hi.y;
-}
+
 } // namespace
 
 bool PlainStackMerger::Merge(std::vector<UiVertex>& list, std::vector<UiPiece>& shapes) {
@@ -190,21 +188,33 @@ bool PlainStackMerger::Merge(std::vector<UiVertex>& list, std::vector<UiPiece>& 
     for (size_t p = 0; p < shapes.size(); ++p) {
         UiPiece& top = shapes[p];
         if (!top.plain) continue;
-        // The nearest earlier piece over any of it decides: a plain quad holding all of it
-        // takes it in; anything else (a glyph, a picture, a quad over part of it) must stay
-        // between the two, so the stack stays as it is.
-        for (size_t j = p; j-- > 0;) {
-            const UiPiece& below = shapes[j];
-            if (!Overlaps(below, top)) continue;
-            if (below.plain && Contains(below, top)) {
-                const Vec4     over   = UnpackColor(list[top.first].color);
-                const uint32_t packed = PackColor(ComposeOver(over, UnpackColor(list[below.first].color)));
-                for (uint32_t v = top.first; v < top.first + top.count; ++v) list[v].color = packed;
-                top.through = (1.0f - over.a) * below.through;
-                holes.push_back({static_cast<uint32_t>(j), UiRect{top.lo, top.hi}});
-            }
-            break;
+        // The nearest earlier pieces over it decide: plain quads of one colour side by side that
+        // hold all of it between them (one panel, or a panel's middle and its border) take it
+        // in; anything else (a glyph, a picture, a quad over part of it) must stay between, so
+        // the stack stays as it is.
+        const float area    = (top.hi.x - top.lo.x) * (top.hi.y - top.lo.y);
+        float       covered = 0.0f;
+        bool        takes   = true;
+        below.clear();
+        for (size_t j = p; j-- > 0 && covered < area;) {
+            const UiPiece& b = shapes[j];
+            if (!Overlaps(b, top)) continue;
+            takes = b.plain && (below.empty() || (list[b.first].color == list[shapes[below[0]].first].color &&
+                                                  b.through == shapes[below[0]].through));
+            for (uint32_t k : below) takes = takes && !Overlaps(shapes[k], b);
+            if (!takes) break;
+            below.push_back(static_cast<uint32_t>(j));
+            const Vec2 part = glm::min(b.hi, top.hi) - glm::max(b.lo, top.lo);
+            covered += part.x * part.y;
         }
+        if (!takes || below.empty() || covered < area * (1.0f - 1e-5f)) continue;
+        const UiPiece& under0 = shapes[below[0]];
+        const Vec4     over   = UnpackColor(list[top.first].color);
+        const uint32_t packed = PackColor(ComposeOver(over, UnpackColor(list[under0.first].color)));
+        for (uint32_t v = top.first; v < top.first + top.count; ++v) list[v].color = packed;
+        top.through = (1.0f - over.a) * under0.through;
+        for (uint32_t k : below)
+            holes.push_back({k, UiRect{glm::max(shapes[k].lo, top.lo), glm::min(shapes[k].hi, top.hi)}});
     }
     if (holes.empty()) return false;
 

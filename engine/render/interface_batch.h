@@ -101,6 +101,7 @@ public:
 private:
     std::vector<std::pair<uint32_t, UiRect>> holes; // the piece under, the hole in it
     std::vector<UiRect>                      under, rects;
+    std::vector<uint32_t>                    below; // the pieces a quad is composed with
     std::vector<UiVertex>                    vertices;
     std::vector<UiPiece>                     pieces;
 };
