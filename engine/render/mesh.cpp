@@ -213,8 +213,8 @@ float PolygonError(int segments) { return 0.5f * (1.0f - std::cos(kPi / static_c
 
 // A sphere of diameter 1 as an icosahedron with each face cut into `f` × `f` triangles, pushed
 // out onto the sphere: its triangles are near alike all over, where a sphere of rings and
-// segments spends most of them on thin slivers toward its poles. For the same outline it needs
-// well under half the triangles, and shades the same (its normals point out from the centre).
+// segments spends many of them on thin slivers toward its poles. For the same outline it needs
+// about half the triangles, and is shaded as smooth (its normals point out from the centre).
 std::shared_ptr<Mesh> MakeGeodesic(int f) {
     const float t            = (1.0f + std::sqrt(5.0f)) * 0.5f;
     const Vec3  ico[12]      = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},

@@ -60,17 +60,18 @@ public:
     // whose shading steps are no wider than this mesh's unless a unit spans at most
     // `smallLength` (too few pixels to show them). Empty when none does, or for any other mesh:
     // then draw this one.
-    float outlineError() const { return m_outlineError; }
-    // Every triangle has one normal at its three corners (a box, a plane; not a round shape's
-    // smooth sides): lit per vertex, each is one colour all over.
-    bool           flatFaces() const { return m_flatFaces; }
+    float          outlineError() const { return m_outlineError; }
     float          shadingStep() const { return m_shadingStep; }
     const MeshPtr& Coarser(float unitLength, float tolerance, float smallLength) const;
+    // Every triangle has one normal at its three corners (a box, a plane; not a round shape's
+    // smooth sides): lit per vertex, each is one colour all over.
+    bool flatFaces() const { return m_flatFaces; }
 
     Mesh(std::string name, std::vector<MeshVertex> vertices, std::vector<uint32_t> indices);
 
 private:
-    // Marks a built-in round shape: its outline error and its coarser versions, coarsest first.
+    // Marks a built-in round shape: its outline error and its coarser versions, fewest triangles
+    // first.
     static MeshPtr Round(std::shared_ptr<Mesh> mesh, float outlineError, std::vector<MeshPtr> coarser);
     // A sphere cut from an icosahedron (`frequency` cuts along each of its edges), for drawing
     // spheres small.
