@@ -317,9 +317,11 @@ struct TextEngine::Impl {
         Vec2 lo(1e30f), hi(-1e30f);
         for (const GlyphQuad& q : layout.quads) lo = glm::min(lo, q.min + at), hi = glm::max(hi, q.max + at);
         lo = glm::floor(lo), hi = glm::ceil(hi);
-        const int w = static_cast<int>(hi.x - lo.x), h = static_cast<int>(hi.y - lo.y);
+        // Far off (or not finite): no picture, and no int made of a size that does not fit one.
+        const Vec2 span = hi - lo;
+        if (!(span.x >= 1.0f && span.y >= 1.0f && span.x * span.y <= static_cast<float>(kMaxBakePixels))) return false;
+        const int w = static_cast<int>(span.x), h = static_cast<int>(span.y);
         int       x0, y0;
-        if (w <= 0 || h <= 0 || w * h > kMaxBakePixels) return false;
         bakedPixels += w * h;
         if (!bakeAtlas.Place(w, h, x0, y0)) return bakesFull = true, false;
         bakeThrough.assign(static_cast<size_t>(w * h), 1.0f); // of the pixel's background, glyph after glyph

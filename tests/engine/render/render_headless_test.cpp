@@ -15,7 +15,9 @@
 #include "tests/support/scene_fixture.h"
 
 #include <gtest/gtest.h>
+
 #include <imgui.h>
+#include <limits>
 
 #include <cmath>
 #include <cstdio>
@@ -376,6 +378,14 @@ TEST_F(RenderTextLayout, BakesOnlyALabelThatStaysWhereItIs) {
         {"10000. YOU", {0, 1.5f}, false},
         {"<color=yellow>+45</color> coins", {0, 0}, false},
     };
+    // Nowhere on a screen: drawn as glyphs (which the clip leaves out), never a picture.
+    for (float far : {1e30f, std::numeric_limits<float>::infinity()}) {
+        lay("9997. KURT", Vec2(far));
+        text.EndFrame();
+        const auto q = lay("9997. KURT", Vec2(far));
+        text.EndFrame();
+        EXPECT_TRUE(q.empty() || !q[0].baked) << far;
+    }
     for (const auto& c : cases) {
         const Vec2 at(20.3f, 100.6f);
         const auto first = lay(c.text, at);
