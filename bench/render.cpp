@@ -284,7 +284,8 @@ std::vector<double> ShotTimes() {
 //     label_bakes (steady labels drawn as one baked quad each, Renderer::SetInterfaceLabelBakes),
 //     background_around_ui (the background left
 //     out under the largest rectangle the interface's panels that hide the scene cover,
-//     Renderer::SetBackgroundAroundInterface).
+//     Renderer::SetBackgroundAroundInterface), shade_in_scene (a result screen's shade folded
+//     into the scene's colours or blended over them, Renderer::SetShadeInScene).
 //   RAMRUN_BENCH_WHOLE_BACKGROUND=1: every frame's background drawn over the whole screen with every
 //     pixel's depth written (ground_depth and background_around_ui off), to take the screenshots
 //     to compare with.
@@ -371,6 +372,7 @@ void BM_GameFrame(benchmark::State& state) {
                 if (abSwitch == "detail_by_size" || abSwitch == "meshes") renderer.SetMeshDetailBySize(abOn);
                 if (abSwitch == "vertex_fog" || abSwitch == "meshes") renderer.SetFogPerVertexWhereExact(abOn);
                 if (abSwitch == "label_bakes") renderer.SetInterfaceLabelBakes(abOn);
+                if (abSwitch == "shade_in_scene") renderer.SetShadeInScene(abOn);
             }
             const bool shotDue =
                 shotDir && shot < shotTimes.size() && Time::timeAsDouble() + dt + 1e-9 >= shotTimes[shot];

@@ -183,6 +183,8 @@ bool Renderer::Impl::DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camF
     backgroundDepthFirst = background.size();
     if (painted && groundDepthWhereNeeded) BuildPatchDepth(patchAt, viewProj);
 
+    if (sceneTint.on())
+        for (SkyVertex& v : background) v.color = sceneTint.Apply(v.color);
     glUseProgram(skyProg);
     glBindVertexArray(skyVao);
     EnsureBuffer(skyVbo, background.size() * sizeof(SkyVertex), backgroundCapacity);

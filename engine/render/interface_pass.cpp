@@ -209,9 +209,47 @@ void Renderer::Impl::AppendUi(const UiDrawCmd& cmd) {
     else AppendSprite(cmd);
 }
 
+bool Renderer::Impl::TakeShadeIntoScene() {
+    if (uiPieces.empty()) return false;
+    const UiPiece p = uiPieces.front(); // the bottom one: only the scene lies under it
+    const Vec2    screen(static_cast<float>(width), static_cast<float>(height));
+    // A near-opaque one is left to HideSceneBehindUi, which skips the scene under it.
+    if (!p.plain || p.count != 6 || p.through <= kHidesScene || p.lo.x > 0.0f || p.lo.y > 0.0f || p.hi.x < screen.x ||
+        p.hi.y < screen.y)
+        return false;
+    const Vec4 c = UnpackColor(ui[p.first].color);
+    if (!(c.a > 0.0f && c.a < 1.0f)) return false;
+    sceneTint  = {1.0f - c.a, Vec3(c) * c.a};
+    sceneShade = c;
+    ui.erase(ui.begin() + p.first, ui.begin() + p.first + p.count);
+    uiPieces.erase(uiPieces.begin());
+    for (UiPiece& q : uiPieces)
+        if (q.first > p.first) q.first -= p.count;
+    stats.shadeInScene = 1;
+    return true;
+}
+
+void Renderer::Impl::ComposeOverShade() {
+    auto overlap = [](const UiPiece& a, const UiPiece& b) {
+        return a.lo.x < b.hi.x && b.lo.x < a.hi.x && a.lo.y < b.hi.y && b.lo.y < a.hi.y;
+    };
+    for (size_t i = 0; i < uiPieces.size(); ++i) {
+        UiPiece& p = uiPieces[i];
+        if (!p.plain || p.through <= kHidesScene || p.through * sceneTint.scale > kHidesScene) continue;
+        bool alone = true;
+        for (size_t j = 0; j < i && alone; ++j) alone = !overlap(uiPieces[j], p);
+        if (!alone) continue;
+        const uint32_t packed = PackColor(ComposeOver(UnpackColor(ui[p.first].color), sceneShade));
+        for (uint32_t v = p.first; v < p.first + p.count; ++v) ui[v].color = packed;
+        p.through *= sceneTint.scale;
+    }
+}
+
 void Renderer::Impl::PrepareUi(bool hideScene) {
     if (ui.empty() || uiPrepared) return;
+    if (hideScene && uiShortcuts && shadeInScene) TakeShadeIntoScene();
     if (uiShortcuts) uiMerger.Merge(ui, uiPieces);
+    if (sceneTint.on()) ComposeOverShade();
     if (uiShortcuts && uiPlainBlends) PreparePlainBlends(ui, uiPieces);
     hideScene = hideScene && uiShortcuts;
     uiDrawn   = ui.size();
@@ -253,7 +291,11 @@ void Renderer::Impl::HideSceneBehindUi() {
 }
 
 void Renderer::Impl::FlushUi() {
-    if (ui.empty()) return;
+    if (ui.empty()) { // nothing left to draw (the shade alone, taken into the scene)
+        uiPieces.clear();
+        uiPrepared = false;
+        return;
+    }
     PrepareUi(false);
     // Glyphs rasterised and labels baked since the last upload.
     auto upload = [&](GLuint tex, const std::vector<uint8_t>& pixels, int y0, int y1) {

@@ -79,7 +79,10 @@ void Renderer::Impl::DrawParticlePass(Camera* cam, const Mat4& viewProj, const M
             stats.particlePixels +=
                 static_cast<double>(std::max(0.0f, s.hi.x - s.lo.x) * std::max(0.0f, s.hi.y - s.lo.y));
             Vec4 color = ParticleColorInFog(p.color, e->blend, s.fog, rs.fogColor);
-            color.a    = ThinnedParticleAlpha(color.a, share);
+            // Under a shade folded into the scene: a blended particle's colour is tinted like any
+            // colour of the scene; an additive one adds light, which the shade only dims.
+            color   = Vec4(add ? Vec3(color) * sceneTint.scale : sceneTint.Apply(Vec3(color)), color.a);
+            color.a = ThinnedParticleAlpha(color.a, share);
             list.insert(list.end(), 4, {Vec4(p.position, p.size), color, Vec4(p.velocity, p.rotation)});
             ++runs.back().count;
         }
@@ -98,24 +101,39 @@ void Renderer::Impl::DrawParticles(const std::vector<ParticleInstance>& list, co
     const Vec2 halfViewport(0.5f * static_cast<float>(width), 0.5f * static_cast<float>(height));
     if (additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
     else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    EnsureBuffer(particleVbo, list.size() * sizeof(ParticleInstance), particleCapacity);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.size() * sizeof(ParticleInstance)), list.data());
-    glBindVertexArray(particleVao);
-    EnsureQuadIndices(list.size() / 4);
     // In the list's order (far emitters first); each run with its shape's program.
-    for (const ParticleRun& run : runs) {
-        if (run.count == 0) continue;
-        const int k = static_cast<int>(run.shape);
-        glUseProgram(particleProg[k]);
-        glUniformMatrix4fv(pu[k].viewProj, 1, GL_FALSE, &viewProj[0][0]);
-        glUniform3fv(pu[k].right, 1, &right[0]);
-        glUniform3fv(pu[k].up, 1, &up[0]);
-        glUniform3fv(pu[k].forward, 1, &fwd[0]);
-        glUniform2fv(pu[k].viewport, 1, &halfViewport[0]);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(run.first * 6 * sizeof(uint32_t)));
-        ++stats.drawCalls;
-    }
+    auto draw = [&](const std::vector<ParticleInstance>& instances) {
+        EnsureBuffer(particleVbo, instances.size() * sizeof(ParticleInstance), particleCapacity);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(ParticleInstance)),
+                        instances.data());
+        glBindVertexArray(particleVao);
+        EnsureQuadIndices(instances.size() / 4); // into the particles' vertex array
+        for (const ParticleRun& run : runs) {
+            if (run.count == 0) continue;
+            const int k = static_cast<int>(run.shape);
+            glUseProgram(particleProg[k]);
+            glUniformMatrix4fv(pu[k].viewProj, 1, GL_FALSE, &viewProj[0][0]);
+            glUniform3fv(pu[k].right, 1, &right[0]);
+            glUniform3fv(pu[k].up, 1, &up[0]);
+            glUniform3fv(pu[k].forward, 1, &fwd[0]);
+            glUniform2fv(pu[k].viewport, 1, &halfViewport[0]);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count * 6), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(run.first * 6 * sizeof(uint32_t)));
+            ++stats.drawCalls;
+        }
+    };
+    draw(list);
+    if (!additive || !sceneTint.on()) return;
+    // Added light saturates at white, and a shade folded into the scene would let it past what
+    // the shade leaves of white (scale + offset): the same billboards, of that colour, take the
+    // smaller of it and the pixel. Elsewhere no pixel of the shaded scene is above it.
+    particlesCap = list;
+    for (ParticleInstance& p : particlesCap) p.color = Vec4(sceneTint.Apply(Vec3(1.0f)), 1.0f);
+    glBlendEquation(GL_MIN);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    draw(particlesCap);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlendEquation(GL_FUNC_ADD);
 }
 
 } // namespace rr

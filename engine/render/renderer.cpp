@@ -117,11 +117,13 @@ bool Renderer::Impl::Init(std::string& error) {
         u->camForward    = glGetUniformLocation(prog, "u_camForward");
         u->fogColor      = glGetUniformLocation(prog, "u_fogColor");
         u->fog           = glGetUniformLocation(prog, "u_fog");
+        u->tint          = glGetUniformLocation(prog, "u_tint");
     }
     shViewProj = glGetUniformLocation(shadowProg, "u_viewProj");
     shCam      = glGetUniformLocation(shadowProg, "u_camPos");
     shForward  = glGetUniformLocation(shadowProg, "u_camForward");
     shFog      = glGetUniformLocation(shadowProg, "u_fog");
+    shColor    = glGetUniformLocation(shadowProg, "u_shadowColor");
     for (int k = 0; k < kParticleShapes; ++k) {
         pu[k].viewProj = glGetUniformLocation(particleProg[k], "u_viewProj");
         pu[k].right    = glGetUniformLocation(particleProg[k], "u_right");
@@ -446,10 +448,12 @@ void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
 void Renderer::SetInterfaceShortcuts(bool on) { m->uiShortcuts = on; }
 void Renderer::SetInterfacePlainBlends(bool on) { m->uiPlainBlends = on; }
 void Renderer::SetInterfaceLabelBakes(bool on) { m->uiLabelBakes = on; }
+void Renderer::SetShadeInScene(bool on) { m->shadeInScene = on; }
 void Renderer::SetFlushAfterBackground(bool on) { m->flushAfterBackground = on; }
 void Renderer::SetBeforeDrawing(std::function<void()> hook) { m->beforeDrawing = std::move(hook); }
 void Renderer::Render() {
-    m->stats = RenderStats{};
+    m->stats     = RenderStats{};
+    m->sceneTint = {};
     m->BeginPasses();
     Camera* cam = Camera::main();
     // The interface is made first: what its panels hide of the scene is left out of the scene.
@@ -465,6 +469,7 @@ void Renderer::Render() {
     glDisable(GL_SCISSOR_TEST);
     const RenderSettings& rs    = RenderSettings::Current();
     Vec4                  clear = cam ? cam->backgroundColor : Vec4(rs.skyHorizon, 1.0f);
+    if (cam) clear = Vec4(m->sceneTint.Apply(Vec3(clear)), 1.0f);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glDepthMask(GL_TRUE);
     // The sky covers every pixel, so then only depth needs clearing. The stencil (unused) goes with

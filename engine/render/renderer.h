@@ -50,6 +50,7 @@ struct RenderStats {
     double particlePixels = 0.0;
     int    uiQuads        = 0;
     int    uiBakedLabels  = 0; // labels drawn as one baked quad each (SetInterfaceLabelBakes)
+    int    shadeInScene   = 0; // 1 when a shade over the whole screen went into the scene (SetShadeInScene)
     // Screen pixels the interface's shapes cover, summed (once plain stacks are composed), and
     // those of them behind which the scene is not drawn (near-opaque panels over it).
     double uiPixels = 0.0, uiHiddenPixels = 0.0;
@@ -107,6 +108,10 @@ public:
     // drawn as one quad of its baked picture, read texel for pixel, instead of a quad a glyph;
     // off, as its glyphs.
     void SetInterfaceLabelBakes(bool on);
+    // With the shortcuts (on by default): a see-through plain quad over the whole screen at the
+    // bottom of the interface (the result screens' shade) is folded into the scene's colours
+    // instead of blended over them, the same picture; off, blended over the scene.
+    void SetShadeInScene(bool on);
     // On (the default), opaque boxes and planes lying flat on the endless ground (roads, their
     // tops at most a few hundredths above it) are painted into the ground by the background
     // pass, which then counts them; off, they are drawn as meshes like everything else.

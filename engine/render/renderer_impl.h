@@ -137,6 +137,7 @@ struct Renderer::Impl {
     std::vector<MeshInstance>                       run;     // one run of transparent instances of one mesh
     std::vector<Vec4>                               shadows; // four vertices per blob
     std::vector<ParticleInstance>                   particlesAlpha, particlesAdd; // four per particle
+    std::vector<ParticleInstance>                   particlesCap; // the additive ones as the shade's ceiling
     std::vector<ParticleRun>                        runsAlpha, runsAdd;
     std::vector<ParticleOnScreen>                   onScreen; // one emitter's
     std::vector<std::pair<float, ParticleEmitter*>> emitterOrder;
@@ -148,6 +149,7 @@ struct Renderer::Impl {
     bool                                            uiShortcuts   = true;  // Renderer::SetInterfaceShortcuts
     bool                                            uiPlainBlends = true;  // Renderer::SetInterfacePlainBlends
     bool                                            uiLabelBakes  = true;  // Renderer::SetInterfaceLabelBakes
+    bool                                            shadeInScene  = true;  // Renderer::SetShadeInScene
     std::vector<GlyphQuad>                          glyphs;
     std::unordered_map<std::string, AtlasEntry>     atlas;
     AtlasEntry                                      white;
@@ -156,9 +158,9 @@ struct Renderer::Impl {
     RenderStats                                     stats;
 
     struct Uniforms {
-        GLint viewProj, toLight, lightColor, skyAmbient, groundAmbient, camPos, camForward, fogColor, fog;
+        GLint viewProj, toLight, lightColor, skyAmbient, groundAmbient, camPos, camForward, fogColor, fog, tint;
     } mu{}, muVertexFog{};
-    GLint  shViewProj = -1, shCam = -1, shForward = -1, shFog = -1;
+    GLint  shViewProj = -1, shCam = -1, shForward = -1, shFog = -1, shColor = -1;
     GLuint skyVbo = 0;
     // Rows are dense enough for the ground's fog, which changes fastest toward the horizon; the
     // colour hardly changes along a row. Few, wide cells: llvmpipe fills whole tiles of a big
@@ -289,8 +291,29 @@ struct Renderer::Impl {
     // too, which HideSceneBehindUi (after the background, which writes depth everywhere, and
     // before the rest of the scene) writes into the depth buffer nearer than anything, so the
     // scene's pixels there are skipped.
-    void              PrepareUi(bool hideScene);
-    void              HideSceneBehindUi();
+    void PrepareUi(bool hideScene);
+    void HideSceneBehindUi();
+    // A see-through plain quad over the whole screen at the bottom of the interface (a result
+    // screen's shade) lets only a share of the scene through, and nothing but the scene lies
+    // under it: blending it over two million pixels gives what the scene's own colours give with
+    // the quad folded into them, colour * scale + offset (straight alpha over: colour (1 - a) +
+    // shade a). The tint is affine, so it goes into the vertices' colours and the fog's colour and
+    // comes out of every blend of the scene unchanged: exact, for no pixel's cost.
+    struct SceneTint {
+        float scale = 1.0f;
+        Vec3  offset{0.0f};
+        Vec3  Apply(Vec3 c) const { return c * scale + offset; }
+        bool  on() const { return scale != 1.0f; }
+    };
+    SceneTint sceneTint;  // this frame's, set by PrepareUi
+    Vec4      sceneShade; // the shade it was made of (straight alpha)
+    // Takes the interface's bottom quad into sceneTint when it is such a shade (and removes it from
+    // the list); false leaves the list as it is.
+    bool TakeShadeIntoScene();
+    // Plain pieces right over the scene (no piece under them) that let almost nothing of it
+    // through with the shade composed under them: so composed, as they were with the shade in
+    // the list, so that they hide the scene as before.
+    void              ComposeOverShade();
     void              FlushUi();
     const AtlasEntry& Sprite(const std::string& name);
 };

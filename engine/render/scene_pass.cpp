@@ -200,6 +200,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         glUniform3fv(shCam, 1, &camPos[0]);
         glUniform3fv(shForward, 1, &camFwd[0]);
         glUniform3fv(shFog, 1, &fog[0]);
+        glUniform3fv(shColor, 1, &sceneTint.offset[0]); // black, tinted
         EnsureBuffer(shadowVbo, shadows.size() * sizeof(Vec4), shadowCapacity);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(shadows.size() * sizeof(Vec4)), shadows.data());
         glBindVertexArray(shadowVao);
@@ -267,8 +268,10 @@ void Renderer::Impl::SetLighting(GLuint prog, const Uniforms& u, const Mat4& vie
     glUniform3fv(u.groundAmbient, 1, &lit.groundAmbient[0]);
     glUniform3fv(u.camPos, 1, &camPos[0]);
     glUniform3fv(u.camForward, 1, &camForward[0]);
-    glUniform3fv(u.fogColor, 1, &rs.fogColor[0]);
+    const Vec3 fogColor = sceneTint.Apply(rs.fogColor);
+    glUniform3fv(u.fogColor, 1, &fogColor[0]);
     glUniform3fv(u.fog, 1, &lit.fog[0]);
+    glUniform4f(u.tint, sceneTint.offset.x, sceneTint.offset.y, sceneTint.offset.z, sceneTint.scale);
 }
 
 } // namespace rr

@@ -31,6 +31,7 @@ uniform vec3 u_skyAmbient;
 uniform vec3 u_groundAmbient;
 uniform vec3 u_camPos;
 uniform vec3 u_camForward;
+uniform vec4 u_tint; // a shade over the whole scene, folded in: colour * w + xyz (SceneTint)
 out vec4 v_color;
 #ifdef FOG_PER_VERTEX
 uniform vec3 u_fogColor;
@@ -48,6 +49,9 @@ void main() {
     float ndl = max(dot(n, u_toLight), 0.0);
     vec3 ambient = mix(u_groundAmbient, u_skyAmbient, n.y * 0.5 + 0.5);
     v_color = vec4(a_color.rgb * (ambient + u_lightColor * ndl) + a_emissive.rgb, a_color.a);
+    // Before the fog, whose colour comes tinted too: the tint is affine, so it commutes with the mix.
+    // A colour lit past white is held there first, as the colour buffer would hold it.
+    if (u_tint.w != 1.0) v_color.rgb = min(v_color.rgb, vec3(1.0)) * u_tint.w + u_tint.xyz;
     float depth = dot(w.xyz - u_camPos, u_camForward);
 #ifdef FOG_PER_VERTEX
     v_color.rgb = mix(v_color.rgb, u_fogColor, clamp((depth - u_fog.x) * u_fog.y, 0.0, 1.0) * u_fog.z);
@@ -120,10 +124,11 @@ inline constexpr const char* kShadowFS = R"(#version 300 es
 precision mediump float;
 in vec2 v_corner;
 in float v_opacity;
+uniform vec3 u_shadowColor; // black, or what a shade over the scene makes of it (SceneTint)
 out vec4 o_color;
 void main() {
     float r2 = dot(v_corner, v_corner);
-    o_color = vec4(0.0, 0.0, 0.0, v_opacity * clamp(1.15 - r2 * 1.15, 0.0, 1.0));
+    o_color = vec4(u_shadowColor, v_opacity * clamp(1.15 - r2 * 1.15, 0.0, 1.0));
 }
 )";
 

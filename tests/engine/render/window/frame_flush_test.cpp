@@ -71,7 +71,8 @@ TEST_F(FrameFlushTest, FrameInTwoPartsIsTheFrameWhole) {
     label.fontSize = 40;
     Case cases[]   = {
           {"a small interface", UiDrawList{{label, Plain({10, 10}, {120, 60}, {1, 0.8f, 0.2f, 0.9f})}}, true},
-          {"a large interface", UiDrawList{{Plain({0, 0}, {kW, kH}, {0, 0, 0.2f, 0.6f}), label}}, false},
+          // (short of the top: a shade over the whole screen would go into the scene)
+          {"a large interface", UiDrawList{{Plain({0, 0}, {kW, kH - 40}, {0, 0, 0.2f, 0.6f}), label}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
