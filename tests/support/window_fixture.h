@@ -27,6 +27,16 @@ protected:
         window = Window::Open(cfg, error);
         ASSERT_TRUE(window) << error;
     }
+    // One frame drawn and shown: its pixels, read before the swap, and the renderer's counts of
+    // it in `stats`.
+    FrameImage DrawFrame() {
+        window->PumpEvents();
+        Frame();
+        FrameImage img = window->renderer()->ReadPixels();
+        stats          = window->renderer()->stats();
+        window->Swap();
+        return img;
+    }
     void TearDown() override {
         if (window) window->renderer()->SetUiDrawList(nullptr);
         window.reset();
@@ -36,6 +46,7 @@ protected:
     }
 
     std::unique_ptr<Window> window;
+    RenderStats             stats; // of the last DrawFrame
 };
 
 } // namespace rr::test

@@ -75,14 +75,6 @@ protected:
         ASSERT_EQ(window->drawableWidth(), kW);
         ASSERT_EQ(window->drawableHeight(), kH);
     }
-    // A frame, then the pixels it drew.
-    FrameImage Draw() {
-        window->PumpEvents();
-        Frame();
-        FrameImage img = window->renderer()->ReadPixels();
-        window->Swap();
-        return img;
-    }
     // Camera at (0, 4, -10) looking down 15° along +z.
     static Camera* AddCamera(Scene& s) {
         SceneObject* cam = s.CreateObject("Main Camera");
@@ -125,7 +117,7 @@ TEST_F(RenderWindowTest, SceneColoursLandWhereTheCameraMathsSays) {
         // Switched off: must not be drawn.
         AddMesh(s, "Off", Mesh::Box(), {-2.5f, 1, 1}, {1, 0, 1, 1}, Vec3(1.2f))->SetEnabled(false);
     });
-    FrameImage  img = Draw();
+    FrameImage  img = DrawFrame();
     std::string err;
     ASSERT_TRUE(img.SavePng(OutPath("ramrun_scene.png"), err)) << err;
 
@@ -168,7 +160,7 @@ TEST_F(RenderWindowTest, BlobShadowDarkensTheGroundBelow) {
                     {0.2f, 0.5f, 0.25f, 1}, {3, 3, 3});
     });
     RenderSettings::Current().fog = true;
-    FrameImage  img               = Draw();
+    FrameImage  img               = DrawFrame();
     std::string err;
     ASSERT_TRUE(img.SavePng(OutPath("ramrun_shadow.png"), err)) << err;
     // Look just in front of the box, where the shadow disc (radius ~0.45) is not hidden by it.
@@ -194,7 +186,7 @@ TEST_F(RenderWindowTest, EndlessGroundFadesIntoTheFogAndMeshesStandOnIt) {
     rs.groundPlane     = true;
     rs.groundColor     = {0.9f, 0.15f, 0.1f};
     rs.fog = true, rs.fogStart = 20.0f, rs.fogEnd = 60.0f;
-    FrameImage  img = Draw();
+    FrameImage  img = DrawFrame();
     std::string err;
     ASSERT_TRUE(img.SavePng(OutPath("ramrun_ground.png"), err)) << err;
 
@@ -218,7 +210,7 @@ TEST_F(RenderWindowTest, EndlessGroundFadesIntoTheFogAndMeshesStandOnIt) {
 
     // From below the ground there is none: the sky fades to the fog colour.
     Camera::main()->transform()->SetPosition({0.0f, -1.0f, -10.0f});
-    Vec4 under = Around(Draw(), {kW / 2.0f, 20.0f});
+    Vec4 under = Around(DrawFrame(), {kW / 2.0f, 20.0f});
     EXPECT_FALSE(Dominant(under, 0)) << Show(under);
 }
 
@@ -276,9 +268,9 @@ TEST_F(RenderWindowTest, RoadsPaintedIntoTheGroundLookAsDrawnAsMeshes) {
         rs.groundPlane     = true;
         rs.fog = true, rs.fogStart = 15.0f, rs.fogEnd = 70.0f;
         window->renderer()->SetPaintFlatOnGround(false);
-        const FrameImage meshes = Draw();
+        const FrameImage meshes = DrawFrame();
         window->renderer()->SetPaintFlatOnGround(true);
-        const FrameImage painted = Draw();
+        const FrameImage painted = DrawFrame();
         EXPECT_EQ(window->renderer()->stats().painted, c.painted);
         int off = 0, far = 0; // pixels a little and far off
         for (size_t i = 0; i < painted.rgba.size(); i += 4) {
@@ -308,9 +300,9 @@ TEST_F(RenderWindowTest, ParticlesAreDrawnAtTheEmitter) {
         emitter->rate = 200;
     });
     RenderSettings::Current().skyGradient = false;
-    for (int i = 0; i < 20; ++i) Draw();
+    for (int i = 0; i < 20; ++i) DrawFrame();
     EXPECT_GT(emitter->particleCount(), 20);
-    FrameImage img  = Draw();
+    FrameImage img  = DrawFrame();
     Vec4       glow = Around(img, ScreenOf({0, 2.4f, 3}));
     Vec4       away = Around(img, {20.0f, 20.0f});
     EXPECT_GT(Brightness(glow), 0.25f) << Show(glow);
@@ -371,7 +363,7 @@ TEST_F(RenderWindowTest, ParticlesKeepTheirShapeAndTakeTheFog) {
     rs.skyGradient     = false;
     rs.fog = true, rs.fogStart = 20.0f, rs.fogEnd = 60.0f;
     for (ParticleEmitter* e : emitters) e->Burst(1);
-    FrameImage  img = Draw();
+    FrameImage  img = DrawFrame();
     std::string err;
     ASSERT_TRUE(img.SavePng(OutPath("ramrun_particles.png"), err)) << err;
     EXPECT_EQ(window->renderer()->stats().particles, 3) << "the one past the fog is left out";
@@ -413,7 +405,7 @@ TEST_F(RenderWindowTest, ADeepCloudIsDrawnThinnedAndCoversTheSame) {
     });
     RenderSettings::Current().skyGradient = false;
     cloud->Burst(40);
-    const Vec4 spot = Around(Draw(), ScreenOf(cloud->particles().at(0).position));
+    const Vec4 spot = Around(DrawFrame(), ScreenOf(cloud->particles().at(0).position));
     EXPECT_NEAR(window->renderer()->stats().particles, 40.0f * kParticleLeastShare, 1.0f);
     EXPECT_NEAR(Brightness(spot), 1.0f - std::pow(0.95f, 40.0f), 0.04f) << Show(spot);
 }
@@ -456,7 +448,7 @@ TEST_F(RenderWindowTest, InterfaceFillsSpritesAndText) {
     };
     SceneManager::activeScene()->CreateObject("Gui")->AddComponent<Gui>();
 
-    FrameImage  img = Draw();
+    FrameImage  img = DrawFrame();
     std::string err;
     ASSERT_TRUE(img.SavePng(OutPath("ramrun_ui.png"), err)) << err;
 
@@ -524,8 +516,8 @@ TEST_F(RenderWindowTest, AResizedWindowIsLaidOutAgainInTheNextFrame) {
     for (auto [w, h] : {std::pair{kW, kH}, std::pair{kH, kW}, std::pair{kW, kH}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         window->SetSize(w, h);
-        Draw();
-        const FrameImage img = Draw();
+        DrawFrame();
+        const FrameImage img = DrawFrame();
         ASSERT_EQ(img.width, w);
         ASSERT_EQ(img.height, h);
         EXPECT_EQ(Screen::width(), w);
@@ -557,8 +549,8 @@ TEST_F(RenderWindowTest, ImGuiWindowIsDrawn) {
         }
     };
     SceneManager::activeScene()->CreateObject("Overlay")->AddComponent<Overlay>();
-    Draw();
-    FrameImage  img = Draw();
+    DrawFrame();
+    FrameImage  img = DrawFrame();
     std::string err;
     ASSERT_TRUE(img.SavePng(OutPath("ramrun_imgui.png"), err)) << err;
     EXPECT_GT(Brightness(Around(img, {100, kH - 100.0f})), 0.05f); // the window's background

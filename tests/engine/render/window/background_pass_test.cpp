@@ -35,14 +35,8 @@ protected:
     FrameImage Draw(bool whereNeeded, bool aroundInterface = true) {
         window->renderer()->SetGroundDepthWhereNeeded(whereNeeded);
         window->renderer()->SetBackgroundAroundInterface(aroundInterface);
-        window->PumpEvents();
-        Frame();
-        FrameImage img = window->renderer()->ReadPixels();
-        stats          = window->renderer()->stats();
-        window->Swap();
-        return img;
+        return DrawFrame();
     }
-    RenderStats stats;
 };
 
 // The largest difference of a colour channel between two frames, and how many pixels differ.

@@ -46,11 +46,7 @@ protected:
     }
     FrameImage Draw(bool flushEarly) {
         window->renderer()->SetFlushAfterBackground(flushEarly);
-        window->PumpEvents();
-        Frame();
-        FrameImage img = window->renderer()->ReadPixels();
-        window->Swap();
-        return img;
+        return DrawFrame();
     }
 };
 

@@ -47,14 +47,8 @@ protected:
     FrameImage Draw(bool shortcuts, bool bakes = true) {
         window->renderer()->SetInterfaceShortcuts(shortcuts);
         window->renderer()->SetInterfaceLabelBakes(bakes);
-        window->PumpEvents();
-        Frame();
-        FrameImage img = window->renderer()->ReadPixels();
-        stats          = window->renderer()->stats();
-        window->Swap();
-        return img;
+        return DrawFrame();
     }
-    RenderStats stats;
 };
 
 // The two frames alike to `tolerance` in every colour channel (the frame is shown opaque).

@@ -26,14 +26,8 @@ protected:
     FrameImage Draw(bool detailBySize, bool vertexFog = true) {
         window->renderer()->SetMeshDetailBySize(detailBySize);
         window->renderer()->SetFogPerVertexWhereExact(vertexFog);
-        window->PumpEvents();
-        Frame();
-        FrameImage img = window->renderer()->ReadPixels();
-        stats          = window->renderer()->stats();
-        window->Swap();
-        return img;
+        return DrawFrame();
     }
-    RenderStats stats;
 };
 
 // Rows of spheres (stretched ones too), capsules, cylinders and cones from near the camera to

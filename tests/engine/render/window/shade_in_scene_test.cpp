@@ -72,15 +72,9 @@ protected:
     }
     FrameImage Draw(bool shadeInScene) {
         window->renderer()->SetShadeInScene(shadeInScene);
-        window->PumpEvents();
-        Frame();
-        FrameImage img = window->renderer()->ReadPixels();
-        stats          = window->renderer()->stats();
-        window->Swap();
-        return img;
+        return DrawFrame();
     }
     std::vector<ParticleEmitter*> puffs;
-    RenderStats                   stats;
 };
 
 UiDrawCmd Quad(Vec2 lo, Vec2 hi, Vec4 color) {
