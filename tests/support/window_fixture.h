@@ -2,10 +2,13 @@
 // A scene test with a real window (Xvfb under `make test`): OpenWindow in SetUp, and a TearDown
 // that leaves nothing of the window, its interface list, ImGui or the render settings behind for
 // the next test.
+#include "engine/camera/camera.h"
 #include "engine/platform/window.h"
 #include "engine/render/imgui_layer.h"
+#include "engine/render/particles.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
+#include "engine/scene/scene.h"
 #include "tests/support/scene_fixture.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,23 @@
 #include <string>
 
 namespace rr::test {
+
+// An emitter that makes no particles of its own: those Burst makes stay where they are born,
+// as they are born, for a hundred seconds.
+inline void MakeStill(ParticleEmitter& e) {
+    e.looping = false, e.playOnAwake = false, e.rate = 0, e.radius = 0;
+    e.gravity = 0, e.drag = 0, e.speed = 0, e.speedJitter = 0, e.spread = 0;
+    e.lifetime = 100, e.lifetimeJitter = 0, e.spinSpeed = 0;
+}
+
+// The scene's main camera at `position`, turned by `euler` (degrees).
+inline Camera* AddMainCamera(Scene& s, Vec3 position, Vec3 euler) {
+    SceneObject* cam = s.CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->transform()->SetPosition(position);
+    cam->transform()->SetEulerAngles(euler);
+    return cam->AddComponent<Camera>();
+}
 
 class WindowSceneTest : public SceneTest {
 protected:

@@ -349,10 +349,9 @@ TEST_F(RenderWindowTest, ParticlesKeepTheirShapeAndTakeTheFog) {
             SceneObject* o = s.CreateObject(c.name);
             o->transform()->SetPosition(c.at);
             ParticleEmitter* e = o->AddComponent<ParticleEmitter>();
-            e->looping = false, e->playOnAwake = false, e->rate = 0, e->radius = 0, e->gravity = 0, e->drag = 0;
-            e->direction = glm::length(c.velocity) > 0 ? c.velocity : Vec3(0, 1, 0);
-            e->speed = glm::length(c.velocity), e->speedJitter = 0, e->spread = 0;
-            e->lifetime = 100, e->lifetimeJitter = 0, e->spinSpeed = 0;
+            test::MakeStill(*e);
+            e->direction  = glm::length(c.velocity) > 0 ? c.velocity : Vec3(0, 1, 0);
+            e->speed      = glm::length(c.velocity);
             e->startColor = e->endColor = c.color;
             e->startSize = e->endSize = c.size;
             e->blend = c.blend, e->shape = c.shape;

@@ -95,11 +95,7 @@ TEST_F(BackgroundPassTest, RoadDepthOnlyWhereNeededGivesThePictureOfDepthEverywh
         SCOPED_TRACE(c.name);
         ParticleEmitter* puff = nullptr;
         LoadScene([&](Scene& s) {
-            SceneObject* cam = s.CreateObject("Main Camera");
-            cam->SetTag("MainCamera");
-            cam->transform()->SetPosition(c.camera);
-            cam->transform()->SetEulerAngles({15.0f, 0.0f, 0.0f});
-            cam->AddComponent<Camera>();
+            test::AddMainCamera(s, c.camera, {15.0f, 0.0f, 0.0f});
             SceneObject* light = s.CreateObject("Light");
             light->transform()->SetEulerAngles({50.0f, 20.0f, 0.0f});
             light->AddComponent<Light>();
@@ -119,10 +115,8 @@ TEST_F(BackgroundPassTest, RoadDepthOnlyWhereNeededGivesThePictureOfDepthEverywh
             if (c.puffs.x > -90.0f) {
                 SceneObject* o = s.CreateObject("Puff");
                 o->transform()->SetPosition(c.puffs);
-                puff          = o->AddComponent<ParticleEmitter>();
-                puff->looping = false, puff->playOnAwake = false, puff->rate = 0, puff->radius = 0;
-                puff->gravity = 0, puff->drag = 0, puff->speed = 0, puff->speedJitter = 0, puff->spread = 0;
-                puff->lifetime = 100, puff->lifetimeJitter = 0, puff->spinSpeed = 0;
+                puff = o->AddComponent<ParticleEmitter>();
+                test::MakeStill(*puff);
                 puff->startColor = puff->endColor = Vec4(0.95f, 0.1f, 0.1f, 1);
                 puff->startSize = puff->endSize = 0.8f;
             }
@@ -152,11 +146,7 @@ TEST_F(BackgroundPassTest, RoadDepthOnlyWhereNeededGivesThePictureOfDepthEverywh
 // through; under a see-through panel the background is drawn, and so is it without a panel.
 TEST_F(BackgroundPassTest, BackgroundIsLeftOutUnderAPanelThatHidesTheScene) {
     LoadScene([&](Scene& s) {
-        SceneObject* cam = s.CreateObject("Main Camera");
-        cam->SetTag("MainCamera");
-        cam->transform()->SetPosition({0.0f, 4.0f, -10.0f});
-        cam->transform()->SetEulerAngles({15.0f, 0.0f, 0.0f});
-        cam->AddComponent<Camera>();
+        test::AddMainCamera(s, {0.0f, 4.0f, -10.0f}, {15.0f, 0.0f, 0.0f});
         SceneObject* road = s.CreateObject("Road");
         road->transform()->SetPosition({0.0f, -0.05f, 40});
         road->transform()->SetLocalScale({2.5f, 0.08f, 120});

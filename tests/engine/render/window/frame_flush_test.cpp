@@ -27,11 +27,7 @@ protected:
         OpenWindow(kW, kH);
         if (HasFatalFailure()) return;
         LoadScene([](Scene& s) {
-            SceneObject* cam = s.CreateObject("Main Camera");
-            cam->SetTag("MainCamera");
-            cam->transform()->SetPosition({0.0f, 4.0f, -10.0f});
-            cam->transform()->SetEulerAngles({15.0f, 0.0f, 0.0f});
-            cam->AddComponent<Camera>();
+            test::AddMainCamera(s, {0.0f, 4.0f, -10.0f}, {15.0f, 0.0f, 0.0f});
             for (int i = 0; i < 6; ++i) {
                 SceneObject* box = s.CreateObject("Box");
                 box->transform()->SetPosition(

@@ -35,11 +35,7 @@ protected:
 // outline and a few 255ths in the shading, while the small ones are drawn with far fewer triangles.
 TEST_F(ScenePassTest, SmallRoundMeshesDrawnCoarserLookTheSame) {
     LoadScene([](Scene& s) {
-        SceneObject* cam = s.CreateObject("Main Camera");
-        cam->SetTag("MainCamera");
-        cam->transform()->SetPosition({0.0f, 2.0f, -6.0f});
-        cam->transform()->SetEulerAngles({8.0f, 0.0f, 0.0f});
-        cam->AddComponent<Camera>();
+        test::AddMainCamera(s, {0.0f, 2.0f, -6.0f}, {8.0f, 0.0f, 0.0f});
         SceneObject* light = s.CreateObject("Light");
         light->transform()->SetEulerAngles({40.0f, 30.0f, 0.0f});
         light->AddComponent<Light>();
@@ -87,11 +83,7 @@ int Worst(const FrameImage& a, const FrameImage& b) {
 // fog on and off: the same picture both ways to the rounding.
 TEST_F(ScenePassTest, FlatFacesFoggedPerVertexWhereExactLookTheSame) {
     LoadScene([](Scene& s) {
-        SceneObject* cam = s.CreateObject("Main Camera");
-        cam->SetTag("MainCamera");
-        cam->transform()->SetPosition({0.0f, 3.0f, -6.0f});
-        cam->transform()->SetEulerAngles({10.0f, 0.0f, 0.0f});
-        cam->AddComponent<Camera>();
+        test::AddMainCamera(s, {0.0f, 3.0f, -6.0f}, {10.0f, 0.0f, 0.0f});
         SceneObject* light = s.CreateObject("Light");
         light->transform()->SetEulerAngles({40.0f, 30.0f, 0.0f});
         light->AddComponent<Light>();

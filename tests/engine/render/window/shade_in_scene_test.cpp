@@ -29,11 +29,7 @@ protected:
         OpenWindow(kW, kH);
         if (HasFatalFailure()) return;
         LoadScene([&](Scene& s) {
-            SceneObject* cam = s.CreateObject("Main Camera");
-            cam->SetTag("MainCamera");
-            cam->transform()->SetPosition({0.0f, 4.0f, -10.0f});
-            cam->transform()->SetEulerAngles({15.0f, 0.0f, 0.0f});
-            cam->AddComponent<Camera>();
+            test::AddMainCamera(s, {0.0f, 4.0f, -10.0f}, {15.0f, 0.0f, 0.0f});
             SceneObject* light = s.CreateObject("Light");
             light->transform()->SetEulerAngles({50.0f, 20.0f, 0.0f});
             light->AddComponent<Light>();
@@ -56,9 +52,7 @@ protected:
                 SceneObject* o = s.CreateObject("Puff");
                 o->transform()->SetPosition({blend == ParticleBlend::Alpha ? -1.0f : 1.5f, 2.5f, 1.0f});
                 ParticleEmitter* p = o->AddComponent<ParticleEmitter>();
-                p->looping = false, p->playOnAwake = false, p->rate = 0, p->radius = 0;
-                p->gravity = 0, p->drag = 0, p->speed = 0, p->speedJitter = 0, p->spread = 0;
-                p->lifetime = 100, p->lifetimeJitter = 0, p->spinSpeed = 0;
+                test::MakeStill(*p);
                 p->startColor = p->endColor = Vec4(1.0f, 0.7f, 0.2f, 0.8f);
                 p->startSize = p->endSize = 1.5f;
                 p->blend                  = blend;
