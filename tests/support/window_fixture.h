@@ -13,10 +13,37 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace rr::test {
+
+// How two frames of one size differ in colour (a frame is shown opaque: alpha is left out).
+inline int ChannelOff(const FrameImage& a, const FrameImage& b, size_t pixel) {
+    int d = 0;
+    for (size_t k = 0; k < 3; ++k) d = std::max(d, std::abs(a.rgba[pixel * 4 + k] - b.rgba[pixel * 4 + k]));
+    return d;
+}
+struct FrameDifference {
+    int worst   = 0; // the largest difference of a colour channel
+    int worstAt = 0; // the pixel it is at, row by row from the top left
+    int x(int width) const { return worstAt % width; }
+    int y(int width) const { return worstAt / width; }
+};
+inline FrameDifference WorstDifference(const FrameImage& a, const FrameImage& b) {
+    FrameDifference d;
+    for (size_t p = 0; p < std::min(a.rgba.size(), b.rgba.size()) / 4; ++p)
+        if (const int off = ChannelOff(a, b, p); off > d.worst) d.worst = off, d.worstAt = static_cast<int>(p);
+    return d;
+}
+// The pixels whose colour differs by more than `tolerance` in a channel.
+inline int PixelsOff(const FrameImage& a, const FrameImage& b, int tolerance) {
+    int n = 0;
+    for (size_t p = 0; p < std::min(a.rgba.size(), b.rgba.size()) / 4; ++p) n += ChannelOff(a, b, p) > tolerance;
+    return n;
+}
 
 // An emitter that makes no particles of its own: those Burst makes stay where they are born,
 // as they are born, for a hundred seconds.

@@ -272,18 +272,11 @@ TEST_F(RenderWindowTest, RoadsPaintedIntoTheGroundLookAsDrawnAsMeshes) {
         window->renderer()->SetPaintFlatOnGround(true);
         const FrameImage painted = DrawFrame();
         EXPECT_EQ(window->renderer()->stats().painted, c.painted);
-        int off = 0, far = 0; // pixels a little and far off
-        for (size_t i = 0; i < painted.rgba.size(); i += 4) {
-            int d = 0;
-            for (size_t k = 0; k < 3; ++k) d = std::max(d, std::abs(painted.rgba[i + k] - meshes.rgba[i + k]));
-            off += d > 3;
-            far += d > 16;
-        }
         std::string       err;
         const std::string stem = OutPath("ramrun_painted_" + std::to_string(&c - cases));
         EXPECT_TRUE(painted.SavePng(stem + ".png", err) && meshes.SavePng(stem + "_meshes.png", err)) << err;
-        EXPECT_LT(off, kW * kH / 100);
-        EXPECT_LT(far, 100); // the odd pixel along an edge
+        EXPECT_LT(test::PixelsOff(painted, meshes, 3), kW * kH / 100);
+        EXPECT_LT(test::PixelsOff(painted, meshes, 16), 100); // the odd pixel along an edge
     }
 }
 

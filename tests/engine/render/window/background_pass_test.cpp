@@ -39,21 +39,6 @@ protected:
     }
 };
 
-// The largest difference of a colour channel between two frames, and how many pixels differ.
-struct Difference {
-    int most = 0, pixels = 0;
-};
-Difference Compare(const FrameImage& a, const FrameImage& b) {
-    Difference d;
-    for (size_t i = 0; i < a.rgba.size(); i += 4) {
-        int m = 0;
-        for (size_t k = 0; k < 3; ++k) m = std::max(m, std::abs(a.rgba[i + k] - b.rgba[i + k]));
-        d.most = std::max(d.most, m);
-        d.pixels += m > 0;
-    }
-    return d;
-}
-
 struct Thing {
     Vec3 pos, scale;
     bool transparent = false;
@@ -129,15 +114,8 @@ TEST_F(BackgroundPassTest, RoadDepthOnlyWhereNeededGivesThePictureOfDepthEverywh
         const FrameImage needed     = Draw(true);
         EXPECT_EQ(stats.painted, 1) << "the road is painted into the ground";
         EXPECT_EQ(stats.groundDepthPixels > 0.0, c.behind);
-        int off = 0, far = 0; // pixels a little and far off
-        for (size_t i = 0; i < needed.rgba.size(); i += 4) {
-            int d = 0;
-            for (size_t k = 0; k < 3; ++k) d = std::max(d, std::abs(needed.rgba[i + k] - everywhere.rgba[i + k]));
-            off += d > 3;
-            far += d > 16;
-        }
-        EXPECT_LT(off, 40);
-        EXPECT_LT(far, 20); // the odd pixel along an edge
+        EXPECT_LT(test::PixelsOff(needed, everywhere, 3), 40);
+        EXPECT_LT(test::PixelsOff(needed, everywhere, 16), 20); // the odd pixel along an edge
     }
 }
 
@@ -185,8 +163,7 @@ TEST_F(BackgroundPassTest, BackgroundIsLeftOutUnderAPanelThatHidesTheScene) {
         const FrameImage around               = Draw(true, true);
         if (c.leftOutOver >= 0.0) EXPECT_GT(stats.backgroundLeftOutPixels, c.leftOutOver);
         else EXPECT_EQ(stats.backgroundLeftOutPixels, 0.0);
-        const Difference d = Compare(whole, around);
-        EXPECT_LE(d.most, c.leftOutOver >= 0.0 ? 2 : 0);
+        EXPECT_LE(test::WorstDifference(whole, around).worst, c.leftOutOver >= 0.0 ? 2 : 0);
         window->renderer()->SetUiDrawList(nullptr);
     }
 }

@@ -50,13 +50,8 @@ protected:
 // The two frames alike to `tolerance` in every colour channel (the frame is shown opaque).
 void ExpectSame(const FrameImage& a, const FrameImage& b, int tolerance) {
     ASSERT_EQ(a.rgba.size(), b.rgba.size());
-    int worst = 0, worstAt = 0;
-    for (size_t i = 0; i < a.rgba.size(); ++i) {
-        if (i % 4 == 3) continue;
-        const int d = std::abs(static_cast<int>(a.rgba[i]) - static_cast<int>(b.rgba[i]));
-        if (d > worst) worst = d, worstAt = static_cast<int>(i / 4);
-    }
-    EXPECT_LE(worst, tolerance) << "at x " << worstAt % kW << ", y from the top " << worstAt / kW;
+    const test::FrameDifference d = test::WorstDifference(a, b);
+    EXPECT_LE(d.worst, tolerance) << "at x " << d.x(kW) << ", y from the top " << d.y(kW);
 }
 
 UiDrawCmd Sprite(Vec2 lo, Vec2 hi, const char* name, Vec4 color) {

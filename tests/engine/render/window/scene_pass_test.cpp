@@ -57,25 +57,12 @@ TEST_F(ScenePassTest, SmallRoundMeshesDrawnCoarserLookTheSame) {
     EXPECT_LT(stats.meshTriangles * 3, madeTriangles * 2);
 
     ASSERT_EQ(asMade.rgba.size(), coarser.rgba.size());
-    int off = 0, far = 0, shown = 0; // pixels off by more than 4/255 and by more than 64/255
-    for (size_t i = 0; i < asMade.rgba.size(); i += 4) {
-        int d = 0;
-        for (size_t k = 0; k < 3; ++k) d = std::max(d, std::abs(asMade.rgba[i + k] - coarser.rgba[i + k]));
-        off += d > 4;
-        far += d > 64;
+    int shown = 0;
+    for (size_t i = 0; i < asMade.rgba.size(); i += 4)
         shown += asMade.rgba[i] > asMade.rgba[i + 2] + 40; // the shapes are warm, the sky is blue
-    }
     ASSERT_GT(shown, 20000);
-    EXPECT_LT(off, shown / 100);
-    EXPECT_LT(far, shown / 200); // the odd pixel along an outline
-}
-
-// The largest difference of a colour channel between two frames.
-int Worst(const FrameImage& a, const FrameImage& b) {
-    int worst = 0;
-    for (size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i)
-        if (i % 4 != 3) worst = std::max(worst, std::abs(a.rgba[i] - b.rgba[i]));
-    return worst;
+    EXPECT_LT(test::PixelsOff(asMade, coarser, 4), shown / 100);
+    EXPECT_LT(test::PixelsOff(asMade, coarser, 64), shown / 200); // the odd pixel along an outline
 }
 
 // Boxes in the fog and before it, turned and stretched, a long one from near the camera through
@@ -108,7 +95,7 @@ TEST_F(ScenePassTest, FlatFacesFoggedPerVertexWhereExactLookTheSame) {
         const FrameImage perPixel  = Draw(true, false);
         const FrameImage perVertex = Draw(true, true);
         ASSERT_EQ(perPixel.rgba.size(), perVertex.rgba.size());
-        EXPECT_LE(Worst(perPixel, perVertex), 2);
+        EXPECT_LE(test::WorstDifference(perPixel, perVertex).worst, 2);
     }
 }
 

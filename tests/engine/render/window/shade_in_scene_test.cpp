@@ -103,11 +103,8 @@ TEST_F(ShadeInSceneTest, TheShadeFoldedIntoTheSceneGivesThePictureItGivesBlended
         ASSERT_EQ(stats.shadeInScene, 0);
         const FrameImage folded = Draw(true);
         EXPECT_EQ(stats.shadeInScene, c.folded ? 1 : 0);
-        int worst = 0, at = 0;
-        for (size_t i = 0; i < folded.rgba.size(); ++i)
-            if (i % 4 != 3 && std::abs(folded.rgba[i] - blended.rgba[i]) > worst)
-                worst = std::abs(folded.rgba[i] - blended.rgba[i]), at = static_cast<int>(i / 4);
-        EXPECT_LE(worst, 2) << "one rounding instead of two; at x " << at % kW << ", y from the top " << at / kW;
+        const test::FrameDifference d = test::WorstDifference(folded, blended);
+        EXPECT_LE(d.worst, 2) << "one rounding instead of two; at x " << d.x(kW) << ", y from the top " << d.y(kW);
     }
     window->renderer()->SetUiDrawList(nullptr);
 }
