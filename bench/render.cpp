@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -229,6 +230,24 @@ constexpr std::array<RenderPass, 6> kSkippable = {RenderPass::Background, Render
 
 double Median(std::vector<double> v) { return bench::Quantile(std::move(v), 0.5); }
 
+// The interface's pixels by kind (RenderStats): ui_<kind>_screens.
+constexpr std::array<const char*, 5> kUiKinds = {"sprite", "glyph", "label", "plain", "world"};
+
+// RAMRUN_BENCH_AB=leave_out:KIND's test of a command (see BM_GameFrame).
+bool LeftOut(const std::string& kinds, const UiDrawCmd& c) {
+    const bool text = c.kind == UiDrawCmd::Kind::Text, plain = !text && (c.sprite.empty() || c.sprite == "white");
+    for (size_t at = 0; at <= kinds.size();) {
+        const size_t      plus = std::min(kinds.find('+', at), kinds.size());
+        const std::string k    = kinds.substr(at, plus - at);
+        at                     = plus + 1;
+        if ((k == "text" && text) || (k == "world" && c.world) || (k == "world_text" && text && c.world) ||
+            (k == "screen_text" && text && !c.world) || (k == "plain" && plain) || (k == "sprites" && !text && !plain) ||
+            (k.rfind("sprite=", 0) == 0 && !text && c.sprite == k.substr(7)))
+            return true;
+    }
+    return false;
+}
+
 std::string GameScript() {
     if (const char* s = std::getenv("RAMRUN_BENCH_SCRIPT")) return s;
     return std::string(RAMRUN_BENCH_DIR) + "/game_run.txt";
@@ -285,7 +304,11 @@ std::vector<double> ShotTimes() {
 //     background_around_ui (the background left
 //     out under the largest rectangle the interface's panels that hide the scene cover,
 //     Renderer::SetBackgroundAroundInterface), shade_in_scene (a result screen's shade folded
-//     into the scene's colours or blended over them, Renderer::SetShadeInScene).
+//     into the scene's colours or blended over them, Renderer::SetShadeInScene),
+//     leave_out:KIND (for finding what the interface's pieces cost: on, the interface's commands
+//     of that kind are not drawn, Renderer::SetInterfaceLeaveOut; KIND: text, world (the world-space
+//     canvases' commands), world_text, screen_text, plain (plain quads), sprites (all the others), or
+//     sprite=NAME; several joined by '+' leave out each).
 //   RAMRUN_BENCH_WHOLE_BACKGROUND=1: every frame's background drawn over the whole screen with every
 //     pixel's depth written (ground_depth and background_around_ui off), to take the screenshots
 //     to compare with.
@@ -302,6 +325,8 @@ void BM_GameFrame(benchmark::State& state) {
     const bool        wholeBackground = std::getenv("RAMRUN_BENCH_WHOLE_BACKGROUND") != nullptr;
     const double endTime = std::getenv("RAMRUN_BENCH_SECONDS") ? std::atof(std::getenv("RAMRUN_BENCH_SECONDS")) : 1e9;
     const std::vector<double> shotTimes = ShotTimes();
+    const std::string         leftOut = abSwitch.rfind("leave_out:", 0) == 0 ? abSwitch.substr(10) : "";
+    const std::function<bool(const UiDrawCmd&)> leaveOut = [leftOut](const UiDrawCmd& c) { return LeftOut(leftOut, c); };
     const int                 skippable = static_cast<int>(kSkippable.size());
     const int                 bare = skippable + 1, plainUi = skippable + 2;
     const int                 turns = breakdown ? 3 + skippable : 1;
@@ -313,6 +338,8 @@ void BM_GameFrame(benchmark::State& state) {
     long                                                    drawCalls = 0, culled = 0, particles = 0, frames = 0;
     double                                                  particlePixels = 0.0, cpuMs = 0.0, mainCpuMs = 0.0;
     double                                                  uiPixels = 0.0, uiHiddenPixels = 0.0;
+    std::array<std::array<double, kUiKinds.size() + 1>, kPhases> uiKindPixels{}; // [phase][kUiKinds, all]
+    std::array<long, kPhases>                                    uploadRows{}, uploadFrames{};
     double                                                  groundDepthPixels = 0.0, backgroundLeftOut = 0.0;
     long                                                    painted = 0, meshTriangles = 0;
     constexpr int                                           kPasses = static_cast<int>(RenderPass::Count);
@@ -373,6 +400,7 @@ void BM_GameFrame(benchmark::State& state) {
                 if (abSwitch == "vertex_fog" || abSwitch == "meshes") renderer.SetFogPerVertexWhereExact(abOn);
                 if (abSwitch == "label_bakes") renderer.SetInterfaceLabelBakes(abOn);
                 if (abSwitch == "shade_in_scene") renderer.SetShadeInScene(abOn);
+                if (abSwitch.rfind("leave_out:", 0) == 0) renderer.SetInterfaceLeaveOut(abOn ? leaveOut : std::function<bool(const UiDrawCmd&)>());
             }
             const bool shotDue =
                 shotDir && shot < shotTimes.size() && Time::timeAsDouble() + dt + 1e-9 >= shotTimes[shot];
@@ -416,6 +444,13 @@ void BM_GameFrame(benchmark::State& state) {
             meshTriangles += st.meshTriangles;
             particlePixels += st.particlePixels;
             uiPixels += st.uiPixels, uiHiddenPixels += st.uiHiddenPixels;
+            const double kinds[] = {st.uiSpritePixels, st.uiGlyphPixels, st.uiLabelPixels, st.uiPlainPixels,
+                                    st.uiWorldPixels};
+            auto&        byKind  = uiKindPixels[static_cast<size_t>(counted)];
+            for (size_t k = 0; k < kUiKinds.size(); ++k) byKind[k] += kinds[k];
+            byKind.back() += st.uiPixels;
+            uploadRows[static_cast<size_t>(counted)] += st.uiUploadRows;
+            uploadFrames[static_cast<size_t>(counted)] += st.uiUploadRows > 0;
             groundDepthPixels += st.groundDepthPixels, backgroundLeftOut += st.backgroundLeftOutPixels;
         }
         cpuMs += ProcessCpuMs() - cpu0;
@@ -464,6 +499,17 @@ void BM_GameFrame(benchmark::State& state) {
     // The interface's shapes, and what of the scene its near-opaque panels hide, in screens.
     state.counters["ui_screens"]        = uiPixels / n / (1080.0 * 1920.0);
     state.counters["ui_hidden_screens"] = uiHiddenPixels / n / (1080.0 * 1920.0);
+    // Per phase: the interface's pixels by kind (ui_<kind>_<phase>_screens, ui_all_... the whole
+    // interface) and its text's texture uploads (rows a frame, the share of frames with one).
+    for (size_t p = 0; p < static_cast<size_t>(kPhases); ++p) {
+        const double      frames = std::max<double>(1.0, static_cast<double>(ms[0][p].size()));
+        const std::string phase  = kPhaseNames[p];
+        for (size_t k = 0; k <= kUiKinds.size(); ++k)
+            state.counters[std::string("ui_") + (k < kUiKinds.size() ? kUiKinds[k] : "all") + "_" + phase +
+                           "_screens"] = uiKindPixels[p][k] / frames / (1080.0 * 1920.0);
+        state.counters["ui_upload_rows_" + phase]   = static_cast<double>(uploadRows[p]) / frames;
+        state.counters["ui_upload_frames_" + phase] = static_cast<double>(uploadFrames[p]) / frames;
+    }
     // Where the background wrote the depth of the roads painted into the ground, in screens.
     state.counters["ground_depth_screens"] = groundDepthPixels / n / (1080.0 * 1920.0);
     // The background left out under the interface's panels, in screens.

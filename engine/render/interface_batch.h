@@ -36,6 +36,7 @@ struct UiPiece {
     // How much of what lies under it shows through: 1 − its alpha, and once the plain layers
     // under it are composed into it, of theirs too (kept unrounded).
     float through = 1.0f;
+    bool  world   = false; // of a world-space command (for the counts)
 };
 
 struct UiRect {

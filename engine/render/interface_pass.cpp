@@ -39,6 +39,7 @@ void Renderer::Impl::EmitQuad(Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, uint32_t c
     piece.hi      = glm::max(glm::max(v[0], v[1]), glm::max(v[2], v[3]));
     piece.plain   = mode == kModeSolid && cmd.rotation == 0.0f;
     piece.through = 1.0f - static_cast<float>(color >> 24) / 255.0f;
+    piece.world   = cmd.world;
     uiPieces.push_back(piece);
     const int order[6] = {0, 1, 2, 0, 2, 3};
     for (int k : order) ui.push_back({v[k], uv[k], color, mode});
@@ -100,6 +101,7 @@ void Renderer::Impl::AppendSprite(const UiDrawCmd& cmd) {
             }
         }
         fan.count = static_cast<uint32_t>(ui.size()) - fan.first;
+        fan.world = cmd.world;
         uiPieces.push_back(fan);
         ++stats.uiQuads;
         return;
@@ -205,6 +207,7 @@ void Renderer::Impl::AppendText(const UiDrawCmd& cmd) {
 }
 
 void Renderer::Impl::AppendUi(const UiDrawCmd& cmd) {
+    if (uiLeaveOut && uiLeaveOut(cmd)) return;
     if (cmd.kind == UiDrawCmd::Kind::Text) AppendText(cmd);
     else AppendSprite(cmd);
 }
@@ -258,6 +261,12 @@ void Renderer::Impl::PrepareUi(bool hideScene) {
         if (!(hi.x > lo.x && hi.y > lo.y)) continue;
         const double area = static_cast<double>((hi.x - lo.x) * (hi.y - lo.y));
         stats.uiPixels += area;
+        const float mode = ui[p.first].mode;
+        (mode == kModeSprite  ? stats.uiSpritePixels
+         : mode == kModeGlyph ? stats.uiGlyphPixels
+         : mode == kModeLabel ? stats.uiLabelPixels
+                              : stats.uiPlainPixels) += area;
+        if (p.world) stats.uiWorldPixels += area;
         if (hideScene && p.plain && p.through <= kHidesScene) {
             for (uint32_t v = p.first; v < p.first + p.count; ++v) ui.push_back(ui[v]); // a copy for the depth
             stats.uiHiddenPixels += area;
@@ -300,6 +309,7 @@ void Renderer::Impl::FlushUi() {
     // Glyphs rasterised and labels baked since the last upload.
     auto upload = [&](GLuint tex, const std::vector<uint8_t>& pixels, int y0, int y1) {
         if (y0 >= y1) return;
+        stats.uiUploadRows += y1 - y0;
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, tex);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -449,6 +449,9 @@ void Renderer::SetInterfaceShortcuts(bool on) { m->uiShortcuts = on; }
 void Renderer::SetInterfacePlainBlends(bool on) { m->uiPlainBlends = on; }
 void Renderer::SetInterfaceLabelBakes(bool on) { m->uiLabelBakes = on; }
 void Renderer::SetShadeInScene(bool on) { m->shadeInScene = on; }
+void Renderer::SetInterfaceLeaveOut(std::function<bool(const UiDrawCmd&)> leaveOut) {
+    m->uiLeaveOut = std::move(leaveOut);
+}
 void Renderer::SetFlushAfterBackground(bool on) { m->flushAfterBackground = on; }
 void Renderer::SetBeforeDrawing(std::function<void()> hook) { m->beforeDrawing = std::move(hook); }
 void Renderer::Render() {

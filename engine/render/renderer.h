@@ -50,10 +50,15 @@ struct RenderStats {
     double particlePixels = 0.0;
     int    uiQuads        = 0;
     int    uiBakedLabels  = 0; // labels drawn as one baked quad each (SetInterfaceLabelBakes)
+    // Rows of the glyph and baked-label atlases uploaded this frame (texture uploads).
+    int    uiUploadRows   = 0;
     int    shadeInScene   = 0; // 1 when a shade over the whole screen went into the scene (SetShadeInScene)
     // Screen pixels the interface's shapes cover, summed (once plain stacks are composed), and
     // those of them behind which the scene is not drawn (near-opaque panels over it).
     double uiPixels = 0.0, uiHiddenPixels = 0.0;
+    // uiPixels by kind: sprite parts that read the atlas, glyph quads, baked labels, plain quads
+    // (the parts of sprites drawn without their texture too); and those of world-space commands.
+    double uiSpritePixels = 0.0, uiGlyphPixels = 0.0, uiLabelPixels = 0.0, uiPlainPixels = 0.0, uiWorldPixels = 0.0;
     // Screen pixels where the background wrote the depth of what it painted into the ground
     // (where something may lie below it).
     double groundDepthPixels = 0.0;
@@ -137,6 +142,9 @@ public:
     // interface covers less than half the screen, so that a software driver's threads shade the
     // sky and ground while the rest is sent; off, the frame goes to it whole at the swap.
     void SetFlushAfterBackground(bool on);
+    // For measuring what kinds of the interface's pieces cost: the commands `leaveOut` returns
+    // true for are not drawn (nullptr: all are).
+    void SetInterfaceLeaveOut(std::function<bool(const UiDrawCmd&)> leaveOut);
     // Called in each frame's render step once the interface is laid out, before anything is drawn
     // into the frame (the window shows the frame before there).
     void SetBeforeDrawing(std::function<void()> hook);

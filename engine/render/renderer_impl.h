@@ -150,6 +150,7 @@ struct Renderer::Impl {
     bool                                            uiPlainBlends = true;  // Renderer::SetInterfacePlainBlends
     bool                                            uiLabelBakes  = true;  // Renderer::SetInterfaceLabelBakes
     bool                                            shadeInScene  = true;  // Renderer::SetShadeInScene
+    std::function<bool(const UiDrawCmd&)>           uiLeaveOut;            // Renderer::SetInterfaceLeaveOut
     std::vector<GlyphQuad>                          glyphs;
     std::unordered_map<std::string, AtlasEntry>     atlas;
     AtlasEntry                                      white;
