@@ -93,6 +93,7 @@ bool Renderer::Impl::Init(std::string& error) {
         const char *vs, *fs, *name;
     } progs[] = {{meshProg, shaders::kMeshVS, shaders::kMeshFS, "mesh"},
                  {meshVertexFogProg, vfVS.c_str(), vfFS.c_str(), "mesh (fog per vertex)"},
+                 {meshCountProg, shaders::kMeshVS, shaders::kMeshCountFS, "mesh (fragment count)"},
                  {skyProg, shaders::kSkyVS, shaders::kSkyFS, "sky"},
                  {shadowProg, shaders::kShadowVS, shaders::kShadowFS, "shadow"},
                  {particleProg[0], particleVS[0].c_str(), particleFS[0].c_str(), "particle (soft)"},
@@ -107,7 +108,8 @@ bool Renderer::Impl::Init(std::string& error) {
             return false;
         }
     }
-    for (auto [prog, u] : {std::pair{meshProg, &mu}, std::pair{meshVertexFogProg, &muVertexFog}}) {
+    for (auto [prog, u] :
+         {std::pair{meshProg, &mu}, std::pair{meshVertexFogProg, &muVertexFog}, std::pair{meshCountProg, &muCount}}) {
         u->viewProj      = glGetUniformLocation(prog, "u_viewProj");
         u->toLight       = glGetUniformLocation(prog, "u_toLight");
         u->lightColor    = glGetUniformLocation(prog, "u_lightColor");
@@ -119,11 +121,12 @@ bool Renderer::Impl::Init(std::string& error) {
         u->fog           = glGetUniformLocation(prog, "u_fog");
         u->tint          = glGetUniformLocation(prog, "u_tint");
     }
-    shViewProj = glGetUniformLocation(shadowProg, "u_viewProj");
-    shCam      = glGetUniformLocation(shadowProg, "u_camPos");
-    shForward  = glGetUniformLocation(shadowProg, "u_camForward");
-    shFog      = glGetUniformLocation(shadowProg, "u_fog");
-    shColor    = glGetUniformLocation(shadowProg, "u_shadowColor");
+    meshCountValue = glGetUniformLocation(meshCountProg, "u_count");
+    shViewProj     = glGetUniformLocation(shadowProg, "u_viewProj");
+    shCam          = glGetUniformLocation(shadowProg, "u_camPos");
+    shForward      = glGetUniformLocation(shadowProg, "u_camForward");
+    shFog          = glGetUniformLocation(shadowProg, "u_fog");
+    shColor        = glGetUniformLocation(shadowProg, "u_shadowColor");
     for (int k = 0; k < kParticleShapes; ++k) {
         pu[k].viewProj = glGetUniformLocation(particleProg[k], "u_viewProj");
         pu[k].right    = glGetUniformLocation(particleProg[k], "u_right");
@@ -405,8 +408,8 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(4, vaos);
     GLuint tex[] = {m->atlasTex, m->glyphTex, m->bakeTex};
     glDeleteTextures(3, tex);
-    for (GLuint p : {m->uiSolidProg, m->meshProg, m->meshVertexFogProg, m->skyProg, m->shadowProg, m->particleProg[0],
-                     m->particleProg[1], m->particleProg[2], m->uiProg})
+    for (GLuint p : {m->uiSolidProg, m->meshProg, m->meshVertexFogProg, m->meshCountProg, m->skyProg, m->shadowProg,
+                     m->particleProg[0], m->particleProg[1], m->particleProg[2], m->uiProg})
         glDeleteProgram(p);
     if (g_renderer == this) g_renderer = nullptr;
 }
@@ -441,6 +444,8 @@ void               Renderer::SetMeshDetailBySize(bool on) { m->meshDetailBySize 
 void               Renderer::SetFogPerVertexWhereExact(bool on) { m->fogPerVertexWhereExact = on; }
 void               Renderer::SetGroundDepthWhereNeeded(bool on) { m->groundDepthWhereNeeded = on; }
 void               Renderer::SetBackgroundAroundInterface(bool on) { m->backgroundAroundUi = on; }
+void               Renderer::SetLeaveOutUnseen(bool on) { m->leaveOutUnseen = on; }
+void               Renderer::SetCountFragments(bool on) { m->countFragments = on; }
 void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
                   if (pass != RenderPass::Count) m->passOn[static_cast<int>(pass)] = on;
 }
