@@ -285,7 +285,9 @@ std::vector<double> ShotTimes() {
 //     background_around_ui (the background left
 //     out under the largest rectangle the interface's panels that hide the scene cover,
 //     Renderer::SetBackgroundAroundInterface), shade_in_scene (a result screen's shade folded
-//     into the scene's colours or blended over them, Renderer::SetShadeInScene).
+//     into the scene's colours or blended over them, Renderer::SetShadeInScene), prepare_first
+//     (the frame before shown once this frame's CPU work is done, just before its first draw, or
+//     as soon as its interface is laid out, Renderer::SetPrepareBeforePresent).
 //   RAMRUN_BENCH_WHOLE_BACKGROUND=1: every frame's background drawn over the whole screen with every
 //     pixel's depth written (ground_depth and background_around_ui off), to take the screenshots
 //     to compare with.
@@ -373,6 +375,7 @@ void BM_GameFrame(benchmark::State& state) {
                 if (abSwitch == "vertex_fog" || abSwitch == "meshes") renderer.SetFogPerVertexWhereExact(abOn);
                 if (abSwitch == "label_bakes") renderer.SetInterfaceLabelBakes(abOn);
                 if (abSwitch == "shade_in_scene") renderer.SetShadeInScene(abOn);
+                if (abSwitch == "prepare_first") renderer.SetPrepareBeforePresent(abOn);
             }
             const bool shotDue =
                 shotDir && shot < shotTimes.size() && Time::timeAsDouble() + dt + 1e-9 >= shotTimes[shot];
