@@ -286,9 +286,11 @@ std::vector<double> ShotTimes() {
 //     background_around_ui (the background left
 //     out under the largest rectangle the interface's panels that hide the scene cover,
 //     Renderer::SetBackgroundAroundInterface), shade_in_scene (a result screen's shade folded
-//     into the scene's colours or blended over them, Renderer::SetShadeInScene), leave_out_unseen
-//     (what cannot show is not sent: meshes, blob shadows and particles off the screen or wholly
-//     behind the interface's panels that hide the scene, additive particles too dim to show,
+//     into the scene's colours or blended over them, Renderer::SetShadeInScene), prepare_first
+//     (the frame before shown once this frame's CPU work is done, just before its first draw, or
+//     as soon as its interface is laid out, Renderer::SetPrepareBeforePresent), leave_out_unseen
+//     (what cannot show is not sent: meshes, blob shadows and particles wholly behind the
+//     interface's panels that hide the scene, meshes off the screen by their box,
 //     Renderer::SetLeaveOutUnseen).
 //   RAMRUN_BENCH_COUNT=1: every 8th frame counted (Renderer::SetCountFragments; those frames are
 //     not timed): per phase, count_<phase>_<what> the mean a counted frame of the particles drawn
@@ -400,6 +402,7 @@ void BM_GameFrame(benchmark::State& state) {
                 if (abSwitch == "vertex_fog" || abSwitch == "meshes") renderer.SetFogPerVertexWhereExact(abOn);
                 if (abSwitch == "label_bakes") renderer.SetInterfaceLabelBakes(abOn);
                 if (abSwitch == "shade_in_scene") renderer.SetShadeInScene(abOn);
+                if (abSwitch == "prepare_first") renderer.SetPrepareBeforePresent(abOn);
                 if (abSwitch == "leave_out_unseen") renderer.SetLeaveOutUnseen(abOn);
             }
             const bool shotDue =

@@ -184,6 +184,7 @@ bool Renderer::Impl::DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camF
 
     if (sceneTint.on())
         for (SkyVertex& v : background) v.color = sceneTint.Apply(v.color);
+    StartDrawing(); // the frame's CPU work is done up to here
     glUseProgram(skyProg);
     glBindVertexArray(skyVao);
     EnsureBuffer(skyVbo, background.size() * sizeof(SkyVertex), backgroundCapacity);

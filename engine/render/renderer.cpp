@@ -456,6 +456,7 @@ void Renderer::SetInterfaceLabelBakes(bool on) { m->uiLabelBakes = on; }
 void Renderer::SetShadeInScene(bool on) { m->shadeInScene = on; }
 void Renderer::SetFlushAfterBackground(bool on) { m->flushAfterBackground = on; }
 void Renderer::SetBeforeDrawing(std::function<void()> hook) { m->beforeDrawing = std::move(hook); }
+void Renderer::SetPrepareBeforePresent(bool on) { m->prepareBeforePresent = on; }
 void Renderer::Render() {
     m->stats     = RenderStats{};
     m->sceneTint = {};
@@ -468,13 +469,27 @@ void Renderer::Render() {
         for (const UiDrawCmd& cmd : ui->cmds) m->AppendUi(cmd);
         m->PrepareUi(cam != nullptr);
     }
+    m->drawingStarted = false;
+    m->frameCamera    = cam;
+    // Timing the passes, each frame is shown at its swap: the order changes nothing there.
+    if (!m->prepareBeforePresent || m->passTiming) m->StartDrawing();
+    if (cam) m->DrawScene(cam);
+    m->StartDrawing(); // where nothing of a scene was drawn
+    if (drawUi) m->FlushUi();
+    m->EndPass(RenderPass::Interface);
+}
+
+void Renderer::Impl::StartDrawing() {
+    if (drawingStarted) return;
+    drawingStarted = true;
     // Nothing has been drawn into the frame yet: the frame before may still be shown.
-    if (m->beforeDrawing) m->beforeDrawing();
-    glViewport(0, 0, m->width, m->height);
+    if (beforeDrawing) beforeDrawing();
+    glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     const RenderSettings& rs    = RenderSettings::Current();
+    Camera*               cam   = frameCamera;
     Vec4                  clear = cam ? cam->backgroundColor : Vec4(rs.skyHorizon, 1.0f);
-    if (cam) clear = Vec4(m->sceneTint.Apply(Vec3(clear)), 1.0f);
+    if (cam) clear = Vec4(sceneTint.Apply(Vec3(clear)), 1.0f);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glDepthMask(GL_TRUE);
     // The sky covers every pixel, so then only depth needs clearing. The stencil (unused) goes with
@@ -483,10 +498,7 @@ void Renderer::Render() {
     // (about 2.5 ms a frame more at 1080 × 1920 on two threads); without one it costs nothing.
     const GLbitfield depth = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
     glClear((cam && rs.skyGradient) ? depth : (GL_COLOR_BUFFER_BIT | depth));
-    m->EndPass(RenderPass::Clear);
-    if (cam) m->DrawScene(cam);
-    if (drawUi) m->FlushUi();
-    m->EndPass(RenderPass::Interface);
+    EndPass(RenderPass::Clear);
 }
 
 void Renderer::EndGUI() {

@@ -161,9 +161,14 @@ public:
     // interface covers less than half the screen, so that a software driver's threads shade the
     // sky and ground while the rest is sent; off, the frame goes to it whole at the swap.
     void SetFlushAfterBackground(bool on);
-    // Called in each frame's render step once the interface is laid out, before anything is drawn
-    // into the frame (the window shows the frame before there).
+    // Called in each frame's render step before anything is drawn into the frame (the window
+    // shows the frame before there).
     void SetBeforeDrawing(std::function<void()> hook);
+    // On (the default), that call comes once the frame's own CPU work is done (the interface laid
+    // out, the scene walked, the background's bands worked out), just before its first draw: a
+    // software driver still shading the frame before then waits less for this one. Off, it comes
+    // once the interface is laid out.
+    void SetPrepareBeforePresent(bool on);
 
     void Render() override;
     void EndGUI() override;

@@ -262,9 +262,15 @@ struct Renderer::Impl {
     void SetLighting(GLuint prog, const Uniforms& u, const Mat4& viewProj, Vec3 camPos, Vec3 camForward,
                      const Lighting& lit);
 
-    bool                                  passTiming           = false;
-    bool                                  flushAfterBackground = true; // SetFlushAfterBackground
-    std::function<void()>                 beforeDrawing;               // SetBeforeDrawing
+    bool                  passTiming           = false;
+    bool                  flushAfterBackground = true; // SetFlushAfterBackground
+    std::function<void()> beforeDrawing;               // SetBeforeDrawing
+    bool                  prepareBeforePresent = true; // SetPrepareBeforePresent
+    // The frame's first draw: the frame before shown (beforeDrawing), then this one cleared. Once
+    // a frame; called where drawing begins (the background, else the scene's or the interface's).
+    void                                  StartDrawing();
+    bool                                  drawingStarted = false;
+    Camera*                               frameCamera    = nullptr;
     bool                                  passOn[static_cast<int>(RenderPass::Count)];
     bool                                  On(RenderPass pass) const { return passOn[static_cast<int>(pass)]; }
     std::chrono::steady_clock::time_point passStart;

@@ -178,6 +178,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     // Patches the background could not paint are drawn as meshes; with the background pass left
     // out (measuring) they go with it.
     const bool painted = rs.skyGradient && On(RenderPass::Background) && DrawBackground(viewProj, camPos, camFwd, lit);
+    StartDrawing(); // where the background drew nothing
     if (!painted && On(RenderPass::Background))
         for (const GroundPatch& p : patches)
             if (p.mesh)
