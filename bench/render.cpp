@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -304,15 +305,25 @@ std::vector<double> ShotTimes() {
 //     background_around_ui (the background left
 //     out under the largest rectangle the interface's panels that hide the scene cover,
 //     Renderer::SetBackgroundAroundInterface), shade_in_scene (a result screen's shade folded
-//     into the scene's colours or blended over them, Renderer::SetShadeInScene), group_bakes (runs
-//     of the interface's commands that stay as they are drawn as one picture each,
-//     Renderer::SetInterfaceGroupBakes),
+//     into the scene's colours or blended over them, Renderer::SetShadeInScene), prepare_first
+//     (the frame before shown once this frame's CPU work is done, just before its first draw, or
+//     as soon as its interface is laid out, Renderer::SetPrepareBeforePresent), leave_out_unseen
+//     (what cannot show is not sent: meshes, blob shadows and particles wholly behind the
+//     interface's panels that hide the scene, meshes off the screen by their box,
+//     Renderer::SetLeaveOutUnseen), group_bakes (runs of the interface's commands that stay as
+//     they are drawn as one picture each, Renderer::SetInterfaceGroupBakes),
 //     leave_out:KIND (for finding what the interface's pieces cost: on, the interface's commands
 //     of that kind are not drawn, Renderer::SetInterfaceLeaveOut; KIND: text, world (the world-space
 //     canvases' commands), world_text, screen_text, plain (plain quads), sprites (all the others), or
 //     sprite=NAME; several joined by '+' leave out each).
 //   RAMRUN_BENCH_OFF=SWITCH: one of RAMRUN_BENCH_AB's switches off for the whole play (for the
 //     screenshots to compare with).
+//   RAMRUN_BENCH_COUNT=1: every 8th frame counted (Renderer::SetCountFragments; those frames are
+//     not timed): per phase, count_<phase>_<what> the mean a counted frame of the particles drawn
+//     and left out (faded, off screen, behind the interface, thinned), those under a pixel, their
+//     pixels, the opaque pass's fragments rasterised and shaded and the pixels they cover, the
+//     mesh triangles sent and the meshes left out behind the interface; and on stderr the opaque
+//     triangles sent a frame by mesh kind.
 //   RAMRUN_BENCH_WHOLE_BACKGROUND=1: every frame's background drawn over the whole screen with every
 //     pixel's depth written (ground_depth and background_around_ui off), to take the screenshots
 //     to compare with.
@@ -327,6 +338,23 @@ void BM_GameFrame(benchmark::State& state) {
     const std::string abSwitch = std::getenv("RAMRUN_BENCH_AB") && !breakdown ? std::getenv("RAMRUN_BENCH_AB") : "";
     const char*       shotDir  = std::getenv("RAMRUN_BENCH_SHOT");
     const bool        wholeBackground = std::getenv("RAMRUN_BENCH_WHOLE_BACKGROUND") != nullptr;
+    const bool        counting        = std::getenv("RAMRUN_BENCH_COUNT") != nullptr;
+    // [phase]: the counted frames' sums, in the order of kCountNames; triangles by mesh kind.
+    constexpr std::array<const char*, 13>                       kCountNames = {"particles",
+                                                                               "particles_faded",
+                                                                               "particles_off_screen",
+                                                                               "particles_behind_ui",
+                                                                               "particles_thinned",
+                                                                               "particles_tiny",
+                                                                               "particle_pixels",
+                                                                               "opaque_rasterised",
+                                                                               "opaque_shaded",
+                                                                               "opaque_covered",
+                                                                               "mesh_triangles",
+                                                                               "meshes_behind_ui",
+                                                                               "frames"};
+    std::array<std::array<double, kCountNames.size()>, kPhases> counts{};
+    std::array<std::map<std::string, double>, kPhases>          trianglesByMesh;
     const double endTime = std::getenv("RAMRUN_BENCH_SECONDS") ? std::atof(std::getenv("RAMRUN_BENCH_SECONDS")) : 1e9;
     const std::vector<double> shotTimes = ShotTimes();
     const std::string         leftOut   = abSwitch.rfind("leave_out:", 0) == 0 ? abSwitch.substr(10) : "";
@@ -392,6 +420,8 @@ void BM_GameFrame(benchmark::State& state) {
             if (name == "vertex_fog" || name == "meshes") renderer.SetFogPerVertexWhereExact(on);
             if (name == "label_bakes") renderer.SetInterfaceLabelBakes(on);
             if (name == "shade_in_scene") renderer.SetShadeInScene(on);
+            if (name == "prepare_first") renderer.SetPrepareBeforePresent(on);
+            if (name == "leave_out_unseen") renderer.SetLeaveOutUnseen(on);
             if (name == "group_bakes") renderer.SetInterfaceGroupBakes(on);
             if (name.rfind("leave_out:", 0) == 0)
                 renderer.SetInterfaceLeaveOut(on ? leaveOut : std::function<bool(const UiDrawCmd&)>());
@@ -419,6 +449,8 @@ void BM_GameFrame(benchmark::State& state) {
             for (size_t k = 0; k < kSkippable.size(); ++k)
                 renderer.SetPassEnabled(kSkippable[k], turn != static_cast<int>(k) + 1 && turn != bare && !allBare);
             renderer.SetInterfaceShortcuts(!noUiShortcuts && turn != plainUi);
+            const bool countDue = counting && played % kAbBlock == kAbBlock - 1 && !shotDue;
+            renderer.SetCountFragments(countDue);
             const int    counted  = static_cast<int>(phase); // a frame counts for the phase it starts in
             const auto   t0       = std::chrono::steady_clock::now();
             const double cpuStart = ProcessCpuMs(RUSAGE_THREAD);
@@ -437,6 +469,27 @@ void BM_GameFrame(benchmark::State& state) {
             const double frameMs =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             if (shotDue) continue; // the read-back is not the frame's
+            if (countDue) {
+                const RenderStats& st                    = renderer.stats();
+                auto&              c                     = counts[static_cast<size_t>(counted)];
+                const double       v[kCountNames.size()] = {double(st.particles),
+                                                            double(st.particlesFaded),
+                                                            double(st.particlesOffScreen),
+                                                            double(st.particlesBehindUi),
+                                                            double(st.particlesThinned),
+                                                            double(st.particlesTiny),
+                                                            st.particlePixels,
+                                                            st.opaqueRasterised,
+                                                            st.opaqueShaded,
+                                                            st.opaqueCovered,
+                                                            double(st.meshTriangles),
+                                                            double(st.meshesBehindUi),
+                                                            1.0};
+                for (size_t k = 0; k < kCountNames.size(); ++k) c[k] += v[k];
+                for (const auto& [name, n] : st.trianglesByMesh)
+                    trianglesByMesh[static_cast<size_t>(counted)][name] += n;
+                continue; // counting is not the frame's work
+            }
             if (turn == 0 && passTiming) {
                 loopCpuMs += cpuLoop - cpuStart, swapCpuMs += ProcessCpuMs(RUSAGE_THREAD) - cpuSwap;
                 for (int p = 0; p < kPasses; ++p)
@@ -533,6 +586,20 @@ void BM_GameFrame(benchmark::State& state) {
             for (int p = 0; p < kPhases; ++p)
                 state.counters[way + "_" + kPhaseNames[static_cast<size_t>(p)] + "_ms"] =
                     Median(abMs[static_cast<size_t>(on)][static_cast<size_t>(p)]);
+        }
+    if (counting)
+        for (int p = 0; p < kPhases; ++p) {
+            const auto&  c      = counts[static_cast<size_t>(p)];
+            const double frames = std::max(1.0, c.back());
+            for (size_t k = 0; k + 1 < kCountNames.size(); ++k)
+                state.counters[std::string("count_") + kPhaseNames[static_cast<size_t>(p)] + "_" + kCountNames[k]] =
+                    c[k] / frames;
+            std::vector<std::pair<double, std::string>> kinds;
+            for (const auto& [name, n] : trianglesByMesh[static_cast<size_t>(p)]) kinds.push_back({n / frames, name});
+            std::sort(kinds.rbegin(), kinds.rend());
+            std::fprintf(stderr, "%s: opaque triangles a frame by mesh kind:", kPhaseNames[static_cast<size_t>(p)]);
+            for (const auto& [n, name] : kinds) std::fprintf(stderr, " %s %.0f", name.c_str(), n);
+            std::fprintf(stderr, "\n");
         }
     if (passTiming) {
         for (int p = 0; p < kPasses; ++p) {

@@ -12,8 +12,7 @@ constexpr float kFlatThickness   = 0.1f;  // and how thick it may be: its sides 
 // What lies behind a patch's plane by less than this counts as on it: a wall standing on a road
 // draws over the road with its depth or without (at the same depth the test may go either way).
 constexpr float kOnPlane      = -0.001f;
-constexpr float kShadowHeight = 0.012f; // the blob shadows' (kShadowVS)
-constexpr float kSparkStretch = 7.0f;   // a spark's streak: at most this many times its size long (kParticleVS)
+constexpr float kSparkStretch = 7.0f; // a spark's streak: at most this many times its size long (kParticleVS)
 
 // Keeps the part of a convex polygon (clip space) where dot(plane, p) >= 0.
 int ClipPolygon(const Vec4* in, int n, Vec4 plane, Vec4* out) {
@@ -185,6 +184,7 @@ bool Renderer::Impl::DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camF
 
     if (sceneTint.on())
         for (SkyVertex& v : background) v.color = sceneTint.Apply(v.color);
+    StartDrawing(); // the frame's CPU work is done up to here
     glUseProgram(skyProg);
     glBindVertexArray(skyVao);
     EnsureBuffer(skyVbo, background.size() * sizeof(SkyVertex), backgroundCapacity);
@@ -195,7 +195,7 @@ bool Renderer::Impl::DrawBackground(const Mat4& viewProj, Vec3 camPos, Vec3 camF
     // Where near-opaque panels of the interface hide the scene (the scene is not drawn there
     // either), the background is left out too: drawn in the four strips about the largest
     // rectangle they cover (a background pixel there would add at most 1/128 of its colour).
-    const UiRect hole = backgroundAroundUi ? LargestPanelHidingScene() : UiRect{};
+    const UiRect hole = backgroundAroundUi ? sceneHole : UiRect{};
     auto         draw = [&](size_t first, size_t count) {
         if (hole.hi.x <= hole.lo.x) {
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));

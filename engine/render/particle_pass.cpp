@@ -45,20 +45,37 @@ void Renderer::Impl::DrawParticlePass(Camera* cam, const Mat4& viewProj, const M
         Vec2   boundsLo(2.0f * halfScreen), boundsHi(0.0f);
         double covered = 0.0;
         for (const Particle& p : e->particles()) {
-            if (p.color.a < kFaded || p.size <= 0.0f) continue;
+            // (Not by its colour times its opacity: the blend rounds the opacity to a 255th first,
+            // so a dim additive particle of any opacity above half a 255th still adds one.)
+            if (p.color.a < kFaded || p.size <= 0.0f) {
+                ++stats.particlesFaded;
+                continue;
+            }
             const float fog = lit.FogAt(glm::dot(p.position - camPos, camFwd));
-            if (fog >= kFogHides) continue;
+            if (fog >= kFogHides) {
+                ++stats.particlesFaded;
+                continue;
+            }
             // All of a billboard is at its centre's depth.
             const Vec4 c = viewProj * Vec4(p.position, 1.0f);
-            if (c.w <= 0.0f) continue;
+            if (c.w <= 0.0f) {
+                ++stats.particlesOffScreen;
+                continue;
+            }
             const Vec2 centre  = (Vec2(c) / c.w + 1.0f) * halfScreen;
             const Vec2 half    = 0.5f * p.size * pixelsPerUnit / c.w;
             const Vec2 reachLo = centre - half * reach, reachHi = centre + half * reach;
             if (reachHi.x < 0.0f || reachHi.y < 0.0f || reachLo.x > 2.0f * halfScreen.x ||
-                reachLo.y > 2.0f * halfScreen.y)
+                reachLo.y > 2.0f * halfScreen.y) {
+                ++stats.particlesOffScreen;
                 continue;
+            }
             const Vec2 lo = glm::max(centre - half, Vec2(0.0f)), hi = glm::min(centre + half, 2.0f * halfScreen);
-            onScreen.push_back({&p, lo, hi, fog});
+            // Wholly behind a panel that hides the scene, and before the near plane (so that the
+            // panel's depth turns every one of its pixels away): not drawn, but still of the
+            // effect, whose thinning goes by all of it.
+            const bool hidden = c.z > -c.w && ShowsOnScreen(reachLo, reachHi) == Shows::BehindUi;
+            onScreen.push_back({&p, lo, hi, fog, hidden});
             if (hi.x <= lo.x || hi.y <= lo.y) continue;
             covered += static_cast<double>((hi.x - lo.x) * (hi.y - lo.y));
             boundsLo = glm::min(boundsLo, lo), boundsHi = glm::max(boundsHi, hi);
@@ -75,9 +92,13 @@ void Renderer::Impl::DrawParticlePass(Camera* cam, const Mat4& viewProj, const M
         if (runs.empty() || runs.back().shape != e->shape) runs.push_back({e->shape, list.size() / 4, 0});
         for (const ParticleOnScreen& s : onScreen) {
             const Particle& p = *s.particle;
-            if (p.rank >= share) continue;
-            stats.particlePixels +=
-                static_cast<double>(std::max(0.0f, s.hi.x - s.lo.x) * std::max(0.0f, s.hi.y - s.lo.y));
+            if (p.rank >= share || s.hidden) {
+                ++(p.rank >= share ? stats.particlesThinned : stats.particlesBehindUi);
+                continue;
+            }
+            const double area = static_cast<double>(std::max(0.0f, s.hi.x - s.lo.x) * std::max(0.0f, s.hi.y - s.lo.y));
+            stats.particlePixels += area;
+            stats.particlesTiny += area < 1.0;
             Vec4 color = ParticleColorInFog(p.color, e->blend, s.fog, rs.fogColor);
             // Under a shade folded into the scene: a blended particle's colour is tinted like any
             // colour of the scene; an additive one adds light, which the shade only dims.

@@ -93,6 +93,7 @@ bool Renderer::Impl::Init(std::string& error) {
         const char *vs, *fs, *name;
     } progs[] = {{meshProg, shaders::kMeshVS, shaders::kMeshFS, "mesh"},
                  {meshVertexFogProg, vfVS.c_str(), vfFS.c_str(), "mesh (fog per vertex)"},
+                 {meshCountProg, shaders::kMeshVS, shaders::kMeshCountFS, "mesh (fragment count)"},
                  {skyProg, shaders::kSkyVS, shaders::kSkyFS, "sky"},
                  {shadowProg, shaders::kShadowVS, shaders::kShadowFS, "shadow"},
                  {particleProg[0], particleVS[0].c_str(), particleFS[0].c_str(), "particle (soft)"},
@@ -107,7 +108,8 @@ bool Renderer::Impl::Init(std::string& error) {
             return false;
         }
     }
-    for (auto [prog, u] : {std::pair{meshProg, &mu}, std::pair{meshVertexFogProg, &muVertexFog}}) {
+    for (auto [prog, u] :
+         {std::pair{meshProg, &mu}, std::pair{meshVertexFogProg, &muVertexFog}, std::pair{meshCountProg, &muCount}}) {
         u->viewProj      = glGetUniformLocation(prog, "u_viewProj");
         u->toLight       = glGetUniformLocation(prog, "u_toLight");
         u->lightColor    = glGetUniformLocation(prog, "u_lightColor");
@@ -119,11 +121,12 @@ bool Renderer::Impl::Init(std::string& error) {
         u->fog           = glGetUniformLocation(prog, "u_fog");
         u->tint          = glGetUniformLocation(prog, "u_tint");
     }
-    shViewProj = glGetUniformLocation(shadowProg, "u_viewProj");
-    shCam      = glGetUniformLocation(shadowProg, "u_camPos");
-    shForward  = glGetUniformLocation(shadowProg, "u_camForward");
-    shFog      = glGetUniformLocation(shadowProg, "u_fog");
-    shColor    = glGetUniformLocation(shadowProg, "u_shadowColor");
+    meshCountValue = glGetUniformLocation(meshCountProg, "u_count");
+    shViewProj     = glGetUniformLocation(shadowProg, "u_viewProj");
+    shCam          = glGetUniformLocation(shadowProg, "u_camPos");
+    shForward      = glGetUniformLocation(shadowProg, "u_camForward");
+    shFog          = glGetUniformLocation(shadowProg, "u_fog");
+    shColor        = glGetUniformLocation(shadowProg, "u_shadowColor");
     for (int k = 0; k < kParticleShapes; ++k) {
         pu[k].viewProj = glGetUniformLocation(particleProg[k], "u_viewProj");
         pu[k].right    = glGetUniformLocation(particleProg[k], "u_right");
@@ -418,8 +421,8 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(4, vaos);
     GLuint tex[] = {m->atlasTex, m->glyphTex, m->bakeTex, m->groupTex};
     glDeleteTextures(4, tex);
-    for (GLuint p : {m->uiSolidProg, m->meshProg, m->meshVertexFogProg, m->skyProg, m->shadowProg, m->particleProg[0],
-                     m->particleProg[1], m->particleProg[2], m->uiProg})
+    for (GLuint p : {m->uiSolidProg, m->meshProg, m->meshVertexFogProg, m->meshCountProg, m->skyProg, m->shadowProg,
+                     m->particleProg[0], m->particleProg[1], m->particleProg[2], m->uiProg})
         glDeleteProgram(p);
     if (g_renderer == this) g_renderer = nullptr;
 }
@@ -454,6 +457,8 @@ void               Renderer::SetMeshDetailBySize(bool on) { m->meshDetailBySize 
 void               Renderer::SetFogPerVertexWhereExact(bool on) { m->fogPerVertexWhereExact = on; }
 void               Renderer::SetGroundDepthWhereNeeded(bool on) { m->groundDepthWhereNeeded = on; }
 void               Renderer::SetBackgroundAroundInterface(bool on) { m->backgroundAroundUi = on; }
+void               Renderer::SetLeaveOutUnseen(bool on) { m->leaveOutUnseen = on; }
+void               Renderer::SetCountFragments(bool on) { m->countFragments = on; }
 void               Renderer::SetPassEnabled(RenderPass pass, bool on) {
                   if (pass != RenderPass::Count) m->passOn[static_cast<int>(pass)] = on;
 }
@@ -468,6 +473,7 @@ void Renderer::SetInterfaceLeaveOut(std::function<bool(const UiDrawCmd&)> leaveO
 }
 void Renderer::SetFlushAfterBackground(bool on) { m->flushAfterBackground = on; }
 void Renderer::SetBeforeDrawing(std::function<void()> hook) { m->beforeDrawing = std::move(hook); }
+void Renderer::SetPrepareBeforePresent(bool on) { m->prepareBeforePresent = on; }
 void Renderer::Render() {
     m->stats     = RenderStats{};
     m->sceneTint = {};
@@ -480,13 +486,27 @@ void Renderer::Render() {
         m->AppendUiList(ui->cmds);
         m->PrepareUi(cam != nullptr);
     }
+    m->drawingStarted = false;
+    m->frameCamera    = cam;
+    // Timing the passes, each frame is shown at its swap: the order changes nothing there.
+    if (!m->prepareBeforePresent || m->passTiming) m->StartDrawing();
+    if (cam) m->DrawScene(cam);
+    m->StartDrawing(); // where nothing of a scene was drawn
+    if (drawUi) m->FlushUi();
+    m->EndPass(RenderPass::Interface);
+}
+
+void Renderer::Impl::StartDrawing() {
+    if (drawingStarted) return;
+    drawingStarted = true;
     // Nothing has been drawn into the frame yet: the frame before may still be shown.
-    if (m->beforeDrawing) m->beforeDrawing();
-    glViewport(0, 0, m->width, m->height);
+    if (beforeDrawing) beforeDrawing();
+    glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     const RenderSettings& rs    = RenderSettings::Current();
+    Camera*               cam   = frameCamera;
     Vec4                  clear = cam ? cam->backgroundColor : Vec4(rs.skyHorizon, 1.0f);
-    if (cam) clear = Vec4(m->sceneTint.Apply(Vec3(clear)), 1.0f);
+    if (cam) clear = Vec4(sceneTint.Apply(Vec3(clear)), 1.0f);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glDepthMask(GL_TRUE);
     // The sky covers every pixel, so then only depth needs clearing. The stencil (unused) goes with
@@ -495,10 +515,7 @@ void Renderer::Render() {
     // (about 2.5 ms a frame more at 1080 × 1920 on two threads); without one it costs nothing.
     const GLbitfield depth = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
     glClear((cam && rs.skyGradient) ? depth : (GL_COLOR_BUFFER_BIT | depth));
-    m->EndPass(RenderPass::Clear);
-    if (cam) m->DrawScene(cam);
-    if (drawUi) m->FlushUi();
-    m->EndPass(RenderPass::Interface);
+    EndPass(RenderPass::Clear);
 }
 
 void Renderer::EndGUI() {

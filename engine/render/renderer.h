@@ -45,6 +45,15 @@ struct RenderStats {
     int painted       = 0; // of those drawn, lying flat on the ground and painted into it
     int meshTriangles = 0; // the mesh renderers' triangles sent to be drawn (culled or not by their facing)
     int particles     = 0;
+    // Particles left out before they cost a vertex, each under the first reason that holds: too
+    // faint (faded or fogged to under half a 255th of opacity), wholly off the screen or
+    // behind the camera, wholly behind an interface panel that hides the scene, or thinned out of
+    // a far or deep effect; and of those drawn, how many are under a pixel across.
+    int particlesFaded = 0, particlesOffScreen = 0, particlesBehindUi = 0, particlesThinned = 0;
+    int particlesTiny = 0;
+    // Mesh renderers and blob shadows in view but left out: wholly behind an interface panel that
+    // hides the scene (SetLeaveOutUnseen).
+    int meshesBehindUi = 0, shadowsBehindUi = 0;
     // Screen pixels the particle billboards cover, summed over the particles (in view, in front
     // of the camera): the particles' share of the frame's fill.
     double particlePixels = 0.0;
@@ -67,6 +76,12 @@ struct RenderStats {
     double groundDepthPixels = 0.0;
     // Screen pixels the background left out: under an interface panel that hides the scene.
     double backgroundLeftOutPixels = 0.0;
+    // With SetCountFragments: the opaque pass's fragments rasterised (facing the camera), those
+    // past the depth test (shaded), and the pixels these cover; shaded less covered is the
+    // pixels shaded more than once, rasterised less shaded those the depth test turned away.
+    double opaqueRasterised = 0.0, opaqueShaded = 0.0, opaqueCovered = 0.0;
+    // With SetCountFragments: the opaque triangles sent this frame by mesh name.
+    std::vector<std::pair<std::string, int>> trianglesByMesh;
     // Wall-clock ms of each pass of the last frame, with SetPassTiming on (else 0).
     float passMs[static_cast<int>(RenderPass::Count)] = {};
     // The game thread's CPU ms of each pass of the last frame (the renderer's work and the
@@ -101,6 +116,9 @@ public:
     // Times each pass by finishing the GL work after it (for measuring only: it stops the driver
     // from overlapping passes, so the frame gets slower).
     void SetPassTiming(bool on);
+    // Counts the opaque pass's fragments (RenderStats::opaqueRasterised ...), for measuring only:
+    // the pass is drawn three times and read back, and the frame's sky and ground are lost.
+    void SetCountFragments(bool on);
     // Leaves a pass out of the frame (for measuring what it costs; Clear always runs).
     void SetPassEnabled(RenderPass pass, bool on);
     // The interface's shortcuts (on by default): plain quads stacked on plain quads drawn as one
@@ -146,6 +164,12 @@ public:
     // interface that hides the scene (with the interface's shortcuts on), not under it; off, it
     // is drawn over the whole screen.
     void SetBackgroundAroundInterface(bool on);
+    // On (the default), what cannot show is not sent at all: a mesh, blob shadow or particle whose
+    // bounds on the screen lie wholly inside the largest rectangle of the interface's panels that
+    // hide the scene (with the interface's shortcuts on), and a mesh in view by its bounding
+    // sphere but off the screen by its box; off, the depth test and the clipping turn their pixels
+    // away one by one (the picture is the same).
+    void SetLeaveOutUnseen(bool on);
     // On (the default), the frame so far goes to the driver after the background pass when the
     // interface covers less than half the screen, so that a software driver's threads shade the
     // sky and ground while the rest is sent; off, the frame goes to it whole at the swap.
@@ -153,9 +177,14 @@ public:
     // For measuring what kinds of the interface's pieces cost: the commands `leaveOut` returns
     // true for are not drawn (nullptr: all are).
     void SetInterfaceLeaveOut(std::function<bool(const UiDrawCmd&)> leaveOut);
-    // Called in each frame's render step once the interface is laid out, before anything is drawn
-    // into the frame (the window shows the frame before there).
+    // Called in each frame's render step before anything is drawn into the frame (the window
+    // shows the frame before there).
     void SetBeforeDrawing(std::function<void()> hook);
+    // On (the default), that call comes once the frame's own CPU work is done (the interface laid
+    // out, the scene walked, the background's bands worked out), just before its first draw: a
+    // software driver still shading the frame before then waits less for this one. Off, it comes
+    // once the interface is laid out.
+    void SetPrepareBeforePresent(bool on);
 
     void Render() override;
     void EndGUI() override;

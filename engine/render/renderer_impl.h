@@ -73,6 +73,7 @@ struct ParticleOnScreen {
     const Particle* particle;
     Vec2            lo, hi;
     float           fog;
+    bool            hidden; // wholly behind an interface panel that hides the scene
 };
 
 // Particles of one shape next to each other in a list (counted in particles), drawn with that
@@ -84,6 +85,9 @@ struct ParticleRun {
 // One program per shape: a branch in the pixel shader (even on a flat value) made llvmpipe shade
 // a particle's pixels about three times as slowly as the shape's own code does.
 inline constexpr int kParticleShapes = 3;
+
+// The blob shadows' height above the ground (kShadowVS).
+inline constexpr float kShadowHeight = 0.012f;
 
 struct GpuMesh {
     GLuint  vao = 0, vbo = 0, ibo = 0;
@@ -125,6 +129,7 @@ using namespace render_detail;
 struct Renderer::Impl {
     int    width = 1, height = 1;
     GLuint uiSolidProg = 0, meshProg = 0, meshVertexFogProg = 0, skyProg = 0, shadowProg = 0, uiProg = 0;
+    GLuint meshCountProg                 = 0; // SetCountFragments: one 255th of a channel a fragment
     GLuint particleProg[kParticleShapes] = {};
     GLuint instanceVbo = 0, quadIbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
     GLuint skyVao = 0, uiVao = 0, uiVbo = 0;
@@ -167,7 +172,8 @@ struct Renderer::Impl {
 
     struct Uniforms {
         GLint viewProj, toLight, lightColor, skyAmbient, groundAmbient, camPos, camForward, fogColor, fog, tint;
-    } mu{}, muVertexFog{};
+    } mu{}, muVertexFog{}, muCount{};
+    GLint  meshCountValue = -1;
     GLint  shViewProj = -1, shCam = -1, shForward = -1, shFog = -1, shColor = -1;
     GLuint skyVbo = 0;
     // Rows are dense enough for the ground's fog, which changes fastest toward the horizon; the
@@ -205,11 +211,22 @@ struct Renderer::Impl {
     };
     std::vector<GroundPatch> patches;
     bool                     paintFlatOnGround      = true;
-    bool                     groundDepthWhereNeeded = true; // Renderer::SetGroundDepthWhereNeeded
-    bool                     backgroundAroundUi     = true; // Renderer::SetBackgroundAroundInterface
-    bool                     meshDetailBySize       = true; // Renderer::SetMeshDetailBySize
-    bool                     fogPerVertexWhereExact = true; // Renderer::SetFogPerVertexWhereExact
+    bool                     groundDepthWhereNeeded = true;  // Renderer::SetGroundDepthWhereNeeded
+    bool                     backgroundAroundUi     = true;  // Renderer::SetBackgroundAroundInterface
+    bool                     meshDetailBySize       = true;  // Renderer::SetMeshDetailBySize
+    bool                     fogPerVertexWhereExact = true;  // Renderer::SetFogPerVertexWhereExact
+    bool                     leaveOutUnseen         = true;  // Renderer::SetLeaveOutUnseen
+    bool                     countFragments         = false; // Renderer::SetCountFragments
     uint32_t                 boxMesh = 0, planeMesh = 0;
+    // This frame's largest rectangle of interface panels that hide the scene (LargestPanelHidingScene).
+    UiRect sceneHole;
+    // Whether the screen rectangle lo..hi (window pixels) can show: on the screen and not wholly
+    // inside sceneHole (with SetLeaveOutUnseen; always true without).
+    enum class Shows { Yes, OffScreen, BehindUi };
+    Shows ShowsOnScreen(Vec2 lo, Vec2 hi) const;
+    // The screen rectangle of a box (its corners through `clip`, model to clip space); false when
+    // a corner lies behind the near plane (it may then reach anywhere).
+    bool BoxOnScreen(const Mat4& clip, Vec3 lo, Vec3 hi, Vec2& rectLo, Vec2& rectHi) const;
     // What the lit passes share: the light, the ambient and the fog.
     struct Lighting {
         Vec3 toLight, lightColor, skyAmbient, groundAmbient, fog; // fog: start, 1 / (end - start), on
@@ -253,9 +270,15 @@ struct Renderer::Impl {
     void SetLighting(GLuint prog, const Uniforms& u, const Mat4& viewProj, Vec3 camPos, Vec3 camForward,
                      const Lighting& lit);
 
-    bool                                  passTiming           = false;
-    bool                                  flushAfterBackground = true; // SetFlushAfterBackground
-    std::function<void()>                 beforeDrawing;               // SetBeforeDrawing
+    bool                  passTiming           = false;
+    bool                  flushAfterBackground = true; // SetFlushAfterBackground
+    std::function<void()> beforeDrawing;               // SetBeforeDrawing
+    bool                  prepareBeforePresent = true; // SetPrepareBeforePresent
+    // The frame's first draw: the frame before shown (beforeDrawing), then this one cleared. Once
+    // a frame; called where drawing begins (the background, else the scene's or the interface's).
+    void                                  StartDrawing();
+    bool                                  drawingStarted = false;
+    Camera*                               frameCamera    = nullptr;
     bool                                  passOn[static_cast<int>(RenderPass::Count)];
     bool                                  On(RenderPass pass) const { return passOn[static_cast<int>(pass)]; }
     std::chrono::steady_clock::time_point passStart;
@@ -275,6 +298,9 @@ struct Renderer::Impl {
     void EnsureQuadIndices(size_t quads);
     void DrawScene(Camera* cam);
     void DrawMeshBatch(const GpuMesh& gm, bool flipped, const MeshInstance* inst, size_t count);
+    // SetCountFragments: draws the opaque batches counting their fragments into the colour buffer
+    // and reads them back into the stats.
+    void CountOpaqueFragments(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, const Lighting& lit);
     // 5. (particle_pass.cpp) The particles in view, fogged like the meshes, far emitters first.
     void DrawParticlePass(Camera* cam, const Mat4& viewProj, const Mat4& proj, Vec3 camPos, Vec3 camFwd,
                           const Lighting& lit);

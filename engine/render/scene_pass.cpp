@@ -78,6 +78,9 @@ void Renderer::Impl::DrawScene(Camera* cam) {
         return !over(rs.fogStart) && !over(rs.fogEnd);
     };
 
+    // What the interface's near-opaque panels hide: their depth goes in after the background.
+    sceneHole = LargestPanelHidingScene();
+
     // Gather renderers into batches.
     for (Bucket* b : activeBuckets) b->instances.clear();
     activeBuckets.clear();
@@ -114,12 +117,31 @@ void Renderer::Impl::DrawScene(Camera* cam) {
             float fade = rs.shadowFadeHeight > 0.0f
                              ? std::clamp(1.0f - std::max(0.0f, pos.y) / rs.shadowFadeHeight, 0.0f, 1.0f)
                              : 1.0f;
+            // The blob's square on the ground (kShadowVS), as a flat box.
+            Vec2 blobLo, blobHi;
+            if (fade > 0.0f && shadowRadius > 0.0f && sceneHole.hi.x > sceneHole.lo.x &&
+                BoxOnScreen(viewProj, Vec3(pos.x - shadowRadius, kShadowHeight, pos.z - shadowRadius),
+                            Vec3(pos.x + shadowRadius, kShadowHeight, pos.z + shadowRadius), blobLo, blobHi) &&
+                ShowsOnScreen(blobLo, blobHi) == Shows::BehindUi) {
+                ++stats.shadowsBehindUi;
+                fade = 0.0f;
+            }
             if (fade > 0.0f && shadowRadius > 0.0f)
                 shadows.insert(shadows.end(), 4, Vec4(pos.x, pos.z, shadowRadius, rs.shadowOpacity * fade));
         }
         if (outOfView(centre, radius)) {
             ++stats.culled;
             continue;
+        }
+        // Off the screen by its box rather than its sphere, or wholly behind a panel.
+        Vec2 rectLo, rectHi;
+        if (leaveOutUnseen &&
+            BoxOnScreen(viewProj * inst.model, r->mesh->boundsMin(), r->mesh->boundsMax(), rectLo, rectHi)) {
+            const Shows shows = ShowsOnScreen(rectLo, rectHi);
+            if (shows != Shows::Yes) {
+                ++(shows == Shows::OffScreen ? stats.culled : stats.meshesBehindUi);
+                continue;
+            }
         }
         if (r->transparent) {
             transparent.push_back({depth, key, inst});
@@ -156,6 +178,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     // Patches the background could not paint are drawn as meshes; with the background pass left
     // out (measuring) they go with it.
     const bool painted = rs.skyGradient && On(RenderPass::Background) && DrawBackground(viewProj, camPos, camFwd, lit);
+    StartDrawing(); // where the background drew nothing
     if (!painted && On(RenderPass::Background))
         for (const GroundPatch& p : patches)
             if (p.mesh)
@@ -177,6 +200,7 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    if (countFragments && On(RenderPass::Opaque)) CountOpaqueFragments(viewProj, camPos, camFwd, lit);
     for (Bucket* b : activeBuckets) {
         if (!On(RenderPass::Opaque)) break;
         glUseProgram(b->vertexFog ? meshVertexFogProg : meshProg);
@@ -241,6 +265,68 @@ void Renderer::Impl::DrawScene(Camera* cam) {
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+}
+
+void Renderer::Impl::CountOpaqueFragments(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, const Lighting& lit) {
+    const int drawCalls = stats.drawCalls, triangles = stats.meshTriangles;
+    // Into a cleared colour buffer, added up: green a 255th for every fragment rasterised (no depth
+    // test), then red for every one past the depth test as the pass draws them.
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    SetLighting(meshCountProg, muCount, viewProj, camPos, camFwd, lit);
+    for (int pass = 0; pass < 2; ++pass) {
+        glDepthFunc(pass == 0 ? GL_ALWAYS : GL_LEQUAL);
+        glDepthMask(pass == 0 ? GL_FALSE : GL_TRUE);
+        glUniform4f(meshCountValue, pass == 0 ? 0.0f : 1.0f / 255.0f, pass == 0 ? 1.0f / 255.0f : 0.0f, 0.0f, 0.0f);
+        for (Bucket* b : activeBuckets) {
+            run.clear();
+            for (const auto& [d, i] : b->order) run.push_back(b->instances[i]);
+            DrawMeshBatch(*b->mesh, b->flipped, run.data(), run.size());
+            if (pass == 0)
+                stats.trianglesByMesh.emplace_back(b->mesh->keep->name(),
+                                                   b->mesh->count / 3 * static_cast<int>(run.size()));
+        }
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        stats.opaqueShaded += pixels[i];
+        stats.opaqueRasterised += pixels[i + 1];
+        stats.opaqueCovered += pixels[i] > 0;
+    }
+    // The counted draws are not the frame's.
+    stats.drawCalls = drawCalls, stats.meshTriangles = triangles;
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+}
+
+Renderer::Impl::Shows Renderer::Impl::ShowsOnScreen(Vec2 lo, Vec2 hi) const {
+    if (!leaveOutUnseen) return Shows::Yes;
+    if (hi.x < 0.0f || hi.y < 0.0f || lo.x > static_cast<float>(width) || lo.y > static_cast<float>(height))
+        return Shows::OffScreen;
+    // A pixel's centre half a pixel in from the hole's edge is inside the panels' depth.
+    constexpr float kMargin = 1.0f;
+    if (lo.x >= sceneHole.lo.x + kMargin && lo.y >= sceneHole.lo.y + kMargin && hi.x <= sceneHole.hi.x - kMargin &&
+        hi.y <= sceneHole.hi.y - kMargin)
+        return Shows::BehindUi;
+    return Shows::Yes;
+}
+
+bool Renderer::Impl::BoxOnScreen(const Mat4& clip, Vec3 lo, Vec3 hi, Vec2& rectLo, Vec2& rectHi) const {
+    const Vec2 halfScreen(0.5f * static_cast<float>(width), 0.5f * static_cast<float>(height));
+    rectLo = Vec2(1e30f), rectHi = Vec2(-1e30f);
+    for (int k = 0; k < 8; ++k) {
+        const Vec4 q = clip * Vec4(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z, 1.0f);
+        if (q.w <= 1e-6f || q.z < -q.w) return false;
+        const Vec2 p = (Vec2(q) / q.w + 1.0f) * halfScreen;
+        rectLo = glm::min(rectLo, p), rectHi = glm::max(rectHi, p);
+    }
+    return true;
 }
 
 void Renderer::Impl::AddOpaque(const GpuMesh* gm, uint64_t key, bool flipped, bool vertexFog, float farDepth,

@@ -75,6 +75,15 @@ void main() { o_color = vec4(mix(v_color.rgb, u_fogColor, clamp(v_fog, 0.0, 1.0)
 #endif
 )";
 
+// For measuring (Renderer::SetCountFragments): each fragment adds u_count, a 255th of a channel.
+inline constexpr const char* kMeshCountFS = R"(#version 300 es
+precision mediump float;
+in vec4 v_color;
+uniform vec4 u_count;
+out vec4 o_color;
+void main() { o_color = u_count; }
+)";
+
 // The sky and the ground: bands over the screen whose vertex colours (and depths, for what is
 // painted on the ground) the CPU works out from the view ray; drawn first, over the whole
 // screen, its depth written and not tested.

@@ -3,7 +3,11 @@
 // driver draws it; what the X server shows is read back from the window itself.
 #include "engine/camera/camera.h"
 #include "engine/platform/window.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/draw_list.h"
 #include "tests/support/window_fixture.h"
 
 #include <SDL.h>
@@ -13,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace rr {
@@ -103,6 +108,60 @@ TEST_F(PresentTest, FrameShownAtItsSwapWhenPresentingLateIsOff) {
     EXPECT_EQ(Shown(), "red");
     Draw(kBlue);
     EXPECT_EQ(Shown(), "blue");
+}
+
+// The frame left pending is shown just before the next frame's first draw, once that frame's own
+// CPU work is done (the scene walked, the background worked out), or as soon as its interface is
+// laid out: either way nothing of the next frame reaches the frame shown, which is read back
+// whole from the X server and compared with the frame as it was drawn.
+TEST_F(PresentTest, FrameShownWholeBeforeTheNextFramesFirstDraw) {
+    RenderSettings::Current().skyGradient = true;
+    RenderSettings::Current().groundPlane = true;
+    SceneObject* box                      = scene().CreateObject("Box");
+    box->transform()->SetPosition({0.0f, 0.5f, 4.0f});
+    box->AddComponent<MeshRenderer>(Mesh::Box(), Vec4(0.9f, 0.3f, 0.1f, 1.0f));
+    UiDrawCmd panel;
+    panel.min = {4, 4}, panel.max = {40, 20}, panel.sprite = "white", panel.color = {0.1f, 0.2f, 0.9f, 0.8f};
+    const UiDrawList ui{{panel}};
+    window->renderer()->SetUiDrawList(&ui);
+    // Two views whose every pixel differs: looking up into the sky, down at the ground.
+    auto look = [&](float pitch) {
+        camera->transform()->SetPosition({0.0f, 2.0f, -4.0f});
+        camera->transform()->SetEulerAngles({pitch, 0.0f, 0.0f});
+    };
+    auto shownWhole = [&] {
+        XSync(display, False);
+        FrameImage img;
+        img.width = kW, img.height = kH;
+        XImage* x = XGetImage(display, xwindow, 0, 0, kW, kH, AllPlanes, ZPixmap);
+        if (!x) return img;
+        for (int y = 0; y < kH; ++y)
+            for (int px = 0; px < kW; ++px) {
+                const unsigned long p = XGetPixel(x, px, y);
+                img.rgba.insert(img.rgba.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+                                                 static_cast<uint8_t>(p), 255});
+            }
+        XDestroyImage(x);
+        return img;
+    };
+    for (bool prepareFirst : {true, false}) {
+        SCOPED_TRACE(prepareFirst ? "the frame's CPU work first" : "shown once the interface is laid out");
+        window->renderer()->SetPrepareBeforePresent(prepareFirst);
+        look(-30.0f);
+        Run(kGrey);
+        const FrameImage drawn = window->renderer()->ReadPixels();
+        window->Swap();
+        look(40.0f);
+        Run(kGrey); // its render step shows the frame above, then draws its own
+        const FrameImage shown = shownWhole();
+        ASSERT_EQ(shown.rgba.size(), drawn.rgba.size()) << "XGetImage failed";
+        size_t off = 0;
+        for (size_t i = 0; i < shown.rgba.size(); i += 4)
+            for (size_t c = 0; c < 3; ++c) off += std::abs(shown.rgba[i + c] - drawn.rgba[i + c]) > 1;
+        EXPECT_EQ(off, 0u) << "channels of the frame shown differ from the frame drawn";
+        window->Swap();
+    }
+    window->renderer()->SetUiDrawList(nullptr);
 }
 
 } // namespace
