@@ -379,6 +379,7 @@ void BM_GameFrame(benchmark::State& state) {
     constexpr int                                                kPasses = static_cast<int>(RenderPass::Count);
     std::array<std::array<std::vector<double>, kPhases>, 2>      abMs; // [on][phase]
     std::array<std::vector<double>, 2>                           abAll;
+    std::array<std::array<double, kPhases>, 2>                   abCpu{}; // [on][phase]: all threads' CPU ms
     constexpr int                                                kAbBlock = 8;
     double passMs[kPasses] = {}, passCpuMs[kPasses] = {}, loopCpuMs = 0.0, swapCpuMs = 0.0;
     bench::SilenceLog();
@@ -423,6 +424,7 @@ void BM_GameFrame(benchmark::State& state) {
             if (name == "prepare_first") renderer.SetPrepareBeforePresent(on);
             if (name == "leave_out_unseen") renderer.SetLeaveOutUnseen(on);
             if (name == "group_bakes") renderer.SetInterfaceGroupBakes(on);
+            if (name == "moving_groups") renderer.SetInterfaceMovingGroups(on);
             if (name.rfind("leave_out:", 0) == 0)
                 renderer.SetInterfaceLeaveOut(on ? leaveOut : std::function<bool(const UiDrawCmd&)>());
         };
@@ -453,6 +455,7 @@ void BM_GameFrame(benchmark::State& state) {
             renderer.SetCountFragments(countDue);
             const int    counted  = static_cast<int>(phase); // a frame counts for the phase it starts in
             const auto   t0       = std::chrono::steady_clock::now();
+            const double allCpu0  = ProcessCpuMs();
             const double cpuStart = ProcessCpuMs(RUSAGE_THREAD);
             if (hook) hook(Time::timeAsDouble() + dt * Time::timeScale());
             FrameLoop::Frame(dt);
@@ -499,6 +502,7 @@ void BM_GameFrame(benchmark::State& state) {
             if (!abSwitch.empty() && !blockStart) {
                 abMs[abOn ? 1 : 0][static_cast<size_t>(counted)].push_back(frameMs);
                 abAll[abOn ? 1 : 0].push_back(frameMs);
+                abCpu[abOn ? 1 : 0][static_cast<size_t>(counted)] += ProcessCpuMs() - allCpu0;
             }
             if (turn != 0) continue;
             whole.push_back(frameMs);
@@ -586,6 +590,13 @@ void BM_GameFrame(benchmark::State& state) {
             for (int p = 0; p < kPhases; ++p)
                 state.counters[way + "_" + kPhaseNames[static_cast<size_t>(p)] + "_ms"] =
                     Median(abMs[static_cast<size_t>(on)][static_cast<size_t>(p)]);
+            // All threads' CPU a frame (the driver's threads shading the frame before too, so a
+            // block's first frame carries a little of the other way's): what the load disturbs less.
+            for (int p = 0; p < kPhases; ++p) {
+                const auto& frames = abMs[static_cast<size_t>(on)][static_cast<size_t>(p)];
+                state.counters[way + "_cpu_" + kPhaseNames[static_cast<size_t>(p)] + "_ms"] =
+                    frames.empty() ? 0.0 : abCpu[static_cast<size_t>(on)][static_cast<size_t>(p)] / static_cast<double>(frames.size());
+            }
         }
     if (counting)
         for (int p = 0; p < kPhases; ++p) {

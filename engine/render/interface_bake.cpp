@@ -52,18 +52,20 @@ const GroupBakes::Picture* GroupBakes::Make(const std::string& key, Vec2 origin,
     }
     lo = glm::floor(lo), hi = glm::ceil(hi);
     const Vec2 span = hi - lo;
-    if (!(span.x >= 1.0f && span.y >= 1.0f && span.x * span.y <= static_cast<float>(kMaxPixels) &&
+    if (!(span.x >= 1.0f && span.y >= 1.0f && span.x * span.y <= static_cast<float>(largest) &&
           span.x <= static_cast<float>(kWidth - 2) && span.y <= static_cast<float>(kMaxHeight)))
         return nullptr;
     const int w = static_cast<int>(span.x), h = static_cast<int>(span.y);
-    if (madePixels + w * h > kPixelsPerFrame) return nullptr;
+    if (madePixels + w * h > budget) return nullptr;
     int ax = 0, ay = 0;
     if (!Place(w, h, ax, ay)) return full = true, nullptr;
     madePixels += w * h;
 
     // Each quad over the pixels whose centres it covers (a centre on its left or bottom edge in,
-    // on its right or top edge out, as the rasteriser has it), blended over what is there as the
-    // pass blends it (straight alpha), kept premultiplied. Rows from the picture's top.
+    // on its right or top edge out, its corners on the rasteriser's grid of 1/256 pixel, as the
+    // rasteriser has it), blended over what is there as the pass blends it (straight alpha), kept
+    // premultiplied. Rows from the picture's top.
+    const auto snap = [](Vec2 p) { return glm::round(p * 256.0f) / 256.0f; };
     premultiplied.assign(static_cast<size_t>(w * h), Vec4(0.0f));
     for (size_t k = firstPiece; k < pieces.size(); ++k) {
         const UiVertex& a    = vertices[pieces[k].first];     // bottom-left
@@ -71,10 +73,11 @@ const GroupBakes::Picture* GroupBakes::Make(const std::string& key, Vec2 origin,
         const Vec2      size = b.pos - a.pos;
         if (!(size.x > 0.0f && size.y > 0.0f)) continue;
         const Vec4 color = UnpackColor(a.color);
-        const int  i0    = std::max(0, static_cast<int>(std::ceil(a.pos.x - lo.x - 0.5f)));
-        const int  i1    = std::min(w, static_cast<int>(std::ceil(b.pos.x - lo.x - 0.5f)));
-        const int  j0    = std::max(0, static_cast<int>(std::floor(hi.y - b.pos.y - 0.5f)) + 1);
-        const int  j1    = std::min(h, static_cast<int>(std::floor(hi.y - a.pos.y - 0.5f)) + 1);
+        const Vec2 qlo = snap(a.pos), qhi = snap(b.pos);
+        const int  i0 = std::max(0, static_cast<int>(std::ceil(qlo.x - lo.x - 0.5f)));
+        const int  i1 = std::min(w, static_cast<int>(std::ceil(qhi.x - lo.x - 0.5f)));
+        const int  j0 = std::max(0, static_cast<int>(std::floor(hi.y - qhi.y - 0.5f)) + 1);
+        const int  j1 = std::min(h, static_cast<int>(std::floor(hi.y - qlo.y - 0.5f)) + 1);
         for (int j = j0; j < j1; ++j)
             for (int i = i0; i < i1; ++i) {
                 const Vec2 p(lo.x + static_cast<float>(i) + 0.5f, hi.y - static_cast<float>(j) - 0.5f);
@@ -114,6 +117,12 @@ bool GroupBakes::Place(int w, int h, int& x, int& y) {
     shelves.push_back({nextShelf, h, 1 + w + 1});
     x = 1, y = nextShelf, nextShelf += h + 1;
     return true;
+}
+
+void GroupBakes::Restart(int pixels, int most) {
+    pictures.clear();
+    shelves.clear();
+    nextShelf = 1, full = false, madePixels = 0, budget = pixels, largest = most;
 }
 
 void GroupBakes::EndFrame() {

@@ -58,6 +58,9 @@ public:
                         const BakeSource& glyphs);
     // Called once a frame: forgets pictures unused for a while, wipes the atlas once full.
     void EndFrame();
+    // Forgets every picture and starts the atlas empty (for pictures made for one frame only),
+    // with `pixels` the pixels the pictures may take between this call and the next.
+    void Restart(int pixels, int largest);
 
     // The atlas (RGBA, premultiplied, kWidth x kHeight, rows from v = 0) and its rows changed
     // since the last ClearDirty.
@@ -79,6 +82,8 @@ private:
     int                                      dirty0 = kHeight, dirty1 = 0;
     bool                                     full       = false;
     int                                      madePixels = 0; // this frame
+    int                                      budget     = kPixelsPerFrame;
+    int                                      largest    = kMaxPixels; // pixels of a picture
     uint64_t                                 frame      = 1;
     std::unordered_map<std::string, Picture> pictures;
     struct Seen {

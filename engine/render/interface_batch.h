@@ -23,11 +23,12 @@ struct UiVertex {
     float    mode;  // 0 atlas, 1 glyphs: which texture its draw binds; 2 solid: no texture at all;
                     // 3 solid, written over what is under it (no blending); 4 a baked label:
                     // the glyph atlas read texel for pixel (nearest); 5 a group's picture
-                    // (interface_bake.h): premultiplied, read texel for pixel
+                    // (interface_bake.h): premultiplied, read texel for pixel; 6 the same, made
+                    // for this frame only (a group that moves)
 };
 
 inline constexpr float kModeSprite = 0.0f, kModeGlyph = 1.0f, kModeSolid = 2.0f, kModeOpaque = 3.0f, kModeLabel = 4.0f,
-                       kModeGroup = 5.0f;
+                       kModeGroup = 5.0f, kModeMovingGroup = 6.0f;
 
 // One emitted shape: its vertices [first, first + count) and its screen bounds.
 struct UiPiece {

@@ -210,6 +210,9 @@ void Renderer::Impl::AppendText(const UiDrawCmd& cmd) {
 namespace {
 // The commands after a group's first that may join it, and the pixels its first may cover.
 constexpr size_t kGroupCommands = 24;
+// Pictures of moving groups made in a frame, in pixels, and of one: each is made again every
+// frame on the game's thread, so only small ones (a label over a wall, a runner's marker).
+constexpr int kMovingPixels = 1 << 17, kMovingPicture = 1 << 15;
 
 template <typename T> void AppendBytes(std::string& key, const T& v) {
     key.append(reinterpret_cast<const char*>(&v), sizeof v);
@@ -220,7 +223,7 @@ bool Inside(const UiRect& r, const UiRect& outer) {
 } // namespace
 
 bool Renderer::Impl::Groupable(const UiDrawCmd& cmd, UiRect& bounds) {
-    if (cmd.rotation != 0.0f || cmd.world || (cmd.fill == FillMethod::Radial360 && cmd.fillAmount < 1.0f)) return false;
+    if (cmd.rotation != 0.0f || (cmd.fill == FillMethod::Radial360 && cmd.fillAmount < 1.0f)) return false;
     if (cmd.kind == UiDrawCmd::Kind::Text) {
         groupGlyphs.clear();
         text.Layout(cmd, groupGlyphs, false);
@@ -262,7 +265,7 @@ void Renderer::Impl::GroupKey(const std::vector<UiDrawCmd>& cmds, size_t first, 
 }
 
 const GroupBakes::Picture* Renderer::Impl::MakeGroup(const std::vector<UiDrawCmd>& cmds, size_t first, size_t end,
-                                                     Vec2 origin) {
+                                                     Vec2 origin, GroupBakes& into) {
     if (text.atlasFull() || atlasPixels.empty()) return nullptr; // glyphs missing this frame
     // The group's quads as the pass draws them without its shortcuts (whole sprites, glyphs),
     // appended for the picture and taken off again.
@@ -275,12 +278,12 @@ const GroupBakes::Picture* Renderer::Impl::MakeGroup(const std::vector<UiDrawCmd
     const BakeSource           sprites{atlasPixels.data(), atlasSide, atlasSide, 4};
     const BakeSource           glyphs{text.atlas().data(), TextEngine::kAtlasSize, TextEngine::kAtlasSize, 1};
     const GroupBakes::Picture* pic =
-        uiPieces.size() > pieces0 ? groupBakes.Make(groupKey, origin, ui, uiPieces, pieces0, sprites, glyphs) : nullptr;
+        uiPieces.size() > pieces0 ? into.Make(groupKey, origin, ui, uiPieces, pieces0, sprites, glyphs) : nullptr;
     ui.resize(vertices0), uiPieces.resize(pieces0), stats.uiQuads = quads0;
     return pic;
 }
 
-void Renderer::Impl::EmitGroup(const GroupBakes::Picture& pic, Vec2 origin) {
+void Renderer::Impl::EmitGroup(const GroupBakes::Picture& pic, Vec2 origin, float mode) {
     static const UiDrawCmd kPlace; // unclipped, unturned
     const Vec2             topLeft = origin + Vec2(pic.lo.x, pic.hi.y);
     const Vec2             texel   = 1.0f / Vec2(GroupBakes::kWidth, GroupBakes::kHeight);
@@ -294,14 +297,16 @@ void Renderer::Impl::EmitGroup(const GroupBakes::Picture& pic, Vec2 origin) {
                      kModeSolid, kPlace);
         } else {
             const Vec2 at(static_cast<float>(pic.x), static_cast<float>(pic.y));
-            EmitQuad(p0, p1, (at + a) * texel, (at + b) * texel, 0xFFFFFFFFu, kModeGroup, kPlace);
+            EmitQuad(p0, p1, (at + a) * texel, (at + b) * texel, 0xFFFFFFFFu, mode, kPlace);
         }
     }
     ++stats.uiGroups;
 }
 
 void Renderer::Impl::AppendUiList(const std::vector<UiDrawCmd>& cmds) {
-    const bool groups = uiShortcuts && uiGroupBakes;
+    const bool groups = uiShortcuts && uiGroupBakes, moving = groups && uiMovingGroups;
+    movingBakes.Restart(kMovingPixels, kMovingPicture);
+    movingSlot ^= 1;
     for (size_t i = 0; i < cmds.size();) {
         // The run after cmds[i] inside its rectangle, and its longest part (of two or more) that
         // stood as it is last frame too.
@@ -317,9 +322,13 @@ void Renderer::Impl::AppendUiList(const std::vector<UiDrawCmd>& cmds) {
         for (size_t n = end; n >= i + 2 && !done; --n) {
             GroupKey(cmds, i, n, origin);
             const GroupBakes::Picture* pic = groupBakes.Find(groupKey);
-            if (!pic && groupBakes.Steady(groupKey)) pic = MakeGroup(cmds, i, n, origin);
-            if (pic) EmitGroup(*pic, origin), done = n;
+            if (!pic && groupBakes.Steady(groupKey)) pic = MakeGroup(cmds, i, n, origin, groupBakes);
+            if (pic) EmitGroup(*pic, origin, kModeGroup), done = n;
         }
+        // Not standing still: made for this frame, where it stands (between pixels too).
+        if (!done && moving && end >= i + 2)
+            if (const GroupBakes::Picture* pic = MakeGroup(cmds, i, end, origin, movingBakes))
+                EmitGroup(*pic, origin, kModeMovingGroup), done = end;
         if (done) i = done;
         else AppendUi(cmds[i++]);
     }
@@ -384,7 +393,7 @@ void Renderer::Impl::PrepareUi(bool hideScene) {
         (mode == kModeSprite  ? stats.uiSpritePixels
          : mode == kModeGlyph ? stats.uiGlyphPixels
          : mode == kModeLabel ? stats.uiLabelPixels
-         : mode == kModeGroup ? stats.uiGroupPixels
+         : mode >= kModeGroup ? stats.uiGroupPixels
                               : stats.uiPlainPixels) += area;
         if (p.world) stats.uiWorldPixels += area;
         if (hideScene && p.plain && p.through <= kHidesScene) {
@@ -449,6 +458,16 @@ void Renderer::Impl::FlushUi() {
                         &groupBakes.pixels()[static_cast<size_t>(y0) * GroupBakes::kWidth * 4]);
         groupBakes.ClearDirty();
     }
+    if (movingBakes.dirtyBegin() < movingBakes.dirtyEnd()) {
+        const int y0 = movingBakes.dirtyBegin(), y1 = movingBakes.dirtyEnd();
+        stats.uiUploadRows += y1 - y0;
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, movingTex[movingSlot]);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, GroupBakes::kWidth, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        &movingBakes.pixels()[static_cast<size_t>(y0) * GroupBakes::kWidth * 4]);
+        movingBakes.ClearDirty();
+    }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glUseProgram(uiSolidProg);
@@ -472,15 +491,16 @@ void Renderer::Impl::FlushUi() {
         const GLuint prog  = plain ? uiSolidProg : uiProg;
         if (prog != bound) glUseProgram(bound = prog);
         if (!plain) {
-            glBindTexture(GL_TEXTURE_2D, mode == kModeSprite  ? atlasTex
-                                         : mode == kModeLabel ? bakeTex
-                                         : mode == kModeGroup ? groupTex
-                                                              : glyphTex);
-            glUniform1f(uiGlyph, mode == kModeSprite || mode == kModeGroup ? 0.0f : 1.0f);
+            glBindTexture(GL_TEXTURE_2D, mode == kModeSprite        ? atlasTex
+                                         : mode == kModeLabel       ? bakeTex
+                                         : mode == kModeGroup       ? groupTex
+                                         : mode == kModeMovingGroup ? movingTex[movingSlot]
+                                                                    : glyphTex);
+            glUniform1f(uiGlyph, mode == kModeSprite || mode == kModeGroup || mode == kModeMovingGroup ? 0.0f : 1.0f);
         }
         // A group's picture is premultiplied whatever the plain quads are.
         const Blend want = mode == kModeOpaque                                           ? Blend::None
-                           : (mode == kModeSolid && premultiplied) || mode == kModeGroup ? Blend::Premultiplied
+                           : (mode == kModeSolid && premultiplied) || mode >= kModeGroup ? Blend::Premultiplied
                                                                                          : Blend::Straight;
         if (want != blend) {
             if (want == Blend::None) glDisable(GL_BLEND);

@@ -215,16 +215,19 @@ bool Renderer::Impl::Init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     // Groups of the interface made into pictures: premultiplied, read texel for pixel.
-    glGenTextures(1, &groupTex);
-    glBindTexture(GL_TEXTURE_2D, groupTex);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GroupBakes::kWidth, GroupBakes::kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 groupBakes.pixels().data());
+    for (GLuint* tex : {&groupTex, &movingTex[0], &movingTex[1]}) {
+        glGenTextures(1, tex);
+        glBindTexture(GL_TEXTURE_2D, *tex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GroupBakes::kWidth, GroupBakes::kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     groupBakes.pixels().data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     groupBakes.ClearDirty();
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    movingBakes.ClearDirty();
 
     if (!BuildAtlas(error)) return false;
     std::string e = gl::ErrorText();
@@ -419,8 +422,8 @@ Renderer::~Renderer() {
     glDeleteBuffers(6, bufs);
     GLuint vaos[] = {m->shadowVao, m->particleVao, m->skyVao, m->uiVao};
     glDeleteVertexArrays(4, vaos);
-    GLuint tex[] = {m->atlasTex, m->glyphTex, m->bakeTex, m->groupTex};
-    glDeleteTextures(4, tex);
+    GLuint tex[] = {m->atlasTex, m->glyphTex, m->bakeTex, m->groupTex, m->movingTex[0], m->movingTex[1]};
+    glDeleteTextures(6, tex);
     for (GLuint p : {m->uiSolidProg, m->meshProg, m->meshVertexFogProg, m->meshCountProg, m->skyProg, m->shadowProg,
                      m->particleProg[0], m->particleProg[1], m->particleProg[2], m->uiProg})
         glDeleteProgram(p);
@@ -468,6 +471,7 @@ void Renderer::SetInterfacePlainBlends(bool on) { m->uiPlainBlends = on; }
 void Renderer::SetInterfaceLabelBakes(bool on) { m->uiLabelBakes = on; }
 void Renderer::SetShadeInScene(bool on) { m->shadeInScene = on; }
 void Renderer::SetInterfaceGroupBakes(bool on) { m->uiGroupBakes = on; }
+void Renderer::SetInterfaceMovingGroups(bool on) { m->uiMovingGroups = on; }
 void Renderer::SetInterfaceLeaveOut(std::function<bool(const UiDrawCmd&)> leaveOut) {
     m->uiLeaveOut = std::move(leaveOut);
 }

@@ -134,6 +134,10 @@ struct Renderer::Impl {
     GLuint instanceVbo = 0, quadIbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
     GLuint skyVao = 0, uiVao = 0, uiVbo = 0;
     GLuint atlasTex = 0, glyphTex = 0, bakeTex = 0, groupTex = 0;
+    // Pictures of moving groups, made every frame: two textures in turn, so that an upload never
+    // waits for the frame before, which may still be drawn from the other.
+    GLuint movingTex[2]     = {};
+    int    movingSlot       = 0;
     size_t instanceCapacity = 0, shadowCapacity = 0, particleCapacity = 0, uiCapacity = 0, quadIndexQuads = 0;
 
     std::unordered_map<uint32_t, GpuMesh>           meshes;
@@ -159,8 +163,10 @@ struct Renderer::Impl {
     bool                                            uiGroupBakes  = true;  // Renderer::SetInterfaceGroupBakes
     std::function<bool(const UiDrawCmd&)>           uiLeaveOut;            // Renderer::SetInterfaceLeaveOut
     GroupBakes                                      groupBakes;
-    std::vector<uint8_t>                            atlasPixels;   // the sprite atlas, for the group bakes
-    int                                             atlasSide = 0; // its width and height
+    GroupBakes                                      movingBakes;           // this frame's, of groups that move
+    bool                                            uiMovingGroups = true; // Renderer::SetInterfaceMovingGroups
+    std::vector<uint8_t>                            atlasPixels;           // the sprite atlas, for the group bakes
+    int                                             atlasSide = 0;         // its width and height
     std::string                                     groupKey;
     std::vector<GlyphQuad>                          groupGlyphs; // a label's, to find its bounds
     std::vector<GlyphQuad>                          glyphs;
@@ -317,8 +323,9 @@ struct Renderer::Impl {
     // picture, positions measured from there.
     void GroupKey(const std::vector<UiDrawCmd>& cmds, size_t first, size_t end, Vec2 origin);
     // cmds[first, end) made into a picture (its quads composited on the CPU); null if it is not.
-    const GroupBakes::Picture* MakeGroup(const std::vector<UiDrawCmd>& cmds, size_t first, size_t end, Vec2 origin);
-    void                       EmitGroup(const GroupBakes::Picture& pic, Vec2 origin);
+    const GroupBakes::Picture* MakeGroup(const std::vector<UiDrawCmd>& cmds, size_t first, size_t end, Vec2 origin,
+                                         GroupBakes& into);
+    void                       EmitGroup(const GroupBakes::Picture& pic, Vec2 origin, float mode);
     void                       AppendSprite(const UiDrawCmd& cmd);
     void                       AppendText(const UiDrawCmd& cmd);
     void EmitQuad(Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, uint32_t color, float mode, const UiDrawCmd& cmd);

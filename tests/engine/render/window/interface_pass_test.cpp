@@ -195,18 +195,33 @@ TEST_F(InterfacePassTest, GroupsDrawTheSamePicture) {
     ExpectSame(moved, movedAlone, 2);
 }
 
-// A group that moves every frame is drawn command by command: a picture made for each place
-// would be made and uploaded every frame.
-TEST_F(InterfacePassTest, MovingGroupsStayAsCommands) {
+// Groups that move every frame (a runner's marker sliding between pixels, a label over a wall
+// growing with the camera) are made into a picture for each frame where they stand, which gives
+// the picture their commands give; with SetInterfaceMovingGroups off they stay as commands.
+TEST_F(InterfacePassTest, MovingGroupsDrawTheSamePicture) {
     UiDrawList l;
     l.cmds.push_back(Sprite({100, 400}, {180, 480}, "circle", {1, 1, 1, 1}));
     l.cmds.push_back(Sprite({106, 406}, {174, 474}, "circle", {0.9f, 0.2f, 0.2f, 1}));
+    l.cmds.push_back(Sprite({200, 600}, {444, 697}, "panel", {0.1f, 0.1f, 0.1f, 0.7f}));
+    l.cmds.push_back(Label({200, 600}, {444, 697}, "100%", 68.3f));
+    for (size_t k = 2; k < 4; ++k) l.cmds[k].world = true;
     window->renderer()->SetUiDrawList(&l);
+    Draw(true, true, false); // glyphs rasterised
     for (int f = 0; f < 4; ++f) {
-        for (UiDrawCmd& c : l.cmds) c.min.x += 0.37f, c.max.x += 0.37f;
-        Draw(true);
-        EXPECT_EQ(stats.uiGroups, 0) << "frame " << f;
+        for (size_t k = 0; k < 2; ++k) l.cmds[k].min.x += 0.37f, l.cmds[k].max.x += 0.37f;
+        for (size_t k = 2; k < 4; ++k) l.cmds[k].min -= Vec2(0.6f, 0.3f), l.cmds[k].max += Vec2(0.6f, 0.3f);
+        l.cmds[3].fontSize += 0.2f;
+        const FrameImage alone = Draw(true, true, false);
+        const FrameImage group = Draw(true);
+        EXPECT_EQ(stats.uiGroups, 2) << "frame " << f;
+        EXPECT_GT(stats.uiUploadRows, 0) << "frame " << f;
+        ExpectSame(group, alone, 2);
     }
+    window->renderer()->SetInterfaceMovingGroups(false);
+    for (UiDrawCmd& c : l.cmds) c.min.x += 0.37f, c.max.x += 0.37f;
+    Draw(true);
+    EXPECT_EQ(stats.uiGroups, 0);
+    window->renderer()->SetInterfaceMovingGroups(true);
 }
 
 } // namespace
