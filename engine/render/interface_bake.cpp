@@ -14,6 +14,12 @@ Vec4 BakeSource::Sample(Vec2 uv) const {
     const Vec2 t  = uv * Vec2(static_cast<float>(width), static_cast<float>(height)) - 0.5f;
     const Vec2 f  = t - glm::floor(t);
     const int  x0 = static_cast<int>(std::floor(t.x)), y0 = static_cast<int>(std::floor(t.y));
+    if (blocks && x0 >= 0 && y0 >= 0 && x0 < width && y0 < height) {
+        const size_t  b    = static_cast<size_t>((y0 / SpriteCells::kCell) * blocks->cols + x0 / SpriteCells::kCell);
+        const uint8_t kind = blocks->kind[b];
+        if (kind == SpriteCells::kClear) return Vec4(0.0f);
+        if (kind == SpriteCells::kPlain) return UnpackColor(blocks->color[b]);
+    }
     const auto at = [&](int x, int y) {
         x = std::clamp(x, 0, width - 1), y = std::clamp(y, 0, height - 1);
         const uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
@@ -23,6 +29,11 @@ Vec4 BakeSource::Sample(Vec2 uv) const {
     const Vec4 top = glm::mix(at(x0, y0), at(x0 + 1, y0), f.x);
     const Vec4 low = glm::mix(at(x0, y0 + 1), at(x0 + 1, y0 + 1), f.x);
     return glm::mix(top, low, f.y) / 255.0f;
+}
+
+SpriteCells::Level MakeBlocks(const uint8_t* rgba, int width, int height) {
+    SpriteCells cells = MakeSpriteCells(rgba, width, height);
+    return cells.levels.empty() ? SpriteCells::Level{} : std::move(cells.levels.front());
 }
 
 const GroupBakes::Picture* GroupBakes::Find(const std::string& key) {
@@ -97,7 +108,7 @@ const GroupBakes::Picture* GroupBakes::Make(const std::string& key, Vec2 origin,
     for (int j = 0; j < h; ++j)
         std::memcpy(&atlas[(static_cast<size_t>(ay + j) * kWidth + static_cast<size_t>(ax)) * 4],
                     &rgba[static_cast<size_t>(j * w) * 4], static_cast<size_t>(w) * 4);
-    dirty0 = std::min(dirty0, ay), dirty1 = std::max(dirty1, ay + h);
+    dirty0 = std::min(dirty0, ay), dirty1 = std::max(dirty1, ay + h), dirtyX = std::max(dirtyX, ax + w);
 
     Picture pic;
     pic.lo = lo - origin, pic.hi = hi - origin, pic.x = ax, pic.y = ay, pic.lastUse = frame;

@@ -24,9 +24,14 @@ struct BakeSource {
     const uint8_t* pixels = nullptr;
     int            width = 0, height = 0;
     int            channels = 4;
+    // Optional, of an RGBA source: its blocks of 4 x 4 texels that a bilinear read anywhere in
+    // them finds clear or of one colour (MakeBlocks), so that most reads need no filtering.
+    const SpriteCells::Level* blocks = nullptr;
     // The texel colour at uv as a bilinear filter reads it, clamped to the edge (straight alpha).
     Vec4 Sample(Vec2 uv) const;
 };
+// The blocks of an RGBA texture for BakeSource::blocks (its cells, each judged with a texel's margin).
+SpriteCells::Level MakeBlocks(const uint8_t* rgba, int width, int height);
 
 class GroupBakes {
 public:
@@ -63,11 +68,12 @@ public:
     void Restart(int pixels, int largest);
 
     // The atlas (RGBA, premultiplied, kWidth x kHeight, rows from v = 0) and its rows changed
-    // since the last ClearDirty.
+    // since the last ClearDirty, which change only in their first dirtyWidth texels.
     const std::vector<uint8_t>& pixels() const { return atlas; }
     int                         dirtyBegin() const { return dirty0; }
     int                         dirtyEnd() const { return dirty1; }
-    void                        ClearDirty() { dirty0 = kHeight, dirty1 = 0; }
+    int                         dirtyWidth() const { return dirtyX; }
+    void                        ClearDirty() { dirty0 = kHeight, dirty1 = 0, dirtyX = 0; }
 
 private:
     std::vector<uint8_t> atlas = std::vector<uint8_t>(size_t{kWidth} * kHeight * 4, 0);
@@ -79,7 +85,7 @@ private:
     uint64_t           lastWipe = 0, resting = 0; // lastWipe 0: never
     // A free w x h spot, a texel from the others; false when there is none.
     bool                                     Place(int w, int h, int& x, int& y);
-    int                                      dirty0 = kHeight, dirty1 = 0;
+    int                                      dirty0 = kHeight, dirty1 = 0, dirtyX = 0;
     bool                                     full       = false;
     int                                      madePixels = 0; // this frame
     int                                      budget     = kPixelsPerFrame;

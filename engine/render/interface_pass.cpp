@@ -448,26 +448,22 @@ void Renderer::Impl::FlushUi() {
     upload(glyphTex, text.atlas(), text.dirtyBegin(), text.dirtyEnd());
     upload(bakeTex, text.bakeAtlas(), text.bakeDirtyBegin(), text.bakeDirtyEnd());
     text.ClearDirty();
-    if (groupBakes.dirtyBegin() < groupBakes.dirtyEnd()) {
-        const int y0 = groupBakes.dirtyBegin(), y1 = groupBakes.dirtyEnd();
+    // The pictures made since the last upload: the changed rows, as far across as they changed.
+    auto uploadPictures = [&](GroupBakes& bakes, GLuint tex) {
+        const int y0 = bakes.dirtyBegin(), y1 = bakes.dirtyEnd(), w = bakes.dirtyWidth();
+        if (y0 >= y1 || w <= 0) return;
         stats.uiUploadRows += y1 - y0;
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, groupTex);
+        glBindTexture(GL_TEXTURE_2D, tex);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, GroupBakes::kWidth, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
-                        &groupBakes.pixels()[static_cast<size_t>(y0) * GroupBakes::kWidth * 4]);
-        groupBakes.ClearDirty();
-    }
-    if (movingBakes.dirtyBegin() < movingBakes.dirtyEnd()) {
-        const int y0 = movingBakes.dirtyBegin(), y1 = movingBakes.dirtyEnd();
-        stats.uiUploadRows += y1 - y0;
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, movingTex[movingSlot]);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, GroupBakes::kWidth, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
-                        &movingBakes.pixels()[static_cast<size_t>(y0) * GroupBakes::kWidth * 4]);
-        movingBakes.ClearDirty();
-    }
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, GroupBakes::kWidth);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, w, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        &bakes.pixels()[static_cast<size_t>(y0) * GroupBakes::kWidth * 4]);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        bakes.ClearDirty();
+    };
+    uploadPictures(groupBakes, groupTex);
+    uploadPictures(movingBakes, movingTex[movingSlot]);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glUseProgram(uiSolidProg);
