@@ -243,7 +243,8 @@ bool LeftOut(const std::string& kinds, const UiDrawCmd& c) {
         at                     = plus + 1;
         if ((k == "text" && text) || (k == "world" && c.world) || (k == "world_text" && text && c.world) ||
             (k == "screen_text" && text && !c.world) || (k == "plain" && plain) ||
-            (k == "sprites" && !text && !plain) || (k.rfind("sprite=", 0) == 0 && !text && c.sprite == k.substr(7)))
+            (k == "sprites" && !text && !plain) || (k.rfind("sprite=", 0) == 0 && !text && c.sprite == k.substr(7)) ||
+            (k.rfind("except=", 0) == 0 && (text || c.sprite != k.substr(7))))
             return true;
     }
     return false;
@@ -314,8 +315,9 @@ std::vector<double> ShotTimes() {
 //     they are drawn as one picture each, Renderer::SetInterfaceGroupBakes),
 //     leave_out:KIND (for finding what the interface's pieces cost: on, the interface's commands
 //     of that kind are not drawn, Renderer::SetInterfaceLeaveOut; KIND: text, world (the world-space
-//     canvases' commands), world_text, screen_text, plain (plain quads), sprites (all the others), or
-//     sprite=NAME; several joined by '+' leave out each).
+//     canvases' commands), world_text, screen_text, plain (plain quads), sprites (all the others),
+//     sprite=NAME, or except=NAME (all but the sprites of that name); several joined by '+' leave
+//     out each).
 //   RAMRUN_BENCH_OFF=SWITCH: one of RAMRUN_BENCH_AB's switches off for the whole play (for the
 //     screenshots to compare with).
 //   RAMRUN_BENCH_COUNT=1: every 8th frame counted (Renderer::SetCountFragments; those frames are
@@ -595,7 +597,9 @@ void BM_GameFrame(benchmark::State& state) {
             for (int p = 0; p < kPhases; ++p) {
                 const auto& frames = abMs[static_cast<size_t>(on)][static_cast<size_t>(p)];
                 state.counters[way + "_cpu_" + kPhaseNames[static_cast<size_t>(p)] + "_ms"] =
-                    frames.empty() ? 0.0 : abCpu[static_cast<size_t>(on)][static_cast<size_t>(p)] / static_cast<double>(frames.size());
+                    frames.empty()
+                        ? 0.0
+                        : abCpu[static_cast<size_t>(on)][static_cast<size_t>(p)] / static_cast<double>(frames.size());
             }
         }
     if (counting)

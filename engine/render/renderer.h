@@ -139,9 +139,10 @@ public:
     // frames running is made into one picture on whole pixels, drawn texel for pixel as its clear,
     // plain and textured parts; off, command by command.
     void SetInterfaceGroupBakes(bool on);
-    // With the group bakes (on by default): a small group that does not stand still (a label
+    // With the group bakes, off by default: a small group that does not stand still (a label
     // over a wall, a runner's marker on the progress bar) is made into a picture every frame,
-    // exact where it stands; off, drawn command by command.
+    // exact where it stands, instead of drawn command by command. Measured: no faster on
+    // llvmpipe, and about 3.5 ms more CPU a frame in the race.
     void SetInterfaceMovingGroups(bool on);
     // With the shortcuts (on by default): a see-through plain quad over the whole screen at the
     // bottom of the interface (the result screens' shade) is folded into the scene's colours

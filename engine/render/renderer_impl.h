@@ -164,7 +164,7 @@ struct Renderer::Impl {
     std::function<bool(const UiDrawCmd&)>           uiLeaveOut;            // Renderer::SetInterfaceLeaveOut
     GroupBakes                                      groupBakes;
     GroupBakes                                      movingBakes;           // this frame's, of groups that move
-    bool                                            uiMovingGroups = true; // Renderer::SetInterfaceMovingGroups
+    bool                                            uiMovingGroups = false; // Renderer::SetInterfaceMovingGroups
     std::vector<uint8_t>                            atlasPixels;           // the sprite atlas, for the group bakes
     int                                             atlasSide = 0;         // its width and height
     std::string                                     groupKey;

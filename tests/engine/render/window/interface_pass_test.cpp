@@ -196,9 +196,11 @@ TEST_F(InterfacePassTest, GroupsDrawTheSamePicture) {
 }
 
 // Groups that move every frame (a runner's marker sliding between pixels, a label over a wall
-// growing with the camera) are made into a picture for each frame where they stand, which gives
-// the picture their commands give; with SetInterfaceMovingGroups off they stay as commands.
+// growing with the camera), with SetInterfaceMovingGroups, are made into a picture for each
+// frame where they stand, which gives the picture their commands give; without it they stay as
+// commands.
 TEST_F(InterfacePassTest, MovingGroupsDrawTheSamePicture) {
+    window->renderer()->SetInterfaceMovingGroups(true);
     UiDrawList l;
     l.cmds.push_back(Sprite({100, 400}, {180, 480}, "circle", {1, 1, 1, 1}));
     l.cmds.push_back(Sprite({106, 406}, {174, 474}, "circle", {0.9f, 0.2f, 0.2f, 1}));
@@ -221,7 +223,6 @@ TEST_F(InterfacePassTest, MovingGroupsDrawTheSamePicture) {
     for (UiDrawCmd& c : l.cmds) c.min.x += 0.37f, c.max.x += 0.37f;
     Draw(true);
     EXPECT_EQ(stats.uiGroups, 0);
-    window->renderer()->SetInterfaceMovingGroups(true);
 }
 
 } // namespace
