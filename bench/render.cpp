@@ -291,7 +291,8 @@ std::vector<double> ShotTimes() {
 //     as soon as its interface is laid out, Renderer::SetPrepareBeforePresent), leave_out_unseen
 //     (what cannot show is not sent: meshes, blob shadows and particles wholly behind the
 //     interface's panels that hide the scene, meshes off the screen by their box,
-//     Renderer::SetLeaveOutUnseen).
+//     Renderer::SetLeaveOutUnseen), particle_trim (soft particles' quads only as large as their
+//     opacity shows, Renderer::SetParticlesTrimmed).
 //   RAMRUN_BENCH_COUNT=1: every 8th frame counted (Renderer::SetCountFragments; those frames are
 //     not timed): per phase, count_<phase>_<what> the mean a counted frame of the particles drawn
 //     and left out (faded, off screen, behind the interface, thinned), those under a pixel, their
@@ -404,6 +405,7 @@ void BM_GameFrame(benchmark::State& state) {
                 if (abSwitch == "shade_in_scene") renderer.SetShadeInScene(abOn);
                 if (abSwitch == "prepare_first") renderer.SetPrepareBeforePresent(abOn);
                 if (abSwitch == "leave_out_unseen") renderer.SetLeaveOutUnseen(abOn);
+                if (abSwitch == "particle_trim") renderer.SetParticlesTrimmed(abOn);
             }
             const bool shotDue =
                 shotDir && shot < shotTimes.size() && Time::timeAsDouble() + dt + 1e-9 >= shotTimes[shot];

@@ -133,6 +133,7 @@ bool Renderer::Impl::Init(std::string& error) {
         pu[k].up       = glGetUniformLocation(particleProg[k], "u_up");
         pu[k].forward  = glGetUniformLocation(particleProg[k], "u_forward");
         pu[k].viewport = glGetUniformLocation(particleProg[k], "u_halfViewport");
+        pu[k].faded    = glGetUniformLocation(particleProg[k], "u_faded");
     }
     uiScreen      = glGetUniformLocation(uiProg, "u_screen");
     uiGlyph       = glGetUniformLocation(uiProg, "u_glyph");
@@ -454,6 +455,7 @@ void Renderer::SetInterfaceShortcuts(bool on) { m->uiShortcuts = on; }
 void Renderer::SetInterfacePlainBlends(bool on) { m->uiPlainBlends = on; }
 void Renderer::SetInterfaceLabelBakes(bool on) { m->uiLabelBakes = on; }
 void Renderer::SetShadeInScene(bool on) { m->shadeInScene = on; }
+void Renderer::SetParticlesTrimmed(bool on) { m->particlesTrimmed = on; }
 void Renderer::SetFlushAfterBackground(bool on) { m->flushAfterBackground = on; }
 void Renderer::SetBeforeDrawing(std::function<void()> hook) { m->beforeDrawing = std::move(hook); }
 void Renderer::SetPrepareBeforePresent(bool on) { m->prepareBeforePresent = on; }

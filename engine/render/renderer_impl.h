@@ -149,12 +149,13 @@ struct Renderer::Impl {
     std::vector<UiVertex>                           ui;
     std::vector<UiPiece>                            uiPieces; // what `ui` holds, shape by shape
     PlainStackMerger                                uiMerger;
-    size_t                                          uiDrawn       = 0;     // of `ui`: the rest hides the scene
-    bool                                            uiPrepared    = false; // composed and uploaded
-    bool                                            uiShortcuts   = true;  // Renderer::SetInterfaceShortcuts
-    bool                                            uiPlainBlends = true;  // Renderer::SetInterfacePlainBlends
-    bool                                            uiLabelBakes  = true;  // Renderer::SetInterfaceLabelBakes
-    bool                                            shadeInScene  = true;  // Renderer::SetShadeInScene
+    size_t                                          uiDrawn          = 0;     // of `ui`: the rest hides the scene
+    bool                                            uiPrepared       = false; // composed and uploaded
+    bool                                            uiShortcuts      = true;  // Renderer::SetInterfaceShortcuts
+    bool                                            uiPlainBlends    = true;  // Renderer::SetInterfacePlainBlends
+    bool                                            uiLabelBakes     = true;  // Renderer::SetInterfaceLabelBakes
+    bool                                            shadeInScene     = true;  // Renderer::SetShadeInScene
+    bool                                            particlesTrimmed = true;  // Renderer::SetParticlesTrimmed
     std::vector<GlyphQuad>                          glyphs;
     std::unordered_map<std::string, AtlasEntry>     atlas;
     AtlasEntry                                      white;
@@ -278,7 +279,7 @@ struct Renderer::Impl {
     void                                  BeginPasses();
     void                                  EndPass(RenderPass pass);
     struct ParticleUniforms {
-        GLint viewProj = -1, right = -1, up = -1, forward = -1, viewport = -1;
+        GLint viewProj = -1, right = -1, up = -1, forward = -1, viewport = -1, faded = -1;
     } pu[kParticleShapes];
     GLint uiScreen = -1, uiSolidScreen = -1, uiGlyph = -1;
 
