@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -230,6 +231,24 @@ constexpr std::array<RenderPass, 6> kSkippable = {RenderPass::Background, Render
 
 double Median(std::vector<double> v) { return bench::Quantile(std::move(v), 0.5); }
 
+// The interface's pixels by kind (RenderStats): ui_<kind>_screens.
+constexpr std::array<const char*, 6> kUiKinds = {"sprite", "glyph", "label", "plain", "group", "world"};
+
+// RAMRUN_BENCH_AB=leave_out:KIND's test of a command (see BM_GameFrame).
+bool LeftOut(const std::string& kinds, const UiDrawCmd& c) {
+    const bool text = c.kind == UiDrawCmd::Kind::Text, plain = !text && (c.sprite.empty() || c.sprite == "white");
+    for (size_t at = 0; at <= kinds.size();) {
+        const size_t      plus = std::min(kinds.find('+', at), kinds.size());
+        const std::string k    = kinds.substr(at, plus - at);
+        at                     = plus + 1;
+        if ((k == "text" && text) || (k == "world" && c.world) || (k == "world_text" && text && c.world) ||
+            (k == "screen_text" && text && !c.world) || (k == "plain" && plain) ||
+            (k == "sprites" && !text && !plain) || (k.rfind("sprite=", 0) == 0 && !text && c.sprite == k.substr(7)))
+            return true;
+    }
+    return false;
+}
+
 std::string GameScript() {
     if (const char* s = std::getenv("RAMRUN_BENCH_SCRIPT")) return s;
     return std::string(RAMRUN_BENCH_DIR) + "/game_run.txt";
@@ -291,8 +310,15 @@ std::vector<double> ShotTimes() {
 //     as soon as its interface is laid out, Renderer::SetPrepareBeforePresent), leave_out_unseen
 //     (what cannot show is not sent: meshes, blob shadows and particles wholly behind the
 //     interface's panels that hide the scene, meshes off the screen by their box,
-//     Renderer::SetLeaveOutUnseen), particle_trim (soft particles' quads only as large as their
-//     opacity shows, Renderer::SetParticlesTrimmed).
+//     Renderer::SetLeaveOutUnseen), group_bakes (runs of the interface's commands that stay as
+//     they are drawn as one picture each, Renderer::SetInterfaceGroupBakes),
+//     leave_out:KIND (for finding what the interface's pieces cost: on, the interface's commands
+//     of that kind are not drawn, Renderer::SetInterfaceLeaveOut; KIND: text, world (the world-space
+//     canvases' commands), world_text, screen_text, plain (plain quads), sprites (all the others), or
+//     sprite=NAME; several joined by '+' leave out each), particle_trim (soft particles' quads
+//     only as large as their opacity shows, Renderer::SetParticlesTrimmed).
+//   RAMRUN_BENCH_OFF=SWITCH: one of RAMRUN_BENCH_AB's switches off for the whole play (for the
+//     screenshots to compare with).
 //   RAMRUN_BENCH_COUNT=1: every 8th frame counted (Renderer::SetCountFragments; those frames are
 //     not timed): per phase, count_<phase>_<what> the mean a counted frame of the particles drawn
 //     and left out (faded, off screen, behind the interface, thinned), those under a pixel, their
@@ -332,23 +358,29 @@ void BM_GameFrame(benchmark::State& state) {
     std::array<std::map<std::string, double>, kPhases>          trianglesByMesh;
     const double endTime = std::getenv("RAMRUN_BENCH_SECONDS") ? std::atof(std::getenv("RAMRUN_BENCH_SECONDS")) : 1e9;
     const std::vector<double> shotTimes = ShotTimes();
-    const int                 skippable = static_cast<int>(kSkippable.size());
-    const int                 bare = skippable + 1, plainUi = skippable + 2;
-    const int                 turns = breakdown ? 3 + skippable : 1;
+    const std::string         leftOut   = abSwitch.rfind("leave_out:", 0) == 0 ? abSwitch.substr(10) : "";
+    const std::function<bool(const UiDrawCmd&)> leaveOut = [leftOut](const UiDrawCmd& c) {
+        return LeftOut(leftOut, c);
+    };
+    const int skippable = static_cast<int>(kSkippable.size());
+    const int bare = skippable + 1, plainUi = skippable + 2;
+    const int turns = breakdown ? 3 + skippable : 1;
     // [turn][phase]: turn 0 the whole frame, turn k without kSkippable[k - 1], then the frame with
     // none of them (the bare frame: the clear, the swap and the frame loop), then the whole frame
     // with the interface drawn without its shortcuts.
-    std::vector<std::array<std::vector<double>, kPhases>>   ms(static_cast<size_t>(turns));
-    std::vector<double>                                     whole;
-    long                                                    drawCalls = 0, culled = 0, particles = 0, frames = 0;
-    double                                                  particlePixels = 0.0, cpuMs = 0.0, mainCpuMs = 0.0;
-    double                                                  uiPixels = 0.0, uiHiddenPixels = 0.0;
-    double                                                  groundDepthPixels = 0.0, backgroundLeftOut = 0.0;
-    long                                                    painted = 0, meshTriangles = 0;
-    constexpr int                                           kPasses = static_cast<int>(RenderPass::Count);
-    std::array<std::array<std::vector<double>, kPhases>, 2> abMs; // [on][phase]
-    std::array<std::vector<double>, 2>                      abAll;
-    constexpr int                                           kAbBlock = 8;
+    std::vector<std::array<std::vector<double>, kPhases>>        ms(static_cast<size_t>(turns));
+    std::vector<double>                                          whole;
+    long                                                         drawCalls = 0, culled = 0, particles = 0, frames = 0;
+    double                                                       particlePixels = 0.0, cpuMs = 0.0, mainCpuMs = 0.0;
+    double                                                       uiPixels = 0.0, uiHiddenPixels = 0.0;
+    std::array<std::array<double, kUiKinds.size() + 1>, kPhases> uiKindPixels{}; // [phase][kUiKinds, all]
+    std::array<long, kPhases>                                    uploadRows{}, uploadFrames{};
+    double                                                       groundDepthPixels = 0.0, backgroundLeftOut = 0.0;
+    long                                                         painted = 0, meshTriangles = 0;
+    constexpr int                                                kPasses = static_cast<int>(RenderPass::Count);
+    std::array<std::array<std::vector<double>, kPhases>, 2>      abMs; // [on][phase]
+    std::array<std::vector<double>, 2>                           abAll;
+    constexpr int                                                kAbBlock = 8;
     double passMs[kPasses] = {}, passCpuMs[kPasses] = {}, loopCpuMs = 0.0, swapCpuMs = 0.0;
     bench::SilenceLog();
     for (auto _ : state) {
@@ -377,6 +409,26 @@ void BM_GameFrame(benchmark::State& state) {
         renderer.SetBackgroundAroundInterface(!wholeBackground);
         renderer.SetPassTiming(passTiming);
 
+        // RAMRUN_BENCH_AB's switches by name (on or off).
+        const auto setSwitch = [&](const std::string& name, bool on) {
+            if (name == "late") window->SetPresentLate(on);
+            if (name == "flush_background" || name == "bracket") renderer.SetFlushAfterBackground(on);
+            if (name == "bracket") window->SetPresentLate(on);
+            if (name == "plain_blends") renderer.SetInterfacePlainBlends(on);
+            if (name == "ground_depth") renderer.SetGroundDepthWhereNeeded(on);
+            if (name == "background_around_ui") renderer.SetBackgroundAroundInterface(on);
+            if (name == "detail_by_size" || name == "meshes") renderer.SetMeshDetailBySize(on);
+            if (name == "vertex_fog" || name == "meshes") renderer.SetFogPerVertexWhereExact(on);
+            if (name == "label_bakes") renderer.SetInterfaceLabelBakes(on);
+            if (name == "shade_in_scene") renderer.SetShadeInScene(on);
+            if (name == "prepare_first") renderer.SetPrepareBeforePresent(on);
+            if (name == "leave_out_unseen") renderer.SetLeaveOutUnseen(on);
+            if (name == "group_bakes") renderer.SetInterfaceGroupBakes(on);
+            if (name == "particle_trim") renderer.SetParticlesTrimmed(on);
+            if (name.rfind("leave_out:", 0) == 0)
+                renderer.SetInterfaceLeaveOut(on ? leaveOut : std::function<bool(const UiDrawCmd&)>());
+        };
+        if (const char* off = std::getenv("RAMRUN_BENCH_OFF")) setSwitch(off, false);
         Phase        phase = Phase::Menu;
         Subscription hub   = Messages().Subscribe([&](const MessageController& m) {
             if (m.ID() == MessageService::run) phase = Phase::Race;
@@ -392,21 +444,7 @@ void BM_GameFrame(benchmark::State& state) {
              turn     = (turn + 1) % turns, ++played) {
             const bool abOn       = (played / kAbBlock) % 2 == 0;
             const bool blockStart = played % kAbBlock == 0;
-            if (!abSwitch.empty() && blockStart) {
-                if (abSwitch == "late") window->SetPresentLate(abOn);
-                if (abSwitch == "flush_background" || abSwitch == "bracket") renderer.SetFlushAfterBackground(abOn);
-                if (abSwitch == "bracket") window->SetPresentLate(abOn);
-                if (abSwitch == "plain_blends") renderer.SetInterfacePlainBlends(abOn);
-                if (abSwitch == "ground_depth") renderer.SetGroundDepthWhereNeeded(abOn);
-                if (abSwitch == "background_around_ui") renderer.SetBackgroundAroundInterface(abOn);
-                if (abSwitch == "detail_by_size" || abSwitch == "meshes") renderer.SetMeshDetailBySize(abOn);
-                if (abSwitch == "vertex_fog" || abSwitch == "meshes") renderer.SetFogPerVertexWhereExact(abOn);
-                if (abSwitch == "label_bakes") renderer.SetInterfaceLabelBakes(abOn);
-                if (abSwitch == "shade_in_scene") renderer.SetShadeInScene(abOn);
-                if (abSwitch == "prepare_first") renderer.SetPrepareBeforePresent(abOn);
-                if (abSwitch == "leave_out_unseen") renderer.SetLeaveOutUnseen(abOn);
-                if (abSwitch == "particle_trim") renderer.SetParticlesTrimmed(abOn);
-            }
+            if (!abSwitch.empty() && blockStart) setSwitch(abSwitch, abOn);
             const bool shotDue =
                 shotDir && shot < shotTimes.size() && Time::timeAsDouble() + dt + 1e-9 >= shotTimes[shot];
             if (shotDue) turn = 0; // a screenshot shows the whole frame
@@ -472,6 +510,13 @@ void BM_GameFrame(benchmark::State& state) {
             meshTriangles += st.meshTriangles;
             particlePixels += st.particlePixels;
             uiPixels += st.uiPixels, uiHiddenPixels += st.uiHiddenPixels;
+            const double kinds[] = {st.uiSpritePixels, st.uiGlyphPixels, st.uiLabelPixels,
+                                    st.uiPlainPixels,  st.uiGroupPixels, st.uiWorldPixels};
+            auto&        byKind  = uiKindPixels[static_cast<size_t>(counted)];
+            for (size_t k = 0; k < kUiKinds.size(); ++k) byKind[k] += kinds[k];
+            byKind.back() += st.uiPixels;
+            uploadRows[static_cast<size_t>(counted)] += st.uiUploadRows;
+            uploadFrames[static_cast<size_t>(counted)] += st.uiUploadRows > 0;
             groundDepthPixels += st.groundDepthPixels, backgroundLeftOut += st.backgroundLeftOutPixels;
         }
         cpuMs += ProcessCpuMs() - cpu0;
@@ -520,6 +565,18 @@ void BM_GameFrame(benchmark::State& state) {
     // The interface's shapes, and what of the scene its near-opaque panels hide, in screens.
     state.counters["ui_screens"]        = uiPixels / n / (1080.0 * 1920.0);
     state.counters["ui_hidden_screens"] = uiHiddenPixels / n / (1080.0 * 1920.0);
+    // Per phase: the interface's pixels by kind (ui_<kind>_<phase>_screens, ui_all_... the whole
+    // interface) and its text's texture uploads (rows a frame, the share of frames with one).
+    for (size_t p = 0; p < static_cast<size_t>(kPhases); ++p) {
+        const double      frames = std::max<double>(1.0, static_cast<double>(ms[0][p].size()));
+        const std::string phase  = kPhaseNames[p];
+        for (size_t k = 0; k <= kUiKinds.size(); ++k)
+            state
+                .counters[std::string("ui_") + (k < kUiKinds.size() ? kUiKinds[k] : "all") + "_" + phase + "_screens"] =
+                uiKindPixels[p][k] / frames / (1080.0 * 1920.0);
+        state.counters["ui_upload_rows_" + phase]   = static_cast<double>(uploadRows[p]) / frames;
+        state.counters["ui_upload_frames_" + phase] = static_cast<double>(uploadFrames[p]) / frames;
+    }
     // Where the background wrote the depth of the roads painted into the ground, in screens.
     state.counters["ground_depth_screens"] = groundDepthPixels / n / (1080.0 * 1920.0);
     // The background left out under the interface's panels, in screens.

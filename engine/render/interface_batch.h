@@ -22,10 +22,12 @@ struct UiVertex {
     uint32_t color; // RGBA8
     float    mode;  // 0 atlas, 1 glyphs: which texture its draw binds; 2 solid: no texture at all;
                     // 3 solid, written over what is under it (no blending); 4 a baked label:
-                    // the glyph atlas read texel for pixel (nearest)
+                    // the glyph atlas read texel for pixel (nearest); 5 a group's picture
+                    // (interface_bake.h): premultiplied, read texel for pixel
 };
 
-inline constexpr float kModeSprite = 0.0f, kModeGlyph = 1.0f, kModeSolid = 2.0f, kModeOpaque = 3.0f, kModeLabel = 4.0f;
+inline constexpr float kModeSprite = 0.0f, kModeGlyph = 1.0f, kModeSolid = 2.0f, kModeOpaque = 3.0f, kModeLabel = 4.0f,
+                       kModeGroup = 5.0f;
 
 // One emitted shape: its vertices [first, first + count) and its screen bounds.
 struct UiPiece {
@@ -36,6 +38,7 @@ struct UiPiece {
     // How much of what lies under it shows through: 1 − its alpha, and once the plain layers
     // under it are composed into it, of theirs too (kept unrounded).
     float through = 1.0f;
+    bool  world   = false; // of a world-space command (for the counts)
 };
 
 struct UiRect {

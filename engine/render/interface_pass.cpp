@@ -39,6 +39,7 @@ void Renderer::Impl::EmitQuad(Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, uint32_t c
     piece.hi      = glm::max(glm::max(v[0], v[1]), glm::max(v[2], v[3]));
     piece.plain   = mode == kModeSolid && cmd.rotation == 0.0f;
     piece.through = 1.0f - static_cast<float>(color >> 24) / 255.0f;
+    piece.world   = cmd.world;
     uiPieces.push_back(piece);
     const int order[6] = {0, 1, 2, 0, 2, 3};
     for (int k : order) ui.push_back({v[k], uv[k], color, mode});
@@ -100,6 +101,7 @@ void Renderer::Impl::AppendSprite(const UiDrawCmd& cmd) {
             }
         }
         fan.count = static_cast<uint32_t>(ui.size()) - fan.first;
+        fan.world = cmd.world;
         uiPieces.push_back(fan);
         ++stats.uiQuads;
         return;
@@ -204,7 +206,127 @@ void Renderer::Impl::AppendText(const UiDrawCmd& cmd) {
     }
 }
 
+// ---- Groups made into pictures ----------------------------------------------------------------------
+namespace {
+// The commands after a group's first that may join it, and the pixels its first may cover.
+constexpr size_t kGroupCommands = 24;
+
+template <typename T> void AppendBytes(std::string& key, const T& v) {
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+bool Inside(const UiRect& r, const UiRect& outer) {
+    return r.lo.x >= outer.lo.x && r.lo.y >= outer.lo.y && r.hi.x <= outer.hi.x && r.hi.y <= outer.hi.y;
+}
+} // namespace
+
+bool Renderer::Impl::Groupable(const UiDrawCmd& cmd, UiRect& bounds) {
+    if (cmd.rotation != 0.0f || cmd.world || (cmd.fill == FillMethod::Radial360 && cmd.fillAmount < 1.0f)) return false;
+    if (cmd.kind == UiDrawCmd::Kind::Text) {
+        groupGlyphs.clear();
+        text.Layout(cmd, groupGlyphs, false);
+        if (groupGlyphs.empty()) return false;
+        bounds = {Vec2(1e30f), Vec2(-1e30f)};
+        for (const GlyphQuad& q : groupGlyphs)
+            bounds.lo = glm::min(bounds.lo, q.min), bounds.hi = glm::max(bounds.hi, q.max);
+    } else {
+        bounds = {cmd.min, cmd.max};
+    }
+    if (!(bounds.hi.x > bounds.lo.x && bounds.hi.y > bounds.lo.y)) return false;
+    // Clipped only where nothing of it is drawn (a row well inside its scroll view).
+    return !cmd.clip || Inside(bounds, UiRect{cmd.clipMin, cmd.clipMax});
+}
+
+void Renderer::Impl::GroupKey(const std::vector<UiDrawCmd>& cmds, size_t first, size_t end, Vec2 origin) {
+    groupKey.clear();
+    AppendBytes(groupKey, width);
+    for (size_t k = first; k < end; ++k) {
+        const UiDrawCmd& c = cmds[k];
+        AppendBytes(groupKey, c.kind);
+        AppendBytes(groupKey, c.min - origin);
+        AppendBytes(groupKey, c.max - origin);
+        AppendBytes(groupKey, c.color);
+        if (c.kind == UiDrawCmd::Kind::Text) {
+            AppendBytes(groupKey, c.fontSize);
+            AppendBytes(groupKey, c.bold);
+            AppendBytes(groupKey, c.align);
+            AppendBytes(groupKey, c.text.size());
+            groupKey += c.text;
+        } else {
+            AppendBytes(groupKey, c.fill);
+            AppendBytes(groupKey, c.fillAmount);
+            AppendBytes(groupKey, c.fillOrigin);
+            AppendBytes(groupKey, c.sprite.size());
+            groupKey += c.sprite;
+        }
+    }
+}
+
+const GroupBakes::Picture* Renderer::Impl::MakeGroup(const std::vector<UiDrawCmd>& cmds, size_t first, size_t end,
+                                                     Vec2 origin) {
+    if (text.atlasFull() || atlasPixels.empty()) return nullptr; // glyphs missing this frame
+    // The group's quads as the pass draws them without its shortcuts (whole sprites, glyphs),
+    // appended for the picture and taken off again.
+    const size_t vertices0 = ui.size(), pieces0 = uiPieces.size();
+    const int    quads0    = stats.uiQuads;
+    const bool   shortcuts = uiShortcuts;
+    uiShortcuts            = false;
+    for (size_t k = first; k < end; ++k) AppendUi(cmds[k]);
+    uiShortcuts = shortcuts;
+    const BakeSource           sprites{atlasPixels.data(), atlasSide, atlasSide, 4};
+    const BakeSource           glyphs{text.atlas().data(), TextEngine::kAtlasSize, TextEngine::kAtlasSize, 1};
+    const GroupBakes::Picture* pic =
+        uiPieces.size() > pieces0 ? groupBakes.Make(groupKey, origin, ui, uiPieces, pieces0, sprites, glyphs) : nullptr;
+    ui.resize(vertices0), uiPieces.resize(pieces0), stats.uiQuads = quads0;
+    return pic;
+}
+
+void Renderer::Impl::EmitGroup(const GroupBakes::Picture& pic, Vec2 origin) {
+    static const UiDrawCmd kPlace; // unclipped, unturned
+    const Vec2             topLeft = origin + Vec2(pic.lo.x, pic.hi.y);
+    const Vec2             texel   = 1.0f / Vec2(GroupBakes::kWidth, GroupBakes::kHeight);
+    for (const SpritePart& part : pic.parts) {
+        const Vec2 a = part.texels.lo, b = part.texels.hi; // x right, y down
+        const Vec2 p0(topLeft.x + a.x, topLeft.y - b.y), p1(topLeft.x + b.x, topLeft.y - a.y);
+        if (part.kind == SpriteCells::kPlain) {
+            // Straight alpha, as the plain quads are made (PreparePlainBlends premultiplies them).
+            const Vec4 c = UnpackColor(part.color);
+            EmitQuad(p0, p1, Vec2(0.0f), Vec2(0.0f), PackColor(c.a > 0.0f ? Vec4(Vec3(c) / c.a, c.a) : Vec4(0.0f)),
+                     kModeSolid, kPlace);
+        } else {
+            const Vec2 at(static_cast<float>(pic.x), static_cast<float>(pic.y));
+            EmitQuad(p0, p1, (at + a) * texel, (at + b) * texel, 0xFFFFFFFFu, kModeGroup, kPlace);
+        }
+    }
+    ++stats.uiGroups;
+}
+
+void Renderer::Impl::AppendUiList(const std::vector<UiDrawCmd>& cmds) {
+    const bool groups = uiShortcuts && uiGroupBakes;
+    for (size_t i = 0; i < cmds.size();) {
+        // The run after cmds[i] inside its rectangle, and its longest part (of two or more) that
+        // stood as it is last frame too.
+        size_t end = i + 1;
+        UiRect bounds, rect{cmds[i].min, cmds[i].max};
+        if (groups && !(uiLeaveOut && uiLeaveOut(cmds[i])) && Groupable(cmds[i], bounds) &&
+            (rect.hi.x - rect.lo.x) * (rect.hi.y - rect.lo.y) <= static_cast<float>(GroupBakes::kMaxPixels))
+            while (end < cmds.size() && end - i <= kGroupCommands && !(uiLeaveOut && uiLeaveOut(cmds[end])) &&
+                   Groupable(cmds[end], bounds) && Inside(bounds, rect))
+                ++end;
+        const Vec2 origin = glm::floor(cmds[i].min);
+        size_t     done   = 0;
+        for (size_t n = end; n >= i + 2 && !done; --n) {
+            GroupKey(cmds, i, n, origin);
+            const GroupBakes::Picture* pic = groupBakes.Find(groupKey);
+            if (!pic && groupBakes.Steady(groupKey)) pic = MakeGroup(cmds, i, n, origin);
+            if (pic) EmitGroup(*pic, origin), done = n;
+        }
+        if (done) i = done;
+        else AppendUi(cmds[i++]);
+    }
+}
+
 void Renderer::Impl::AppendUi(const UiDrawCmd& cmd) {
+    if (uiLeaveOut && uiLeaveOut(cmd)) return;
     if (cmd.kind == UiDrawCmd::Kind::Text) AppendText(cmd);
     else AppendSprite(cmd);
 }
@@ -258,6 +380,13 @@ void Renderer::Impl::PrepareUi(bool hideScene) {
         if (!(hi.x > lo.x && hi.y > lo.y)) continue;
         const double area = static_cast<double>((hi.x - lo.x) * (hi.y - lo.y));
         stats.uiPixels += area;
+        const float mode = ui[p.first].mode;
+        (mode == kModeSprite  ? stats.uiSpritePixels
+         : mode == kModeGlyph ? stats.uiGlyphPixels
+         : mode == kModeLabel ? stats.uiLabelPixels
+         : mode == kModeGroup ? stats.uiGroupPixels
+                              : stats.uiPlainPixels) += area;
+        if (p.world) stats.uiWorldPixels += area;
         if (hideScene && p.plain && p.through <= kHidesScene) {
             for (uint32_t v = p.first; v < p.first + p.count; ++v) ui.push_back(ui[v]); // a copy for the depth
             stats.uiHiddenPixels += area;
@@ -300,6 +429,7 @@ void Renderer::Impl::FlushUi() {
     // Glyphs rasterised and labels baked since the last upload.
     auto upload = [&](GLuint tex, const std::vector<uint8_t>& pixels, int y0, int y1) {
         if (y0 >= y1) return;
+        stats.uiUploadRows += y1 - y0;
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, tex);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -309,6 +439,16 @@ void Renderer::Impl::FlushUi() {
     upload(glyphTex, text.atlas(), text.dirtyBegin(), text.dirtyEnd());
     upload(bakeTex, text.bakeAtlas(), text.bakeDirtyBegin(), text.bakeDirtyEnd());
     text.ClearDirty();
+    if (groupBakes.dirtyBegin() < groupBakes.dirtyEnd()) {
+        const int y0 = groupBakes.dirtyBegin(), y1 = groupBakes.dirtyEnd();
+        stats.uiUploadRows += y1 - y0;
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, groupTex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, GroupBakes::kWidth, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        &groupBakes.pixels()[static_cast<size_t>(y0) * GroupBakes::kWidth * 4]);
+        groupBakes.ClearDirty();
+    }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glUseProgram(uiSolidProg);
@@ -332,12 +472,16 @@ void Renderer::Impl::FlushUi() {
         const GLuint prog  = plain ? uiSolidProg : uiProg;
         if (prog != bound) glUseProgram(bound = prog);
         if (!plain) {
-            glBindTexture(GL_TEXTURE_2D, mode == kModeSprite ? atlasTex : mode == kModeLabel ? bakeTex : glyphTex);
-            glUniform1f(uiGlyph, mode == kModeSprite ? 0.0f : 1.0f);
+            glBindTexture(GL_TEXTURE_2D, mode == kModeSprite  ? atlasTex
+                                         : mode == kModeLabel ? bakeTex
+                                         : mode == kModeGroup ? groupTex
+                                                              : glyphTex);
+            glUniform1f(uiGlyph, mode == kModeSprite || mode == kModeGroup ? 0.0f : 1.0f);
         }
-        const Blend want = mode == kModeOpaque                   ? Blend::None
-                           : mode == kModeSolid && premultiplied ? Blend::Premultiplied
-                                                                 : Blend::Straight;
+        // A group's picture is premultiplied whatever the plain quads are.
+        const Blend want = mode == kModeOpaque                                           ? Blend::None
+                           : (mode == kModeSolid && premultiplied) || mode == kModeGroup ? Blend::Premultiplied
+                                                                                         : Blend::Straight;
         if (want != blend) {
             if (want == Blend::None) glDisable(GL_BLEND);
             else glEnable(GL_BLEND);

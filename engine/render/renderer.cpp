@@ -215,6 +215,18 @@ bool Renderer::Impl::Init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
+    // Groups of the interface made into pictures: premultiplied, read texel for pixel.
+    glGenTextures(1, &groupTex);
+    glBindTexture(GL_TEXTURE_2D, groupTex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GroupBakes::kWidth, GroupBakes::kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 groupBakes.pixels().data());
+    groupBakes.ClearDirty();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
     if (!BuildAtlas(error)) return false;
     std::string e = gl::ErrorText();
     if (!e.empty()) {
@@ -279,6 +291,7 @@ bool Renderer::Impl::BuildAtlas(std::string& error) {
     glBindTexture(GL_TEXTURE_2D, atlasTex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    atlasPixels = std::move(pixels), atlasSide = kSize; // kept: the group bakes read it as the pass does
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -407,8 +420,8 @@ Renderer::~Renderer() {
     glDeleteBuffers(6, bufs);
     GLuint vaos[] = {m->shadowVao, m->particleVao, m->skyVao, m->uiVao};
     glDeleteVertexArrays(4, vaos);
-    GLuint tex[] = {m->atlasTex, m->glyphTex, m->bakeTex};
-    glDeleteTextures(3, tex);
+    GLuint tex[] = {m->atlasTex, m->glyphTex, m->bakeTex, m->groupTex};
+    glDeleteTextures(4, tex);
     for (GLuint p : {m->uiSolidProg, m->meshProg, m->meshVertexFogProg, m->meshCountProg, m->skyProg, m->shadowProg,
                      m->particleProg[0], m->particleProg[1], m->particleProg[2], m->uiProg})
         glDeleteProgram(p);
@@ -456,6 +469,10 @@ void Renderer::SetInterfacePlainBlends(bool on) { m->uiPlainBlends = on; }
 void Renderer::SetInterfaceLabelBakes(bool on) { m->uiLabelBakes = on; }
 void Renderer::SetShadeInScene(bool on) { m->shadeInScene = on; }
 void Renderer::SetParticlesTrimmed(bool on) { m->particlesTrimmed = on; }
+void Renderer::SetInterfaceGroupBakes(bool on) { m->uiGroupBakes = on; }
+void Renderer::SetInterfaceLeaveOut(std::function<bool(const UiDrawCmd&)> leaveOut) {
+    m->uiLeaveOut = std::move(leaveOut);
+}
 void Renderer::SetFlushAfterBackground(bool on) { m->flushAfterBackground = on; }
 void Renderer::SetBeforeDrawing(std::function<void()> hook) { m->beforeDrawing = std::move(hook); }
 void Renderer::SetPrepareBeforePresent(bool on) { m->prepareBeforePresent = on; }
@@ -468,7 +485,7 @@ void Renderer::Render() {
     const UiDrawList* ui     = m->uiOverride ? m->uiOverride : UiSystem::instance() ? &UiSystem::drawList() : nullptr;
     const bool        drawUi = ui && m->On(RenderPass::Interface);
     if (drawUi) {
-        for (const UiDrawCmd& cmd : ui->cmds) m->AppendUi(cmd);
+        m->AppendUiList(ui->cmds);
         m->PrepareUi(cam != nullptr);
     }
     m->drawingStarted = false;
@@ -506,6 +523,7 @@ void Renderer::Impl::StartDrawing() {
 void Renderer::EndGUI() {
     DrawUi(GuiDrawList());
     m->text.EndFrame();
+    m->groupBakes.EndFrame();
 }
 
 void Renderer::DrawUi(const UiDrawList& list) {

@@ -59,10 +59,18 @@ struct RenderStats {
     double particlePixels = 0.0;
     int    uiQuads        = 0;
     int    uiBakedLabels  = 0; // labels drawn as one baked quad each (SetInterfaceLabelBakes)
-    int    shadeInScene   = 0; // 1 when a shade over the whole screen went into the scene (SetShadeInScene)
+    int    uiGroups       = 0; // runs of commands drawn as one picture each (SetInterfaceGroupBakes)
+    // Rows of the glyph and baked-label atlases uploaded this frame (texture uploads).
+    int uiUploadRows = 0;
+    int shadeInScene = 0; // 1 when a shade over the whole screen went into the scene (SetShadeInScene)
     // Screen pixels the interface's shapes cover, summed (once plain stacks are composed), and
     // those of them behind which the scene is not drawn (near-opaque panels over it).
     double uiPixels = 0.0, uiHiddenPixels = 0.0;
+    // uiPixels by kind: sprite parts that read the atlas, glyph quads, baked labels, plain quads
+    // (the parts of sprites and groups drawn without their texture too), the textured parts of
+    // groups' pictures; and those of world-space commands.
+    double uiSpritePixels = 0.0, uiGlyphPixels = 0.0, uiLabelPixels = 0.0, uiPlainPixels = 0.0, uiGroupPixels = 0.0;
+    double uiWorldPixels = 0.0;
     // Screen pixels where the background wrote the depth of what it painted into the ground
     // (where something may lie below it).
     double groundDepthPixels = 0.0;
@@ -126,6 +134,11 @@ public:
     // drawn as one quad of its baked picture, read texel for pixel, instead of a quad a glyph;
     // off, as its glyphs.
     void SetInterfaceLabelBakes(bool on);
+    // With the shortcuts (on by default): a run of the interface's commands each inside the first
+    // one's rectangle (a panel with what is on it, a label over its shadow) drawn the same two
+    // frames running is made into one picture on whole pixels, drawn texel for pixel as its clear,
+    // plain and textured parts; off, command by command.
+    void SetInterfaceGroupBakes(bool on);
     // With the shortcuts (on by default): a see-through plain quad over the whole screen at the
     // bottom of the interface (the result screens' shade) is folded into the scene's colours
     // instead of blended over them, the same picture; off, blended over the scene.
@@ -165,6 +178,9 @@ public:
     // interface covers less than half the screen, so that a software driver's threads shade the
     // sky and ground while the rest is sent; off, the frame goes to it whole at the swap.
     void SetFlushAfterBackground(bool on);
+    // For measuring what kinds of the interface's pieces cost: the commands `leaveOut` returns
+    // true for are not drawn (nullptr: all are).
+    void SetInterfaceLeaveOut(std::function<bool(const UiDrawCmd&)> leaveOut);
     // Called in each frame's render step before anything is drawn into the frame (the window
     // shows the frame before there).
     void SetBeforeDrawing(std::function<void()> hook);

@@ -33,6 +33,7 @@
 #include "engine/input/input.h"
 #include "engine/render/gl_common.h"
 #include "engine/render/gui.h"
+#include "engine/render/interface_bake.h"
 #include "engine/render/interface_batch.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
@@ -132,7 +133,7 @@ struct Renderer::Impl {
     GLuint particleProg[kParticleShapes] = {};
     GLuint instanceVbo = 0, quadIbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
     GLuint skyVao = 0, uiVao = 0, uiVbo = 0;
-    GLuint atlasTex = 0, glyphTex = 0, bakeTex = 0;
+    GLuint atlasTex = 0, glyphTex = 0, bakeTex = 0, groupTex = 0;
     size_t instanceCapacity = 0, shadowCapacity = 0, particleCapacity = 0, uiCapacity = 0, quadIndexQuads = 0;
 
     std::unordered_map<uint32_t, GpuMesh>           meshes;
@@ -149,13 +150,19 @@ struct Renderer::Impl {
     std::vector<UiVertex>                           ui;
     std::vector<UiPiece>                            uiPieces; // what `ui` holds, shape by shape
     PlainStackMerger                                uiMerger;
-    size_t                                          uiDrawn          = 0;     // of `ui`: the rest hides the scene
-    bool                                            uiPrepared       = false; // composed and uploaded
-    bool                                            uiShortcuts      = true;  // Renderer::SetInterfaceShortcuts
-    bool                                            uiPlainBlends    = true;  // Renderer::SetInterfacePlainBlends
-    bool                                            uiLabelBakes     = true;  // Renderer::SetInterfaceLabelBakes
-    bool                                            shadeInScene     = true;  // Renderer::SetShadeInScene
-    bool                                            particlesTrimmed = true;  // Renderer::SetParticlesTrimmed
+    size_t                                          uiDrawn       = 0;     // of `ui`: the rest hides the scene
+    bool                                            uiPrepared    = false; // composed and uploaded
+    bool                                            uiShortcuts   = true;  // Renderer::SetInterfaceShortcuts
+    bool                                            uiPlainBlends = true;  // Renderer::SetInterfacePlainBlends
+    bool                                            uiLabelBakes  = true;  // Renderer::SetInterfaceLabelBakes
+    bool                                            shadeInScene  = true;  // Renderer::SetShadeInScene
+    bool                                            uiGroupBakes  = true;  // Renderer::SetInterfaceGroupBakes
+    std::function<bool(const UiDrawCmd&)>           uiLeaveOut;            // Renderer::SetInterfaceLeaveOut
+    GroupBakes                                      groupBakes;
+    std::vector<uint8_t>                            atlasPixels;   // the sprite atlas, for the group bakes
+    int                                             atlasSide = 0; // its width and height
+    std::string                                     groupKey;
+    std::vector<GlyphQuad>                          groupGlyphs; // a label's, to find its bounds
     std::vector<GlyphQuad>                          glyphs;
     std::unordered_map<std::string, AtlasEntry>     atlas;
     AtlasEntry                                      white;
@@ -209,6 +216,7 @@ struct Renderer::Impl {
     bool                     meshDetailBySize       = true;  // Renderer::SetMeshDetailBySize
     bool                     fogPerVertexWhereExact = true;  // Renderer::SetFogPerVertexWhereExact
     bool                     leaveOutUnseen         = true;  // Renderer::SetLeaveOutUnseen
+    bool                     particlesTrimmed       = true;  // Renderer::SetParticlesTrimmed
     bool                     countFragments         = false; // Renderer::SetCountFragments
     uint32_t                 boxMesh = 0, planeMesh = 0;
     // This frame's largest rectangle of interface panels that hide the scene (LargestPanelHidingScene).
@@ -300,8 +308,20 @@ struct Renderer::Impl {
     void DrawParticles(const std::vector<ParticleInstance>& list, const std::vector<ParticleRun>& runs, bool additive,
                        const Mat4& viewProj, Camera* cam);
     void AppendUi(const UiDrawCmd& cmd);
-    void AppendSprite(const UiDrawCmd& cmd);
-    void AppendText(const UiDrawCmd& cmd);
+    // The interface's commands, runs of them that stay as they are drawn as one picture each
+    // (interface_bake.h, with the shortcuts and SetInterfaceGroupBakes).
+    void AppendUiList(const std::vector<UiDrawCmd>& cmds);
+    // Whether a command can be part of a group (unturned, no radial fill, not clipped where it
+    // is drawn, not moving with the camera), and the screen bounds of what it draws.
+    bool Groupable(const UiDrawCmd& cmd, UiRect& bounds);
+    // The key of the group cmds[first, end) drawn from `origin`: everything that decides its
+    // picture, positions measured from there.
+    void GroupKey(const std::vector<UiDrawCmd>& cmds, size_t first, size_t end, Vec2 origin);
+    // cmds[first, end) made into a picture (its quads composited on the CPU); null if it is not.
+    const GroupBakes::Picture* MakeGroup(const std::vector<UiDrawCmd>& cmds, size_t first, size_t end, Vec2 origin);
+    void                       EmitGroup(const GroupBakes::Picture& pic, Vec2 origin);
+    void                       AppendSprite(const UiDrawCmd& cmd);
+    void                       AppendText(const UiDrawCmd& cmd);
     void EmitQuad(Vec2 p0, Vec2 p1, Vec2 uvTL, Vec2 uvBR, uint32_t color, float mode, const UiDrawCmd& cmd);
     // A piece of a sprite, as its plain and textured parts (its clear ones left out), kept in
     // `spriteQuads` until the whole sprite is in: then its plain parts go first.

@@ -570,6 +570,7 @@ void                        TextEngine::ClearDirty() {
                            m->bakeAtlas.dirty0 = kBakeRows, m->bakeAtlas.dirty1 = 0;
 }
 uint32_t TextEngine::generation() const { return m->gen; }
+bool     TextEngine::atlasFull() const { return m->full; }
 
 void TextEngine::EndFrame() {
     ++m->frame;

@@ -71,6 +71,8 @@ public:
     int                         bakeDirtyBegin() const;
     int                         bakeDirtyEnd() const;
     void                        ClearDirty();
+    // The glyph atlas ran out of room this frame: some glyphs are missing until it is wiped.
+    bool atlasFull() const;
     // Bumped whenever the glyph atlas is wiped (it was full): quads made before are stale.
     uint32_t generation() const;
     // Called once per frame: drops layouts not used for a while.

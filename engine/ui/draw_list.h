@@ -43,6 +43,8 @@ struct UiDrawCmd {
     // (screen pixels) is drawn.
     bool clip = false;
     Vec2 clipMin{0.0f}, clipMax{0.0f};
+    // Drawn by a world-space canvas (a label over a wall): it moves and grows with the camera.
+    bool world = false;
 };
 
 struct UiDrawList {

@@ -79,7 +79,8 @@ void UiSystem::State::FillList() {
             Vec2(size.x != 0.0f ? -e.rect.min.x / size.x : 0.5f, size.y != 0.0f ? -e.rect.min.y / size.y : 0.5f);
         cmd.color = color;
         if (cmd.kind == UiDrawCmd::Kind::Text) cmd.fontSize *= scale.y;
-        cmd.clip = e.clipped;
+        cmd.clip  = e.clipped;
+        cmd.world = e.world;
         if (e.clipped) {
             cmd.clipMin = e.clip.min;
             cmd.clipMax = e.clip.max;

@@ -137,7 +137,8 @@ struct UiSystem::State : Scene::Listener {
         float        alpha;
         bool         blocksRaycasts;
         bool         clipped;
-        UiRect       clip; // screen pixels
+        UiRect       clip;  // screen pixels
+        bool         world; // under a world-space root canvas
     };
     struct Drawn {
         Graphic* graphic;

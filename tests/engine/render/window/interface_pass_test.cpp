@@ -40,9 +40,10 @@ protected:
             }
         });
     }
-    FrameImage Draw(bool shortcuts, bool bakes = true) {
+    FrameImage Draw(bool shortcuts, bool bakes = true, bool groups = true) {
         window->renderer()->SetInterfaceShortcuts(shortcuts);
         window->renderer()->SetInterfaceLabelBakes(bakes);
+        window->renderer()->SetInterfaceGroupBakes(groups);
         return DrawFrame();
     }
 };
@@ -132,13 +133,80 @@ TEST_F(InterfacePassTest, BakedLabelsDrawTheSamePicture) {
     clipped.clip = true, clipped.clipMin = {40, 505}, clipped.clipMax = {200, 530};
     label({100, 300}, "CONTINUE", 44, {1, 1, 1, 1}).rotation = 12.0f;
     window->renderer()->SetUiDrawList(&list);
-    Draw(true, false); // glyphs rasterised
-    const FrameImage glyphs = Draw(true, false);
+    // Label by label: the title over its shadow would be one group's picture.
+    Draw(true, false, false); // glyphs rasterised
+    const FrameImage glyphs = Draw(true, false, false);
     ASSERT_EQ(stats.uiBakedLabels, 0);
-    Draw(true); // seen once where they stand
-    const FrameImage baked = Draw(true);
+    Draw(true, true, false); // seen once where they stand
+    const FrameImage baked = Draw(true, true, false);
     EXPECT_EQ(stats.uiBakedLabels, 6) << "all but the turned one";
     ExpectSame(baked, glyphs, 2);
+}
+
+// Runs of commands inside their first one's rectangle, drawn as one picture each once they have
+// stood two frames, give the picture they give drawn one by one: a panel with stars on their
+// shadows and a label, a label over its shadow (its glyphs inside the shadow's rectangle), a
+// button with its shine and text, rows of a clipped list (one wholly inside its clip, one cut by
+// it, which stays as it is), see-through and between pixels, over the scene and over the board.
+TEST_F(InterfacePassTest, GroupsDrawTheSamePicture) {
+    UiDrawList l;
+    auto       add = [&](UiDrawCmd c) -> UiDrawCmd& { return l.cmds.emplace_back(std::move(c)); };
+    add(Sprite({20.5f, 820.25f}, {350.5f, 940.25f}, "panel", {0.1f, 0.2f, 0.5f, 0.82f}));
+    for (int k = 0; k < 3; ++k) {
+        const float x = 40.5f + 100.0f * static_cast<float>(k);
+        add(Sprite({x, 830.25f}, {x + 92, 922.25f}, "star", {0, 0, 0, 0.7f}));
+        add(Sprite({x + 7, 837.25f}, {x + 85, 915.25f}, "star", {1.0f, 0.85f, 0.1f, 1.0f}));
+    }
+    add(Label({20.5f, 820.25f}, {350.5f, 870.25f}, "LEVEL 1", 40)).color    = {1, 1, 1, 0.9f};
+    add(Label({16.3f, 700.6f}, {526, 800.6f}, "LEVEL COMPLETE!", 44)).color = {0, 0, 0, 0.45f};
+    add(Label({10.3f, 708.6f}, {520, 808.6f}, "LEVEL COMPLETE!", 44)).color = {1.0f, 0.8f, 0.2f, 1.0f};
+    add(Sprite({30, 250}, {510, 690}, "panel", {0.12f, 0.16f, 0.36f, 0.96f}));
+    for (int k = 0; k < 3; ++k) {
+        const float y = 270.4f + 160.0f * static_cast<float>(k); // the last one reaches out of the clip
+        UiDrawCmd&  row =
+            add(Label({60, y}, {480, y + 40}, k ? "9999. FRANK" : "<color=#FF8040>10000.</color> YOU", 26));
+        UiDrawCmd& coin = add(Sprite({420, y + 4}, {452, y + 36}, "coin", {1, 1, 1, 1}));
+        for (UiDrawCmd* c : {&row, &coin}) c->clip = true, c->clipMin = {42, 262}, c->clipMax = {498, 600};
+    }
+    add(Sprite({130, 60}, {410, 150}, "panel", {0.2f, 0.84f, 0.36f, 1.0f}));
+    add(Sprite({150, 110}, {390, 140}, "panel", {1, 1, 1, 0.18f}));
+    add(Label({130, 60}, {410, 150}, "CONTINUE", 44));
+    window->renderer()->SetUiDrawList(&l);
+    Draw(true, true, false); // glyphs rasterised
+    const FrameImage alone = Draw(true, true, false);
+    ASSERT_EQ(stats.uiGroups, 0);
+    Draw(true); // seen once as they stand
+    const FrameImage made = Draw(true);
+    // The panel with its stars and label, the title, two rows, the button.
+    EXPECT_EQ(stats.uiGroups, 5);
+    ExpectSame(made, alone, 2);
+    const FrameImage drawn = Draw(true); // drawn from the pictures made
+    EXPECT_EQ(stats.uiGroups, 5);
+    ExpectSame(drawn, alone, 2);
+    EXPECT_EQ(stats.uiUploadRows, 0) << "nothing made again";
+    // Moved by whole pixels: the same pictures, placed there.
+    for (UiDrawCmd& c : l.cmds)
+        c.min += Vec2(3, -2), c.max += Vec2(3, -2), c.clipMin += Vec2(3, -2), c.clipMax += Vec2(3, -2);
+    Draw(true, true, false);
+    const FrameImage movedAlone = Draw(true, true, false);
+    const FrameImage moved      = Draw(true);
+    EXPECT_EQ(stats.uiGroups, 5);
+    EXPECT_EQ(stats.uiUploadRows, 0);
+    ExpectSame(moved, movedAlone, 2);
+}
+
+// A group that moves every frame is drawn command by command: a picture made for each place
+// would be made and uploaded every frame.
+TEST_F(InterfacePassTest, MovingGroupsStayAsCommands) {
+    UiDrawList l;
+    l.cmds.push_back(Sprite({100, 400}, {180, 480}, "circle", {1, 1, 1, 1}));
+    l.cmds.push_back(Sprite({106, 406}, {174, 474}, "circle", {0.9f, 0.2f, 0.2f, 1}));
+    window->renderer()->SetUiDrawList(&l);
+    for (int f = 0; f < 4; ++f) {
+        for (UiDrawCmd& c : l.cmds) c.min.x += 0.37f, c.max.x += 0.37f;
+        Draw(true);
+        EXPECT_EQ(stats.uiGroups, 0) << "frame " << f;
+    }
 }
 
 } // namespace
