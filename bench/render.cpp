@@ -317,7 +317,9 @@ std::vector<double> ShotTimes() {
 //     of that kind are not drawn, Renderer::SetInterfaceLeaveOut; KIND: text, world (the world-space
 //     canvases' commands), world_text, screen_text, plain (plain quads), sprites (all the others),
 //     sprite=NAME, or except=NAME (all but the sprites of that name); several joined by '+' leave
-//     out each).
+//     out each), moving_groups (small moving groups made into a picture every frame,
+//     Renderer::SetInterfaceMovingGroups), particle_trim (soft particles' quads only as large as
+//     their opacity shows, Renderer::SetParticlesTrimmed).
 //   RAMRUN_BENCH_OFF=SWITCH: one of RAMRUN_BENCH_AB's switches off for the whole play (for the
 //     screenshots to compare with).
 //   RAMRUN_BENCH_COUNT=1: every 8th frame counted (Renderer::SetCountFragments; those frames are
@@ -427,6 +429,7 @@ void BM_GameFrame(benchmark::State& state) {
             if (name == "leave_out_unseen") renderer.SetLeaveOutUnseen(on);
             if (name == "group_bakes") renderer.SetInterfaceGroupBakes(on);
             if (name == "moving_groups") renderer.SetInterfaceMovingGroups(on);
+            if (name == "particle_trim") renderer.SetParticlesTrimmed(on);
             if (name.rfind("leave_out:", 0) == 0)
                 renderer.SetInterfaceLeaveOut(on ? leaveOut : std::function<bool(const UiDrawCmd&)>());
         };

@@ -96,14 +96,16 @@ void Renderer::Impl::DrawParticlePass(Camera* cam, const Mat4& viewProj, const M
                 ++(p.rank >= share ? stats.particlesThinned : stats.particlesBehindUi);
                 continue;
             }
-            const double area = static_cast<double>(std::max(0.0f, s.hi.x - s.lo.x) * std::max(0.0f, s.hi.y - s.lo.y));
-            stats.particlePixels += area;
+            double area = static_cast<double>(std::max(0.0f, s.hi.x - s.lo.x) * std::max(0.0f, s.hi.y - s.lo.y));
             stats.particlesTiny += area < 1.0;
             Vec4 color = ParticleColorInFog(p.color, e->blend, s.fog, rs.fogColor);
             // Under a shade folded into the scene: a blended particle's colour is tinted like any
             // colour of the scene; an additive one adds light, which the shade only dims.
             color   = Vec4(add ? Vec3(color) * sceneTint.scale : sceneTint.Apply(Vec3(color)), color.a);
             color.a = ThinnedParticleAlpha(color.a, share);
+            if (particlesTrimmed && e->shape == ParticleShape::Soft)
+                area *= ParticleReach(color.a, kFaded) * ParticleReach(color.a, kFaded);
+            stats.particlePixels += area;
             list.insert(list.end(), 4, {Vec4(p.position, p.size), color, Vec4(p.velocity, p.rotation)});
             ++runs.back().count;
         }
@@ -138,6 +140,7 @@ void Renderer::Impl::DrawParticles(const std::vector<ParticleInstance>& list, co
             glUniform3fv(pu[k].up, 1, &up[0]);
             glUniform3fv(pu[k].forward, 1, &fwd[0]);
             glUniform2fv(pu[k].viewport, 1, &halfViewport[0]);
+            glUniform1f(pu[k].faded, particlesTrimmed ? kFaded : 0.0f);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count * 6), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(run.first * 6 * sizeof(uint32_t)));
             ++stats.drawCalls;

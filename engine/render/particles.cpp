@@ -151,6 +151,12 @@ float ParticleStackShare(double coveredPixels, double boundsPixels) {
     return static_cast<float>(std::clamp(share, static_cast<double>(kParticleLeastShare), 1.0));
 }
 
+float ParticleReach(float alpha, float faded) {
+    if (alpha <= faded) return 0.0f;
+    // The kParticleVS puff's own sum, so that the stats count what it draws.
+    return std::sqrt(std::max(1.0f - std::sqrt(faded / alpha), 0.0f));
+}
+
 float ThinnedParticleAlpha(float alpha, float share) {
     if (share >= 1.0f) return alpha;
     return 1.0f - std::pow(std::clamp(1.0f - alpha, 0.0f, 1.0f), 1.0f / std::max(share, 1e-3f));

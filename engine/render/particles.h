@@ -125,6 +125,9 @@ float                  ParticleDrawShare(float radiusPixels);
 // kParticleStackDepth deep, and no less than kParticleLeastShare.
 inline constexpr float kParticleStackDepth = 3.0f;
 float                  ParticleStackShare(double coveredPixels, double boundsPixels);
+// How far out a soft round particle of opacity `alpha` (falling off as (1 - d²/r²)² to its edge
+// r) stays at `faded` or more, as a share of r: beyond, it changes no pixel.
+float ParticleReach(float alpha, float faded);
 // The opacity that makes `share` of a blended effect's particles cover a pixel as all of them,
 // each `alpha`, would: n of them let through (1 - alpha)^n, share × n of these (1 - alpha)^n too.
 float ThinnedParticleAlpha(float alpha, float share);

@@ -133,6 +133,7 @@ bool Renderer::Impl::Init(std::string& error) {
         pu[k].up       = glGetUniformLocation(particleProg[k], "u_up");
         pu[k].forward  = glGetUniformLocation(particleProg[k], "u_forward");
         pu[k].viewport = glGetUniformLocation(particleProg[k], "u_halfViewport");
+        pu[k].faded    = glGetUniformLocation(particleProg[k], "u_faded");
     }
     uiScreen      = glGetUniformLocation(uiProg, "u_screen");
     uiGlyph       = glGetUniformLocation(uiProg, "u_glyph");
@@ -470,6 +471,7 @@ void Renderer::SetInterfaceShortcuts(bool on) { m->uiShortcuts = on; }
 void Renderer::SetInterfacePlainBlends(bool on) { m->uiPlainBlends = on; }
 void Renderer::SetInterfaceLabelBakes(bool on) { m->uiLabelBakes = on; }
 void Renderer::SetShadeInScene(bool on) { m->shadeInScene = on; }
+void Renderer::SetParticlesTrimmed(bool on) { m->particlesTrimmed = on; }
 void Renderer::SetInterfaceGroupBakes(bool on) { m->uiGroupBakes = on; }
 void Renderer::SetInterfaceMovingGroups(bool on) { m->uiMovingGroups = on; }
 void Renderer::SetInterfaceLeaveOut(std::function<bool(const UiDrawCmd&)> leaveOut) {

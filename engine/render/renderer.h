@@ -148,6 +148,10 @@ public:
     // bottom of the interface (the result screens' shade) is folded into the scene's colours
     // instead of blended over them, the same picture; off, blended over the scene.
     void SetShadeInScene(bool on);
+    // On (the default), a soft round particle's quad reaches only as far out as its opacity, which
+    // falls off to nothing at its edge, stays at half a 255th or more (no pixel beyond changes):
+    // a faint one covers a good part fewer pixels. Off, the quad reaches to its edge.
+    void SetParticlesTrimmed(bool on);
     // On (the default), opaque boxes and planes lying flat on the endless ground (roads, their
     // tops at most a few hundredths above it) are painted into the ground by the background
     // pass, which then counts them; off, they are drawn as meshes like everything else.

@@ -222,6 +222,7 @@ struct Renderer::Impl {
     bool                     meshDetailBySize       = true;  // Renderer::SetMeshDetailBySize
     bool                     fogPerVertexWhereExact = true;  // Renderer::SetFogPerVertexWhereExact
     bool                     leaveOutUnseen         = true;  // Renderer::SetLeaveOutUnseen
+    bool                     particlesTrimmed       = true;  // Renderer::SetParticlesTrimmed
     bool                     countFragments         = false; // Renderer::SetCountFragments
     uint32_t                 boxMesh = 0, planeMesh = 0;
     // This frame's largest rectangle of interface panels that hide the scene (LargestPanelHidingScene).
@@ -292,7 +293,7 @@ struct Renderer::Impl {
     void                                  BeginPasses();
     void                                  EndPass(RenderPass pass);
     struct ParticleUniforms {
-        GLint viewProj = -1, right = -1, up = -1, forward = -1, viewport = -1;
+        GLint viewProj = -1, right = -1, up = -1, forward = -1, viewport = -1, faded = -1;
     } pu[kParticleShapes];
     GLint uiScreen = -1, uiSolidScreen = -1, uiGlyph = -1;
 

@@ -159,6 +159,7 @@ uniform vec3 u_right;
 uniform vec3 u_up;
 uniform vec3 u_forward;
 uniform vec2 u_halfViewport; // pixels
+uniform float u_faded;       // an opacity that changes no pixel of the 8-bit colour (0: none)
 flat out highp vec2 v_centre;   // window pixels
 flat out highp vec4 v_toCorner; // rows of the map from pixels off the centre to the corner's frame
 flat out vec4 v_color;
@@ -195,6 +196,11 @@ void main() {
     v_toCorner = vec4(sy.y, -sy.x, -sx.y, sx.x) * inv;
 #endif
     v_color = a_color;
+#if PARTICLE_SHAPE == 0
+    // Its opacity falls off to nothing at its edge: where it is under u_faded the puff changes no
+    // pixel, and its quad reaches no further (for a faint one, well inside its corners).
+    c *= sqrt(max(1.0 - sqrt(u_faded / max(a_color.a, 1e-6)), 0.0));
+#endif
     gl_Position = centre + clipX * c.x + clipY * c.y;
 }
 )";

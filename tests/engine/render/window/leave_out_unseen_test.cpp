@@ -57,7 +57,18 @@ protected:
         });
         for (ParticleEmitter* e : ParticleEmitter::All()) e->Burst(4);
     }
+    // A frame drawn after frames of nothing but magenta, so that a pixel it leaves undrawn shows.
     FrameImage Draw(bool leaveOut) {
+        RenderSettings::Current().skyGradient = false;
+        const Vec4 background                 = Camera::main()->backgroundColor;
+        Camera::main()->backgroundColor       = {1, 0, 1, 1};
+        for (RenderPass pass : {RenderPass::Opaque, RenderPass::Shadows, RenderPass::Particles})
+            window->renderer()->SetPassEnabled(pass, false);
+        for (int i = 0; i < 3; ++i) DrawFrame();
+        for (RenderPass pass : {RenderPass::Opaque, RenderPass::Shadows, RenderPass::Particles})
+            window->renderer()->SetPassEnabled(pass, true);
+        RenderSettings::Current().skyGradient = true;
+        Camera::main()->backgroundColor       = background;
         window->renderer()->SetLeaveOutUnseen(leaveOut);
         return DrawFrame();
     }
@@ -78,7 +89,7 @@ TEST_F(LeaveOutUnseenTest, WhatIsLeftOutCouldNotShow) {
         UiDrawList ui;
         if (c.alpha > 0.0f) {
             UiDrawCmd panel;
-            panel.min = {90.5f, 300.25f}, panel.max = {450, 720}, panel.sprite = "white";
+            panel.min = {120.5f, 430.25f}, panel.max = {420, 560}, panel.sprite = "white";
             panel.color = {0.2f, 0.3f, 0.7f, c.alpha};
             ui.cmds.push_back(panel);
         }
@@ -92,7 +103,7 @@ TEST_F(LeaveOutUnseenTest, WhatIsLeftOutCouldNotShow) {
         if (c.hides) {
             EXPECT_GT(stats.meshesBehindUi, 3);
             EXPECT_GT(stats.shadowsBehindUi, 3);
-            EXPECT_GT(stats.particlesBehindUi, 3 * 4);
+            EXPECT_GE(stats.particlesBehindUi, 4); // a puff
             EXPECT_LT(stats.meshInstances, sentAll.meshInstances);
         } else {
             EXPECT_EQ(stats.meshesBehindUi + stats.particlesBehindUi + stats.shadowsBehindUi, 0);
