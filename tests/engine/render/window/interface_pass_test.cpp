@@ -163,10 +163,10 @@ TEST_F(InterfacePassTest, GroupsDrawTheSamePicture) {
     add(Sprite({30, 250}, {510, 690}, "panel", {0.12f, 0.16f, 0.36f, 0.96f}));
     for (int k = 0; k < 3; ++k) {
         const float y = 270.4f + 160.0f * static_cast<float>(k); // the last one reaches out of the clip
-        UiDrawCmd&  row =
-            add(Label({60, y}, {480, y + 40}, k ? "9999. FRANK" : "<color=#FF8040>10000.</color> YOU", 26));
-        UiDrawCmd& coin = add(Sprite({420, y + 4}, {452, y + 36}, "coin", {1, 1, 1, 1}));
-        for (UiDrawCmd* c : {&row, &coin}) c->clip = true, c->clipMin = {42, 262}, c->clipMax = {498, 600};
+        add(Label({60, y}, {480, y + 40}, k ? "9999. FRANK" : "<color=#FF8040>10000.</color> YOU", 26));
+        add(Sprite({420, y + 4}, {452, y + 36}, "coin", {1, 1, 1, 1}));
+        for (size_t c = l.cmds.size() - 2; c < l.cmds.size(); ++c)
+            l.cmds[c].clip = true, l.cmds[c].clipMin = {42, 262}, l.cmds[c].clipMax = {498, 600};
     }
     add(Sprite({130, 60}, {410, 150}, "panel", {0.2f, 0.84f, 0.36f, 1.0f}));
     add(Sprite({150, 110}, {390, 140}, "panel", {1, 1, 1, 0.18f}));
