@@ -11,5 +11,7 @@ namespace rr::gl {
 GLuint Program(const char* vertexSource, const char* fragmentSource, std::string& error);
 // The first GL error since the last call, as text ("" when none).
 std::string ErrorText();
+// The bound 2D texture read with `filter` (GL_LINEAR or GL_NEAREST) both ways, clamped at its edges.
+void SetSampling(GLint filter);
 
 } // namespace rr::gl

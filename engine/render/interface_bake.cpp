@@ -1,6 +1,8 @@
 // Interface groups made into one picture (engine/render/interface_bake.h).
 #include "engine/render/interface_bake.h"
 
+#include "engine/render/covered_pixels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -72,23 +74,17 @@ const GroupBakes::Picture* GroupBakes::Make(const std::string& key, Vec2 origin,
     if (!Place(w, h, ax, ay)) return full = true, nullptr;
     madePixels += w * h;
 
-    // Each quad over the pixels whose centres it covers (a centre on its left or bottom edge in,
-    // on its right or top edge out, its corners on the rasteriser's grid of 1/256 pixel, as the
-    // rasteriser has it), blended over what is there as the pass blends it (straight alpha), kept
-    // premultiplied. Rows from the picture's top.
-    const auto snap = [](Vec2 p) { return glm::round(p * 256.0f) / 256.0f; };
+    // Each quad over the pixels it covers as the rasteriser has it (CoveredPixels), blended over
+    // what is there as the pass blends it (straight alpha), kept premultiplied. Rows from the
+    // picture's top.
     premultiplied.assign(static_cast<size_t>(w * h), Vec4(0.0f));
     for (size_t k = firstPiece; k < pieces.size(); ++k) {
         const UiVertex& a    = vertices[pieces[k].first];     // bottom-left
         const UiVertex& b    = vertices[pieces[k].first + 2]; // top-right
         const Vec2      size = b.pos - a.pos;
         if (!(size.x > 0.0f && size.y > 0.0f)) continue;
-        const Vec4 color = UnpackColor(a.color);
-        const Vec2 qlo = snap(a.pos), qhi = snap(b.pos);
-        const int  i0 = std::max(0, static_cast<int>(std::ceil(qlo.x - lo.x - 0.5f)));
-        const int  i1 = std::min(w, static_cast<int>(std::ceil(qhi.x - lo.x - 0.5f)));
-        const int  j0 = std::max(0, static_cast<int>(std::floor(hi.y - qhi.y - 0.5f)) + 1);
-        const int  j1 = std::min(h, static_cast<int>(std::floor(hi.y - qlo.y - 0.5f)) + 1);
+        const Vec4 color            = UnpackColor(a.color);
+        const auto [i0, i1, j0, j1] = CoveredPixels(a.pos, b.pos, lo.x, hi.y, w, h);
         for (int j = j0; j < j1; ++j)
             for (int i = i0; i < i1; ++i) {
                 const Vec2 p(lo.x + static_cast<float>(i) + 0.5f, hi.y - static_cast<float>(j) - 0.5f);

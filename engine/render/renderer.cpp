@@ -198,10 +198,7 @@ bool Renderer::Impl::Init(std::string& error) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, TextEngine::kAtlasSize, TextEngine::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
                  text.atlas().data());
     text.ClearDirty();
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::SetSampling(GL_LINEAR);
     // The interface shader reads it as white with the coverage for alpha (u_glyph): WebGL 2 has
     // no texture swizzles to do that here.
     // Baked labels, read texel for pixel: nearest reads what bilinear would there, at a fraction
@@ -210,10 +207,7 @@ bool Renderer::Impl::Init(std::string& error) {
     glBindTexture(GL_TEXTURE_2D, bakeTex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, TextEngine::kAtlasSize, TextEngine::kBakeRows, 0, GL_RED, GL_UNSIGNED_BYTE,
                  text.bakeAtlas().data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::SetSampling(GL_NEAREST);
 
     // Groups of the interface made into pictures: premultiplied, read texel for pixel.
     for (GLuint* tex : {&groupTex, &movingTex[0], &movingTex[1]}) {
@@ -222,10 +216,7 @@ bool Renderer::Impl::Init(std::string& error) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GroupBakes::kWidth, GroupBakes::kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      groupBakes.pixels().data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl::SetSampling(GL_NEAREST);
     }
     groupBakes.ClearDirty();
     movingBakes.ClearDirty();
@@ -295,10 +286,7 @@ bool Renderer::Impl::BuildAtlas(std::string& error) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     atlasPixels = std::move(pixels), atlasSide = kSize; // kept: the group bakes read it as the pass does
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::SetSampling(GL_LINEAR);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/render/text.h"
 
+#include "engine/render/covered_pixels.h"
+
 #include <stb_truetype.h>
 
 #include <algorithm>
@@ -328,14 +330,9 @@ struct TextEngine::Impl {
         for (const GlyphQuad& q : layout.quads) {
             const Vec2 qmin = q.min + at, qmax = q.max + at, size = qmax - qmin;
             if (!(size.x > 0.0f && size.y > 0.0f)) continue;
-            // The pixels whose centres the quad covers, a centre on its left or bottom edge in and
-            // on its right or top edge out, its corners on the rasteriser's grid of 1/256 pixel,
-            // as the rasteriser has it; rows of the picture from its top, as v runs.
-            const Vec2 elo = glm::round(qmin * 256.0f) / 256.0f, ehi = glm::round(qmax * 256.0f) / 256.0f;
-            const int  i0 = std::max(0, static_cast<int>(std::ceil(elo.x - lo.x - 0.5f)));
-            const int  i1 = std::min(w, static_cast<int>(std::ceil(ehi.x - lo.x - 0.5f)));
-            const int  j0 = std::max(0, static_cast<int>(std::floor(hi.y - ehi.y - 0.5f)) + 1);
-            const int  j1 = std::min(h, static_cast<int>(std::floor(hi.y - elo.y - 0.5f)) + 1);
+            // The pixels the quad covers as the rasteriser has it; rows of the picture from its
+            // top, as v runs.
+            const auto [i0, i1, j0, j1] = CoveredPixels(qmin, qmax, lo.x, hi.y, w, h);
             for (int j = j0; j < j1; ++j)
                 for (int i = i0; i < i1; ++i) {
                     const Vec2 p(lo.x + static_cast<float>(i) + 0.5f, hi.y - static_cast<float>(j) - 0.5f);
