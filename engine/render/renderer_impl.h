@@ -163,10 +163,10 @@ struct Renderer::Impl {
     bool                                            uiGroupBakes  = true;  // Renderer::SetInterfaceGroupBakes
     std::function<bool(const UiDrawCmd&)>           uiLeaveOut;            // Renderer::SetInterfaceLeaveOut
     GroupBakes                                      groupBakes;
-    GroupBakes                                      movingBakes;           // this frame's, of groups that move
+    GroupBakes                                      movingBakes;            // this frame's, of groups that move
     bool                                            uiMovingGroups = false; // Renderer::SetInterfaceMovingGroups
-    std::vector<uint8_t>                            atlasPixels;           // the sprite atlas, for the group bakes
-    int                                             atlasSide = 0;         // its width and height
+    std::vector<uint8_t>                            atlasPixels;            // the sprite atlas, for the group bakes
+    int                                             atlasSide = 0;          // its width and height
     std::string                                     groupKey;
     std::vector<GlyphQuad>                          groupGlyphs; // a label's, to find its bounds
     std::vector<GlyphQuad>                          glyphs;

@@ -303,7 +303,8 @@ void UiSystem::State::Visit(uint32_t index, const Node* parent, const Mat4& root
     }
 
     const size_t element = elements.size();
-    elements.push_back({obj, toScreen, rect, alpha, blocks, clipped, clip, rootCanvas->renderMode == RenderMode::WorldSpace});
+    elements.push_back(
+        {obj, toScreen, rect, alpha, blocks, clipped, clip, rootCanvas->renderMode == RenderMode::WorldSpace});
     for (uint32_t k = n.roleBegin; k < n.roleEnd; ++k) {
         Component*     c     = roleList[k].c;
         const unsigned roles = roleList[k].roles;
