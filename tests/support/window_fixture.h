@@ -5,6 +5,7 @@
 #include "engine/camera/camera.h"
 #include "engine/platform/window.h"
 #include "engine/render/imgui_layer.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
@@ -60,6 +61,13 @@ inline Camera* AddMainCamera(Scene& s, Vec3 position, Vec3 euler) {
     cam->transform()->SetPosition(position);
     cam->transform()->SetEulerAngles(euler);
     return cam->AddComponent<Camera>();
+}
+
+// A light turned by `euler` (degrees), so that the faces of what it lights differ.
+inline Light* AddLight(Scene& s, Vec3 euler) {
+    SceneObject* light = s.CreateObject("Light");
+    light->transform()->SetEulerAngles(euler);
+    return light->AddComponent<Light>();
 }
 
 class WindowSceneTest : public SceneTest {

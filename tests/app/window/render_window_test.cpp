@@ -101,9 +101,7 @@ protected:
 TEST_F(RenderWindowTest, SceneColoursLandWhereTheCameraMathsSays) {
     LoadScene([](Scene& s) {
         AddCamera(s);
-        SceneObject* light = s.CreateObject("Light");
-        light->transform()->SetEulerAngles({50.0f, 20.0f, 0.0f});
-        light->AddComponent<Light>();
+        test::AddLight(s, {50.0f, 20.0f, 0.0f});
         AddMesh(s, "Ground", Mesh::Plane(), {0, 0, 10}, {0.9f, 0.9f, 0.9f, 1}, {40, 1, 60});
         AddMesh(s, "Red", Mesh::Box(), {-2.5f, 1, 2}, {0.9f, 0.1f, 0.1f, 1});
         AddMesh(s, "Green", Mesh::RoundedBox(), {2.5f, 1, 2}, {0.1f, 0.85f, 0.1f, 1});
@@ -254,9 +252,7 @@ TEST_F(RenderWindowTest, RoadsPaintedIntoTheGroundLookAsDrawnAsMeshes) {
         SCOPED_TRACE(c.name);
         LoadScene([&](Scene& s) {
             AddCamera(s)->transform()->SetEulerAngles({15.0f, 0.0f, c.roll});
-            SceneObject* light = s.CreateObject("Light");
-            light->transform()->SetEulerAngles({50.0f, 20.0f, 0.0f});
-            light->AddComponent<Light>();
+            test::AddLight(s, {50.0f, 20.0f, 0.0f});
             for (const Road& r : c.roads)
                 AddMesh(s, "Road", r.mesh, r.pos, {0.3f, 0.32f, 0.4f, 1}, r.scale)
                     ->transform()

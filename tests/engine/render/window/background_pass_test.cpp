@@ -81,9 +81,7 @@ TEST_F(BackgroundPassTest, RoadDepthOnlyWhereNeededGivesThePictureOfDepthEverywh
         ParticleEmitter* puff = nullptr;
         LoadScene([&](Scene& s) {
             test::AddMainCamera(s, c.camera, {15.0f, 0.0f, 0.0f});
-            SceneObject* light = s.CreateObject("Light");
-            light->transform()->SetEulerAngles({50.0f, 20.0f, 0.0f});
-            light->AddComponent<Light>();
+            test::AddLight(s, {50.0f, 20.0f, 0.0f});
             SceneObject* road = s.CreateObject("Road");
             road->transform()->SetPosition({c.roadX, -0.05f, 40});
             road->transform()->SetLocalScale({2.5f, 0.08f, 120});

@@ -25,9 +25,7 @@ protected:
         OpenWindow(kW, kH);
         LoadScene([](Scene& s) {
             test::AddMainCamera(s, {0.0f, 4.0f, -10.0f}, {15.0f, 0.0f, 0.0f});
-            SceneObject* light = s.CreateObject("Light");
-            light->transform()->SetEulerAngles({40.0f, 30.0f, 0.0f});
-            light->AddComponent<Light>();
+            test::AddLight(s, {40.0f, 30.0f, 0.0f});
             // A grid of boxes and spheres with blob shadows, and puffs of both kinds among them:
             // some wholly behind the panel below, some across its edges, some clear of it.
             for (int row = 0; row < 6; ++row)

@@ -35,9 +35,7 @@ protected:
 TEST_F(ParticlePassTest, TrimmedPuffsDrawTheSamePicture) {
     LoadScene([](Scene& s) {
         test::AddMainCamera(s, {0.0f, 3.0f, -8.0f}, {10.0f, 0.0f, 0.0f});
-        SceneObject* light = s.CreateObject("Light");
-        light->transform()->SetEulerAngles({40.0f, 30.0f, 0.0f});
-        light->AddComponent<Light>();
+        test::AddLight(s, {40.0f, 30.0f, 0.0f});
         const float alphas[] = {0.004f, 0.02f, 0.08f, 0.3f, 0.7f, 1.0f};
         for (int row = 0; row < 5; ++row) {
             const float  z   = static_cast<float>(row * row) * 6.0f;

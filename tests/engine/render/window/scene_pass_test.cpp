@@ -36,9 +36,7 @@ protected:
 TEST_F(ScenePassTest, SmallRoundMeshesDrawnCoarserLookTheSame) {
     LoadScene([](Scene& s) {
         test::AddMainCamera(s, {0.0f, 2.0f, -6.0f}, {8.0f, 0.0f, 0.0f});
-        SceneObject* light = s.CreateObject("Light");
-        light->transform()->SetEulerAngles({40.0f, 30.0f, 0.0f});
-        light->AddComponent<Light>();
+        test::AddLight(s, {40.0f, 30.0f, 0.0f});
         const MeshPtr shapes[] = {Mesh::Sphere(), Mesh::Sphere(10), Mesh::Capsule(), Mesh::Cylinder(), Mesh::Cone(14)};
         for (int row = 0; row < 6; ++row)
             for (int k = 0; k < 5; ++k) {
@@ -71,9 +69,7 @@ TEST_F(ScenePassTest, SmallRoundMeshesDrawnCoarserLookTheSame) {
 TEST_F(ScenePassTest, FlatFacesFoggedPerVertexWhereExactLookTheSame) {
     LoadScene([](Scene& s) {
         test::AddMainCamera(s, {0.0f, 3.0f, -6.0f}, {10.0f, 0.0f, 0.0f});
-        SceneObject* light = s.CreateObject("Light");
-        light->transform()->SetEulerAngles({40.0f, 30.0f, 0.0f});
-        light->AddComponent<Light>();
+        test::AddLight(s, {40.0f, 30.0f, 0.0f});
         auto box = [&](Vec3 pos, Vec3 size, float turn, Vec4 color) {
             SceneObject* o = s.CreateObject("Box");
             o->transform()->SetPosition(pos);

@@ -30,9 +30,7 @@ protected:
         if (HasFatalFailure()) return;
         LoadScene([&](Scene& s) {
             test::AddMainCamera(s, {0.0f, 4.0f, -10.0f}, {15.0f, 0.0f, 0.0f});
-            SceneObject* light = s.CreateObject("Light");
-            light->transform()->SetEulerAngles({50.0f, 20.0f, 0.0f});
-            light->AddComponent<Light>();
+            test::AddLight(s, {50.0f, 20.0f, 0.0f});
             SceneObject* road = s.CreateObject("Road");
             road->transform()->SetPosition({0.0f, -0.05f, 40.0f});
             road->transform()->SetLocalScale({2.5f, 0.08f, 120.0f});
